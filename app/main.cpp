@@ -1,0 +1,47 @@
+// The program entry: the application object, the main window D and the hidden playlist
+// browser, and the default exception handler around every event.
+#include <QApplication>
+#include <exception>
+
+#include "browser/plist.h"
+#include "player/td.h"
+#include "util/paths.h"
+
+namespace {
+
+// An exception that leaves a handler is shown in a box and the event loop goes on, as
+// the application's default exception handler does.
+class TavroApplication final : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+      ShowExceptionBox(QString::fromUtf8(e.what()));
+    } catch (...) {
+      ShowExceptionBox(QStringLiteral("Error desconocido"));
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // The player places its own windows, which Wayland does not allow: run on X11.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  TavroApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tavro"));
+  app.setQuitOnLastWindowClosed(false);
+
+  QStringList params = QApplication::arguments();
+  params.removeFirst();
+  TD d(tavro::util::GetAppDir(), params);
+  TDList list;
+  QObject::connect(&list, &TDList::FileChosen, &d, [](const QString& path) { LoadTrack(path); });
+  QObject::connect(&list, &TDList::CloseClicked, &d, [&d] { d.PlayList1Click(); });
+  d.show();
+  return QApplication::exec();
+}

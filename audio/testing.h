@@ -1,0 +1,24 @@
+// Test seams of the playback layer. Tests may replace what the version query and the
+// device open report, and mix the channels by hand when no device is open (device 0).
+// Nothing else of the layer can be faked.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "audio/bass.h"
+
+namespace tavro::audio::testing {
+
+// Makes BASS_GetVersion report `version` instead of the real word; nullopt restores it.
+void SetReportedVersion(std::optional<DWORD> version);
+
+// While true, BASS_Init fails to open any device (as on a machine without sound).
+void SetDeviceOpenFails(bool fails);
+
+// Mixes `frames` stereo frames of 16-bit samples into `out` exactly as the output callback
+// would, advancing every playing channel. Only valid while the output was opened with
+// device 0 (no device); returns false otherwise.
+bool Mix(std::int16_t* out, int frames);
+
+}  // namespace tavro::audio::testing

@@ -1,0 +1,4 @@
+// The face compositor.
+#include "player/td.h"
+
+void TD::FormPaint() {}  // TODO(face)

@@ -1,0 +1,136 @@
+// The main window's construction and its Qt events, each handed to the handler that
+// owns it; the level strip's events likewise.
+#include "player/td.h"
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "player/tray.h"
+
+TD* D = nullptr;
+
+namespace {
+
+std::uint8_t ButtonCode(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::RightButton:
+      return 1;
+    case Qt::MiddleButton:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+// Resources compiled into a static library must be registered by hand.
+static void InitResources() { Q_INIT_RESOURCE(resources); }
+
+MeterBox::MeterBox(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void MeterBox::paintEvent(QPaintEvent*) {
+  if (D == nullptr || D->S.MeterBuffer.isNull()) return;
+  QPainter painter(this);
+  painter.drawImage(0, 0, D->S.MeterBuffer);
+}
+
+void MeterBox::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  D->PBMouseDown(ButtonCode(event->button()), p.x(), p.y());
+}
+
+void MeterBox::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  D->PBMouseUp(ButtonCode(event->button()), p.x(), p.y());
+}
+
+void MeterBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    D->PBDblClick();
+  } else {
+    mousePressEvent(event);
+  }
+}
+
+void MeterBox::contextMenuEvent(QContextMenuEvent* event) {
+  if (D->TrayMenu != nullptr) D->TrayMenu->popup(event->globalPos());
+}
+
+TD::TD(const QString& appDir, const QStringList& params) : AppDir(appDir), Params(params) {
+  D = this;
+  InitResources();
+  setObjectName(QStringLiteral("D"));
+  setWindowTitle(QStringLiteral("Tavro"));
+  setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowSystemMenuHint);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  resize(236, 206);
+
+  Panel2 = new QWidget(this);
+  Panel2->setObjectName(QStringLiteral("Panel2"));
+  Panel2->setGeometry(3, 3, 19, 52);
+  PB = new MeterBox(Panel2);
+  PB->setObjectName(QStringLiteral("PB"));
+  PB->setGeometry(0, 0, 19, 52);
+
+  Skin.Picture = BuiltInSkin();
+  Skin.Enabled = false;
+
+  FastT.setInterval(25);
+  FastT.setTimerType(Qt::PreciseTimer);
+  connect(&FastT, &QTimer::timeout, this, [this] { FastTTimer(); });
+
+  Tray = new tavro::player::TrayIcon(this);
+  connect(Tray, &tavro::player::TrayIcon::Click, this, [this] { TrayClick(); });
+  connect(Tray, &tavro::player::TrayIcon::DblClick, this, [this] { TrayDblClick(); });
+
+  BuildMenu();
+  Tray->SetPopupMenu(TrayMenu);
+
+  FormCreate();
+}
+
+TD::~TD() {
+  if (!Closed) FormClose();
+  if (D == this) D = nullptr;
+}
+
+void TD::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().window());
+  if (!S.FaceBuffer.isNull()) painter.drawImage(0, 0, S.FaceBuffer);
+}
+
+void TD::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FormShow();
+}
+
+void TD::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (!Closed) FormClose();
+  // Closing the main window ends the program, whatever else is open.
+  QCoreApplication::quit();
+}
+
+void TD::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  FormMouseDown(ButtonCode(event->button()), p.x(), p.y());
+}
+
+void TD::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  FormMouseMove(p.x(), p.y());
+}
+
+void TD::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  FormMouseUp(ButtonCode(event->button()), p.x(), p.y());
+}

@@ -1,0 +1,90 @@
+// The real modal boxes and dialogs behind the UI seam.
+#include "player/ui_seam.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <cstdlib>
+
+namespace tavro::player {
+namespace {
+
+// Qt wants "Description (*.a *.b)"; the filters are kept as "Description|*.a;*.b".
+QString QtFilter(const QString& filter) {
+  const QString description = filter.section(u'|', 0, 0);
+  QString patterns = filter.section(u'|', 1);
+  patterns.replace(u';', u' ');
+  return description + QStringLiteral(" (") + patterns + u')';
+}
+
+class RealUi final : public UiSeam {
+ public:
+  void ErrorBox(QWidget* owner, const QString& caption, const QString& text) override {
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner);
+    box.exec();
+  }
+
+  QStringList OpenFiles(QWidget* owner, const QString& initialDir, const QStringList& filters) override {
+    QFileDialog dialog(owner);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setDirectory(initialDir);
+    QStringList qtFilters;
+    for (const QString& f : filters) qtFilters << QtFilter(f);
+    dialog.setNameFilters(qtFilters);
+    if (!qtFilters.isEmpty()) dialog.selectNameFilter(qtFilters.first());
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
+  }
+
+  QString OpenPicture(QWidget* owner) override {
+    // A file dialog with a preview of the selected bitmap beside the file list.
+    QFileDialog dialog(owner);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("Bitmaps (*.bmp)"));
+    auto* preview = new QLabel(&dialog);
+    preview->setFixedSize(180, 120);
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setFrameShape(QFrame::StyledPanel);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+      grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+    }
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+      QPixmap pixmap(path);
+      if (pixmap.isNull()) {
+        preview->clear();
+        return;
+      }
+      // Whole pixels only: a skin is pixel art.
+      const int scale = std::max(1, std::min(180 / pixmap.width(), 120 / pixmap.height()));
+      preview->setPixmap(pixmap.width() * scale <= 180 && pixmap.height() * scale <= 120
+                             ? pixmap.scaled(pixmap.size() * scale)
+                             : pixmap.scaled(preview->size(), Qt::KeepAspectRatio));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
+  }
+
+  std::optional<QColor> PickColor(QWidget* owner, const QColor& initial) override {
+    const QColor c = QColorDialog::getColor(initial, owner);
+    if (!c.isValid()) return std::nullopt;
+    return c;
+  }
+
+  void EndProcess(int code) override { std::_Exit(code); }
+};
+
+RealUi g_real;
+UiSeam* g_seam = nullptr;
+
+}  // namespace
+
+UiSeam& Ui() { return g_seam != nullptr ? *g_seam : g_real; }
+
+void SetUiSeam(UiSeam* seam) { g_seam = seam; }
+
+}  // namespace tavro::player

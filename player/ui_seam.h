@@ -1,0 +1,35 @@
+// The one seam between the player and the modal boxes and dialogs it opens. The real
+// implementation opens Qt's boxes and dialogs; a test installs its own to record the
+// boxes and answer the dialogs, since a test must never wait on a nested event loop.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace tavro::player {
+
+class UiSeam {
+ public:
+  virtual ~UiSeam() = default;
+  // A modal critical box with one OK button, owned by `owner`.
+  virtual void ErrorBox(QWidget* owner, const QString& caption, const QString& text) = 0;
+  // The open dialog: returns the chosen files (empty when cancelled).
+  virtual QStringList OpenFiles(QWidget* owner, const QString& initialDir, const QStringList& filters) = 0;
+  // The picture dialog for skins: the chosen file, or empty when cancelled.
+  virtual QString OpenPicture(QWidget* owner) = 0;
+  // The colour dialog preset with `initial`; nullopt when cancelled.
+  virtual std::optional<QColor> PickColor(QWidget* owner, const QColor& initial) = 0;
+  // Ends the process at once with `code` (a refused start-up). A test records it instead.
+  virtual void EndProcess(int code) = 0;
+};
+
+// The seam in use; the real dialogs unless a test installed another.
+UiSeam& Ui();
+// Installs `seam` (not owned); nullptr restores the real dialogs.
+void SetUiSeam(UiSeam* seam);
+
+}  // namespace tavro::player

@@ -1,0 +1,17 @@
+// Bitmap helpers on RGB32 images: same-size rectangle copies clipped to both images, and
+// the brush copy that replaces pure black by a brush colour.
+#pragma once
+
+#include <QImage>
+
+namespace tavro::util {
+
+// Copies the w x h rectangle of `src` at (sx, sy) to (dx, dy) of `dst`, pixel for pixel.
+// Parts outside either image are not drawn.
+void CopyRect(QImage& dst, int dx, int dy, const QImage& src, int sx, int sy, int w, int h);
+// As CopyRect, with every pure black source pixel written as `brush`.
+void BrushCopy(QImage& dst, int dx, int dy, const QImage& src, int sx, int sy, int w, int h, QRgb brush);
+// Draws all of `src` with its top-left corner at (dx, dy) of `dst`, clipped.
+void DrawImage(QImage& dst, int dx, int dy, const QImage& src);
+
+}  // namespace tavro::util

@@ -1,0 +1,40 @@
+// The settings file: an INI file read and written with the semantics of the Windows
+// private-profile functions. Every read reads the file, every write goes to the file at
+// once (atomically: a new copy is written and renamed over the old one).
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace tavro::util {
+
+// Raised when a write is refused; its text is "Unable to write to <file name>".
+class SettingsWriteError : public std::runtime_error {
+ public:
+  explicit SettingsWriteError(const QString& fileName);
+};
+
+class IniFile {
+ public:
+  explicit IniFile(QString fileName);
+
+  const QString& FileName() const { return fileName_; }
+
+  // Sections and keys match without regard to case; missing ones give `def`.
+  QString ReadString(const QString& section, const QString& key, const QString& def) const;
+  // Decimal, or hexadecimal after 0x; anything else gives `def`.
+  int ReadInteger(const QString& section, const QString& key, int def) const;
+  // An integer that is true when non-zero.
+  bool ReadBool(const QString& section, const QString& key, bool def) const;
+
+  // Each write changes only the key's line (or adds it) and throws SettingsWriteError
+  // when the file cannot be written.
+  void WriteString(const QString& section, const QString& key, const QString& value);
+  void WriteInteger(const QString& section, const QString& key, int value);
+  void WriteBool(const QString& section, const QString& key, bool value);
+
+ private:
+  QString fileName_;
+};
+
+}  // namespace tavro::util
