@@ -1,0 +1,2 @@
+// Fixture files written by the tests themselves.
+#include "tests/common/fixtures.h"
