@@ -1,0 +1,109 @@
+// The player fixture: the real main window on the offscreen platform, its settings file
+// and exported skin in a temporary folder of its own, and the modal boxes and dialogs
+// recorded or answered through the UI seam.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <deque>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+#include "player/td.h"
+#include "player/ui_seam.h"
+
+namespace tavro::testing {
+
+struct RecordedBox {
+  QString caption;
+  QString text;
+};
+
+class RecordingUi final : public player::UiSeam {
+ public:
+  void ErrorBox(QWidget*, const QString& caption, const QString& text) override {
+    boxes.push_back({caption, text});
+    if (onErrorBox) onErrorBox();
+  }
+  QStringList OpenFiles(QWidget*, const QString& initialDir, const QStringList& filters) override {
+    lastInitialDir = initialDir;
+    lastFilters = filters;
+    ++openFilesCalls;
+    if (openFilesAnswers.empty()) return {};
+    QStringList answer = openFilesAnswers.front();
+    openFilesAnswers.pop_front();
+    return answer;
+  }
+  QString OpenPicture(QWidget*) override {
+    ++openPictureCalls;
+    return pictureAnswer;
+  }
+  std::optional<QColor> PickColor(QWidget*, const QColor& initial) override {
+    lastColorPreset = initial;
+    ++pickColorCalls;
+    return colorAnswer;
+  }
+  void EndProcess(int code) override { endedWith = code; }
+
+  std::vector<RecordedBox> boxes;
+  std::function<void()> onErrorBox;  // runs while the "box" is open
+  std::deque<QStringList> openFilesAnswers;
+  QString lastInitialDir;
+  QStringList lastFilters;
+  int openFilesCalls = 0;
+  QString pictureAnswer;
+  int openPictureCalls = 0;
+  std::optional<QColor> colorAnswer;
+  QColor lastColorPreset;
+  int pickColorCalls = 0;
+  std::optional<int> endedWith;
+};
+
+// Each test gets a fresh folder for the program, a recording UI and, on Start(), a main
+// window created and shown there.
+class PlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    player::SetUiSeam(&ui);
+  }
+  void TearDown() override {
+    d.reset();
+    player::SetUiSeam(nullptr);
+  }
+
+  QString AppDir() const { return dir.path(); }
+  QString IniPath() const { return dir.filePath(QStringLiteral("Tavro.INI")); }
+  QString Path(const QString& name) const { return dir.filePath(name); }
+
+  void WriteIni(const QByteArray& content) const {
+    QFile f(IniPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+  }
+  QByteArray ReadIni() const {
+    QFile f(IniPath());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+  }
+
+  // Creates the window (FormCreate runs) without showing it.
+  TD& Create(const QStringList& params = {}) {
+    d = std::make_unique<TD>(AppDir(), params);
+    return *d;
+  }
+  // Creates and shows the window (FormShow runs once).
+  TD& Start(const QStringList& params = {}) {
+    Create(params);
+    d->show();
+    return *d;
+  }
+
+  QTemporaryDir dir;
+  RecordingUi ui;
+  std::unique_ptr<TD> d;
+};
+
+}  // namespace tavro::testing
