@@ -1,9 +1,19 @@
 // The player tests run the real main window on Qt's offscreen platform.
 #include <QApplication>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // One screen of 1024 x 768, the size the player's examples are worked out for.
+  QTemporaryFile screens;
+  QByteArray platform = "offscreen";
+  if (screens.open()) {
+    screens.write(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1024, "height": 768,)"
+                  R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    screens.flush();
+    platform += ":configfile=" + screens.fileName().toLocal8Bit();
+  }
+  qputenv("QT_QPA_PLATFORM", platform);
   if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
