@@ -1,6 +1,323 @@
-// The playlist browser.
+// The playlist browser: the drive box lists the mounted volumes, the directory list
+// shows the chosen volume's tree and the file list the audio files of the chosen
+// directory. The window is only ever hidden, so what the user chose stays while the
+// program runs.
 #include "browser/plist.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListView>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QStorageInfo>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
 
 TDList* DList = nullptr;
 
-TDList::TDList(QWidget* parent) : QWidget(parent) { DList = this; }  // TODO(browser)
+namespace tavro::browser {
+namespace {
+
+// Whether `path` lies inside the directory `dir` (not equal to it).
+bool IsInside(const QString& path, const QString& dir) {
+  if (dir == u'/') return path.size() > 1 && path.startsWith(u'/');
+  return path.size() > dir.size() && path.startsWith(dir) && path[dir.size()] == u'/';
+}
+
+}  // namespace
+
+// The directory tree of one drive: of the file system model's rows it keeps the drive's
+// root, what lies below it, and the directories above it (so that the tree can be rooted
+// at the root's parent and show the root itself as its one top item).
+class DirBranchModel final : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+  void SetDrive(const QString& root) {
+    drive_ = root;
+    invalidateFilter();
+  }
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    const auto* fs = static_cast<const QFileSystemModel*>(sourceModel());
+    const QString path = fs->filePath(fs->index(row, 0, parent));
+    return path == drive_ || IsInside(path, drive_) || IsInside(drive_, path);
+  }
+
+ private:
+  QString drive_;
+};
+
+namespace {
+
+// Rows of one fixed height; the file list shows names only, as a file list box does.
+class RowDelegate final : public QStyledItemDelegate {
+ public:
+  RowDelegate(int height, bool icons, QObject* parent) : QStyledItemDelegate(parent), height_(height), icons_(icons) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+  }
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!icons_) option->features &= ~QStyleOptionViewItem::HasDecoration;
+  }
+
+ private:
+  int height_;
+  bool icons_;
+};
+
+constexpr int kDesignWidth = 340;
+constexpr int kDesignHeight = 199;
+constexpr int kPanel2Width = 145;
+constexpr int kSplitterWidth = 2;
+constexpr int kPanel1Height = 24;
+constexpr int kBevelHeight = 2;
+constexpr int kDirItemHeight = 16;
+constexpr int kFileItemHeight = 13;
+
+// An absolute, clean path for a directory; empty when it is none.
+QString DirectoryPath(const QString& dir) {
+  const QFileInfo info(dir);
+  if (dir.isEmpty() || !info.isDir()) return {};
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+}  // namespace
+}  // namespace tavro::browser
+
+using tavro::browser::DirBranchModel;
+
+QStringList TDList::AudioMask() {
+  return {QStringLiteral("*.mo3"), QStringLiteral("*.xm"),  QStringLiteral("*.mod"), QStringLiteral("*.s3m"),
+          QStringLiteral("*.it"),  QStringLiteral("*.mtm"), QStringLiteral("*.wav"), QStringLiteral("*.mp1"),
+          QStringLiteral("*.mp2"), QStringLiteral("*.mp3")};
+}
+
+TDList::TDList(QWidget* parent) : QWidget(parent) {
+  DList = this;
+  namespace b = tavro::browser;
+  setObjectName(QStringLiteral("DList"));
+  setWindowTitle(QStringLiteral("Play List"));
+  // A tool window with a title bar and no close, minimise or maximise box.
+  setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  QFont small = font();
+  small.setPixelSize(11);
+  setFont(small);
+  resize(b::kDesignWidth, b::kDesignHeight);
+
+  Splitter1 = new QSplitter(Qt::Horizontal, this);
+  Splitter1->setObjectName(QStringLiteral("Splitter1"));
+  Splitter1->setHandleWidth(b::kSplitterWidth);
+  Splitter1->setChildrenCollapsible(false);
+
+  Panel2 = new QWidget(Splitter1);
+  Panel2->setObjectName(QStringLiteral("Panel2"));
+  DCB = new QComboBox(Panel2);
+  DCB->setObjectName(QStringLiteral("DCB"));
+  DLB = new QTreeView(Panel2);
+  DLB->setObjectName(QStringLiteral("DLB"));
+  auto* panel2Layout = new QVBoxLayout(Panel2);
+  panel2Layout->setContentsMargins(0, 0, 0, 0);
+  panel2Layout->setSpacing(0);
+  panel2Layout->addWidget(DCB);
+  panel2Layout->addWidget(DLB, 1);
+
+  FLB = new QListView(Splitter1);
+  FLB->setObjectName(QStringLiteral("FLB"));
+
+  Splitter1->addWidget(Panel2);
+  Splitter1->addWidget(FLB);
+  Splitter1->setStretchFactor(0, 0);
+  Splitter1->setStretchFactor(1, 1);
+  Splitter1->setSizes({b::kPanel2Width, b::kDesignWidth - b::kPanel2Width - b::kSplitterWidth});
+  Splitter1->handle(1)->setCursor(Qt::SplitHCursor);
+
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFixedHeight(b::kPanel1Height);
+  Bevel1 = new QFrame(Panel1);
+  Bevel1->setObjectName(QStringLiteral("Bevel1"));
+  Bevel1->setFrameShape(QFrame::HLine);
+  Bevel1->setFrameShadow(QFrame::Sunken);
+  Bevel1->setFixedHeight(b::kBevelHeight);
+  Closeb = new QToolButton(Panel1);
+  Closeb->setObjectName(QStringLiteral("Closeb"));
+  Closeb->setText(QStringLiteral("Cerrar"));
+  Closeb->setAutoRaise(true);
+  Closeb->setFixedSize(52, 21);
+  auto* panel1Layout = new QVBoxLayout(Panel1);
+  panel1Layout->setContentsMargins(0, 0, 0, 0);
+  panel1Layout->setSpacing(0);
+  panel1Layout->addWidget(Bevel1);
+  auto* buttonRow = new QHBoxLayout;
+  buttonRow->setContentsMargins(0, 0, 0, 0);
+  buttonRow->addStretch(1);
+  buttonRow->addWidget(Closeb);
+  panel1Layout->addLayout(buttonRow);
+  panel1Layout->addStretch(1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(Splitter1, 1);
+  layout->addWidget(Panel1);
+
+  dirModel_ = new QFileSystemModel(this);
+  dirModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+  dirModel_->setReadOnly(true);
+  dirBranch_ = new DirBranchModel(this);
+  dirBranch_->setSourceModel(dirModel_);
+  DLB->setModel(dirBranch_);
+  DLB->setHeaderHidden(true);
+  for (int column = 1; column < dirModel_->columnCount(); ++column) DLB->hideColumn(column);
+  DLB->setItemDelegate(new b::RowDelegate(b::kDirItemHeight, true, this));
+  DLB->setUniformRowHeights(true);
+
+  fileModel_ = new QFileSystemModel(this);
+  fileModel_->setFilter(QDir::Files | QDir::NoDotAndDotDot);
+  fileModel_->setNameFilters(AudioMask());
+  fileModel_->setNameFilterDisables(false);
+  fileModel_->setReadOnly(true);
+  FLB->setModel(fileModel_);
+  FLB->setItemDelegate(new b::RowDelegate(b::kFileItemHeight, false, this));
+  FLB->setUniformItemSizes(true);
+  FLB->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+  connect(DCB, &QComboBox::activated, this, &TDList::DCBChange);
+  connect(DLB->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) { DLBChange(current); });
+  connect(FLB, &QListView::doubleClicked, this, &TDList::FLBDblClick);
+  connect(Closeb, &QToolButton::clicked, this, &TDList::ClosebClick);
+
+  // The browser refuses every close request, except the one that comes with the end of
+  // the program: Qt asks every visible window to close before it quits.
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->installEventFilter(this);
+
+  FormCreate();
+}
+
+TDList::~TDList() {
+  if (DList == this) DList = nullptr;
+}
+
+void TDList::FormCreate() {
+  RefreshDrives();
+  SetDirectory(QDir::currentPath());
+}
+
+void TDList::ClosebClick() { emit CloseClicked(); }
+
+void TDList::FLBDblClick(const QModelIndex& index) {
+  if (!index.isValid() || fileModel_->isDir(index)) return;
+  emit FileChosen(QDir(dir_).filePath(fileModel_->fileName(index)));
+}
+
+bool TDList::SetDirectory(const QString& dir) {
+  const QString path = tavro::browser::DirectoryPath(dir);
+  if (path.isEmpty()) return false;
+  QString root = QStorageInfo(path).rootPath();
+  if (root.isEmpty() || (root != path && !tavro::browser::IsInside(path, root))) root = QStringLiteral("/");
+  if (DriveItem(root) < 0) DCB->addItem(root, root);
+  DCB->setCurrentIndex(DriveItem(root));
+  if (root != drive_) ShowDrive(root);
+  const QModelIndex item = dirBranch_->mapFromSource(dirModel_->index(path));
+  if (item.isValid()) {
+    for (QModelIndex up = item.parent(); up.isValid(); up = up.parent()) DLB->expand(up);
+    DLB->setCurrentIndex(item);
+    DLB->scrollTo(item);
+  }
+  ShowFiles(path);
+  return true;
+}
+
+void TDList::RefreshDrives() {
+  QStringList roots;
+  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+    // Bind mounts of single files show up as volumes too; only directories are drives.
+    if (volume.isValid() && volume.isReady() && QFileInfo(volume.rootPath()).isDir()) roots << volume.rootPath();
+  }
+  if (!drive_.isEmpty() && QFileInfo(drive_).isDir() && !roots.contains(drive_)) roots << drive_;
+  roots.removeDuplicates();
+  std::sort(roots.begin(), roots.end());
+  DCB->clear();
+  for (const QString& root : roots) DCB->addItem(root, root);
+  const int chosen = DriveItem(drive_);
+  if (chosen >= 0) DCB->setCurrentIndex(chosen);
+}
+
+QString TDList::FileAt(int row) const {
+  const QModelIndex index = fileModel_->index(row, 0, FLB->rootIndex());
+  if (!index.isValid()) return {};
+  return QDir(dir_).filePath(fileModel_->fileName(index));
+}
+
+int TDList::FileCount() const { return FLB->rootIndex().isValid() ? fileModel_->rowCount(FLB->rootIndex()) : 0; }
+
+void TDList::closeEvent(QCloseEvent* event) {
+  if (quitting_ || QCoreApplication::closingDown()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void TDList::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Volumes come and go and directories vanish while the window is hidden.
+  RefreshDrives();
+  if (!dir_.isEmpty() && !QFileInfo(dir_).isDir()) {
+    QString up = dir_;
+    while (!up.isEmpty() && !QFileInfo(up).isDir() && up != u'/') up = QFileInfo(up).path();
+    if (!SetDirectory(up)) SetDirectory(QDir::rootPath());
+  }
+}
+
+bool TDList::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) quitting_ = true;
+  return QWidget::eventFilter(watched, event);
+}
+
+void TDList::DCBChange(int index) {
+  const QString root = DCB->itemData(index).toString();
+  if (!QFileInfo(root).isDir()) {
+    // The volume went away since the list was read.
+    RefreshDrives();
+    return;
+  }
+  SetDirectory(root);
+}
+
+void TDList::DLBChange(const QModelIndex& current) {
+  if (!current.isValid()) return;
+  const QString path = dirModel_->filePath(dirBranch_->mapToSource(current));
+  if (path != dir_ && QFileInfo(path).isDir()) ShowFiles(path);
+}
+
+void TDList::ShowDrive(const QString& root) {
+  drive_ = root;
+  dirModel_->setRootPath(root);
+  dirBranch_->SetDrive(root);
+  DLB->setRootIndex(dirBranch_->mapFromSource(dirModel_->index(root).parent()));
+}
+
+void TDList::ShowFiles(const QString& dir) {
+  dir_ = dir;
+  FLB->setRootIndex(fileModel_->setRootPath(dir));
+}
+
+int TDList::DriveItem(const QString& root) const { return root.isEmpty() ? -1 : DCB->findData(root); }

@@ -2,18 +2,87 @@
 // file list of the audio files of the chosen directory.
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <QWidget>
+
+class QComboBox;
+class QFileSystemModel;
+class QFrame;
+class QListView;
+class QModelIndex;
+class QSplitter;
+class QToolButton;
+class QTreeView;
+
+namespace tavro::browser {
+class DirBranchModel;
+}
 
 class TDList : public QWidget {
   Q_OBJECT
  public:
   explicit TDList(QWidget* parent = nullptr);
+  ~TDList() override;
+
+  // The file name patterns the file list shows, matched without regard to case.
+  static QStringList AudioMask();
+
+  // Handlers, named as the controls and events they serve.
+  void FormCreate();
+  void ClosebClick();
+  void FLBDblClick(const QModelIndex& index);
+
+  // The directory whose files FLB lists (absolute, without trailing separator except
+  // for the root).
+  QString Directory() const { return dir_; }
+  // The root of the drive chosen in DCB.
+  QString Drive() const { return drive_; }
+  // Shows `dir`: its drive in DCB, its branch in DLB, its files in FLB. False, and
+  // nothing changes, when `dir` is not an existing directory.
+  bool SetDirectory(const QString& dir);
+  // Reads the mounted volumes into DCB again, keeping the chosen drive when it is still
+  // there.
+  void RefreshDrives();
+  // The full path of the file at `row` of FLB; empty past the end.
+  QString FileAt(int row) const;
+  // The number of files FLB lists now.
+  int FileCount() const;
+
+  // The controls, named as on the form.
+  QWidget* Panel2 = nullptr;
+  QComboBox* DCB = nullptr;
+  QTreeView* DLB = nullptr;
+  QSplitter* Splitter1 = nullptr;
+  QListView* FLB = nullptr;
+  QWidget* Panel1 = nullptr;
+  QFrame* Bevel1 = nullptr;
+  QToolButton* Closeb = nullptr;
 
  signals:
   // A file was double-clicked: its full path.
   void FileChosen(const QString& path);
   // The "Cerrar" button was clicked.
   void CloseClicked();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void DCBChange(int index);
+  void DLBChange(const QModelIndex& current);
+  void ShowDrive(const QString& root);
+  void ShowFiles(const QString& dir);
+  int DriveItem(const QString& root) const;
+
+  QFileSystemModel* dirModel_ = nullptr;
+  tavro::browser::DirBranchModel* dirBranch_ = nullptr;
+  QFileSystemModel* fileModel_ = nullptr;
+  QString drive_;
+  QString dir_;
+  bool quitting_ = false;
 };
 
 // The one browser window.

@@ -1,0 +1,246 @@
+// The playlist browser: its window, the refused close, the "Cerrar" button, the file
+// mask and the double-click, over folders the tests make themselves.
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListView>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include "browser/plist.h"
+
+namespace {
+
+// Polls `done` while the event loop runs (the file system model reads directories on a
+// thread of its own); false when it is still not true after `ms`.
+template <class F>
+bool WaitFor(F done, int ms = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+void Touch(const QString& path) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  f.write("x");
+}
+
+QStringList Listed(const TDList& list) {
+  QStringList names;
+  for (int row = 0; row < list.FileCount(); ++row) names << QFileInfo(list.FileAt(row)).fileName();
+  names.sort();
+  return names;
+}
+
+class BrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  // The canonical form the browser reports (the temporary folder may lie behind a link).
+  QString Canonical(const QString& name = QString()) const {
+    return QFileInfo(name.isEmpty() ? dir.path() : Path(name)).canonicalFilePath();
+  }
+  bool ListsExactly(const TDList& browser, QStringList names) const {
+    names.sort();
+    return WaitFor([&] { return Listed(browser) == names; });
+  }
+
+  QTemporaryDir dir;
+  TDList list;
+};
+
+TEST_F(BrowserTest, IsTheHiddenToolWindowOfTheForm) {
+  EXPECT_FALSE(list.isVisible());
+  EXPECT_EQ(DList, &list);
+  EXPECT_EQ(list.windowTitle(), QStringLiteral("Play List"));
+  EXPECT_EQ(list.size(), QSize(340, 199));
+  const Qt::WindowFlags flags = list.windowFlags();
+  EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+  EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+  EXPECT_TRUE(flags & Qt::WindowTitleHint);
+  EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  for (const char* name : {"Panel2", "DCB", "DLB", "Splitter1", "FLB", "Panel1", "Bevel1", "Closeb"}) {
+    EXPECT_NE(list.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+  }
+  EXPECT_EQ(list.Panel2->width(), 145);
+  EXPECT_EQ(list.Splitter1->handleWidth(), 2);
+  EXPECT_EQ(list.Splitter1->handle(1)->cursor().shape(), Qt::SplitHCursor);
+  EXPECT_EQ(list.Panel1->height(), 24);
+  EXPECT_EQ(list.Panel1->geometry().bottom(), list.rect().bottom());
+  EXPECT_EQ(list.Bevel1->height(), 2);
+  EXPECT_EQ(list.Bevel1->y(), 0);
+  EXPECT_EQ(list.Closeb->size(), QSize(52, 21));
+  EXPECT_EQ(list.Closeb->geometry().right(), list.Panel1->rect().right());
+  EXPECT_EQ(list.Closeb->text(), QStringLiteral("Cerrar"));
+  EXPECT_LT(list.DCB->geometry().bottom(), list.DLB->geometry().top());
+}
+
+TEST_F(BrowserTest, CloseRequestsLeaveItOpen) {
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  EXPECT_FALSE(list.close());
+  EXPECT_TRUE(list.isVisible());
+  // The window system's request (Alt+F4, the window menu) arrives at the window handle.
+  QCloseEvent request;
+  QCoreApplication::sendEvent(list.windowHandle(), &request);
+  EXPECT_FALSE(request.isAccepted());
+  EXPECT_TRUE(list.isVisible());
+}
+
+TEST_F(BrowserTest, DoesNotHoldTheProgramOpenWhenItQuits) {
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+  QTimer::singleShot(5000, [] { QCoreApplication::exit(2); });  // quit was refused
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_FALSE(list.isVisible());
+}
+
+TEST_F(BrowserTest, CerrarAsksToClose) {
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  QSignalSpy closed(&list, &TDList::CloseClicked);
+  QTest::mouseClick(list.Closeb, Qt::LeftButton);
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_TRUE(list.isVisible());  // hiding it is the main window's PlayList1Click
+}
+
+TEST_F(BrowserTest, MaskListsAudioFilesWhateverTheirCase) {
+  for (const char* name : {"MUSIC.XM", "song.mod", "Mixed.Mp3", "a.it", "b.S3M", "c.mtm", "d.mo3", "e.WAV",
+                           "f.mp1", "g.mp2", "notes.txt", "list.plx", "x.it.bak", "xm", "noext"}) {
+    Touch(Path(QString::fromLatin1(name)));
+  }
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.xm")));
+  ASSERT_TRUE(list.SetDirectory(dir.path()));
+  EXPECT_EQ(list.Directory(), Canonical());
+  EXPECT_TRUE(ListsExactly(list, {"MUSIC.XM", "song.mod", "Mixed.Mp3", "a.it", "b.S3M", "c.mtm", "d.mo3", "e.WAV",
+                                  "f.mp1", "g.mp2"}))
+      << Listed(list).join(u' ').toStdString();
+}
+
+TEST_F(BrowserTest, DoubleClickGivesTheFullPath) {
+  const QString name = QStringLiteral("mi canción.xm");
+  Touch(Path(name));
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  ASSERT_TRUE(list.SetDirectory(dir.path()));
+  ASSERT_TRUE(ListsExactly(list, {name}));
+  QSignalSpy chosen(&list, &TDList::FileChosen);
+  const QModelIndex item = list.FLB->model()->index(0, 0, list.FLB->rootIndex());
+  ASSERT_TRUE(WaitFor([&] { return list.FLB->visualRect(item).isValid(); }));
+  const QPoint at = list.FLB->visualRect(item).center();
+  // As the window system delivers it: a click, then the second press as a double-click.
+  QTest::mouseClick(list.FLB->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(list.FLB->viewport(), Qt::LeftButton, {}, at);
+  ASSERT_EQ(chosen.count(), 1);
+  EXPECT_EQ(chosen[0][0].toString(), Canonical() + u'/' + name);
+}
+
+TEST_F(BrowserTest, DriveBoxAndDirectoryListFollowTheDirectory) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sub/deeper")));
+  Touch(Path(QStringLiteral("sub/one.mod")));
+  ASSERT_TRUE(list.SetDirectory(dir.path()));
+  const QString root = QStorageInfo(Canonical()).rootPath();
+  EXPECT_EQ(list.Drive(), root);
+  EXPECT_EQ(list.DCB->currentData().toString(), root);
+  for (int i = 0; i < list.DCB->count(); ++i) {
+    EXPECT_TRUE(QFileInfo(list.DCB->itemData(i).toString()).isDir()) << list.DCB->itemText(i).toStdString();
+  }
+
+  // Choosing a directory in the tree lists its files.
+  auto* model = list.DLB->model();
+  QModelIndex sub;
+  ASSERT_TRUE(WaitFor([&] {
+    const QModelIndex current = list.DLB->currentIndex();
+    for (int row = 0; row < model->rowCount(current); ++row) {
+      if (model->index(row, 0, current).data().toString() == QStringLiteral("sub")) sub = model->index(row, 0, current);
+    }
+    if (!sub.isValid()) model->fetchMore(current);
+    return sub.isValid();
+  }));
+  list.DLB->setCurrentIndex(sub);
+  EXPECT_EQ(list.Directory(), Canonical(QStringLiteral("sub")));
+  EXPECT_TRUE(ListsExactly(list, {"one.mod"}));
+
+  // Choosing the drive goes to its root.
+  list.DCB->setCurrentIndex(list.DCB->findData(root));
+  emit list.DCB->activated(list.DCB->currentIndex());
+  EXPECT_EQ(list.Directory(), root);
+}
+
+TEST_F(BrowserTest, ChoicesPersistWhileHidden) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  ASSERT_TRUE(list.SetDirectory(Path(QStringLiteral("sub"))));
+  list.Splitter1->setSizes({90, 248});
+  const QList<int> sizes = list.Splitter1->sizes();
+  list.hide();
+  list.show();
+  EXPECT_EQ(list.Directory(), Canonical(QStringLiteral("sub")));
+  EXPECT_EQ(list.Splitter1->sizes(), sizes);
+  EXPECT_EQ(list.Drive(), QStorageInfo(Canonical()).rootPath());
+}
+
+TEST_F(BrowserTest, AwkwardNamesAndFoldersDoNotBreakIt) {
+  // Spaces, non-ASCII letters and a line break in names.
+  const QStringList names = {QStringLiteral("with space.mod"), QStringLiteral("ñandú ü.xm"),
+                             QStringLiteral("two\nlines.it")};
+  for (const QString& name : names) Touch(Path(name));
+  ASSERT_TRUE(list.SetDirectory(dir.path()));
+  EXPECT_TRUE(ListsExactly(list, names));
+
+  // A folder that cannot be read lists nothing.
+  const QString locked = Path(QStringLiteral("locked"));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+  Touch(locked + QStringLiteral("/hidden.xm"));
+  QFile::setPermissions(locked, QFileDevice::Permissions());
+  const bool readable = QDir(locked).entryList(QDir::Files).size() > 0;  // root reads it anyway
+  ASSERT_TRUE(list.SetDirectory(locked));
+  if (!readable) {
+    EXPECT_TRUE(ListsExactly(list, {}));
+  }
+  QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+  // No such directory: nothing changes.
+  EXPECT_FALSE(list.SetDirectory(Path(QStringLiteral("missing"))));
+  EXPECT_FALSE(list.SetDirectory(Path(QStringLiteral("with space.mod"))));
+  EXPECT_FALSE(list.SetDirectory(QString()));
+  EXPECT_EQ(list.Directory(), Canonical(QStringLiteral("locked")));
+}
+
+TEST_F(BrowserTest, VanishedDirectoryFallsBackToWhatIsLeft) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("a/b")));
+  Touch(Path(QStringLiteral("a/keep.xm")));
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  ASSERT_TRUE(list.SetDirectory(Path(QStringLiteral("a/b"))));
+  list.hide();
+  ASSERT_TRUE(QDir(Path(QStringLiteral("a/b"))).removeRecursively());
+  list.show();
+  EXPECT_EQ(list.Directory(), Canonical(QStringLiteral("a")));
+  EXPECT_TRUE(ListsExactly(list, {"keep.xm"}));
+  // A double-click on nothing in particular chooses nothing.
+  QSignalSpy chosen(&list, &TDList::FileChosen);
+  list.FLBDblClick(QModelIndex());
+  EXPECT_EQ(chosen.count(), 0);
+}
+
+}  // namespace
