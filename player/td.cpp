@@ -93,6 +93,9 @@ TD::TD(const QString& appDir, const QStringList& params) : AppDir(appDir), Param
 
   BuildMenu();
   Tray->SetPopupMenu(TrayMenu);
+  Tray->SetHint(tavro::player::TrayCreditHint());
+  Tray->SetActive(true);
+  PB->setToolTip(tavro::player::StripCreditHint());
 
   FormCreate();
 }

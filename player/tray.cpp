@@ -1,17 +1,81 @@
-// The tray icon.
+// The tray icon: keeps the icon's properties and its animation whether or not the
+// desktop has a system tray, and mirrors them onto a QSystemTrayIcon when it has one.
 #include "player/tray.h"
 
 #include <QMenu>
+#include <QSystemTrayIcon>
 
 namespace tavro::player {
 
-TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {}  // TODO(tray)
-TrayIcon::~TrayIcon() = default;
-void TrayIcon::SetActive(bool active) { active_ = active; }
-void TrayIcon::SetAnimated(bool animated) { animated_ = animated; }
-void TrayIcon::SetHint(const QString& hint) { hint_ = hint; }
-void TrayIcon::SetPopupMenu(QMenu* menu) { menu_ = menu; }
-void TrayIcon::Step() {}
-void TrayIcon::Show() {}
+QString StripCreditHint() {
+  return QStringLiteral("Tavro 2.1\nReproductor de música\nDoble clic: cara completa · Botón derecho: menú");
+}
+
+QString TrayCreditHint() { return QStringLiteral("Tavro 2.1 - Reproductor de música"); }
+
+TrayIcon::TrayIcon(QObject* parent)
+    : QObject(parent),
+      static_(QStringLiteral(":/tavro/tray16.png")),
+      frames_{QIcon(QStringLiteral(":/tavro/tray_frame0.png")), QIcon(QStringLiteral(":/tavro/tray_frame1.png")),
+              QIcon(QStringLiteral(":/tavro/tray_frame2.png")), QIcon(QStringLiteral(":/tavro/tray_frame3.png"))} {
+  timer_.setInterval(kFrameInterval);
+  connect(&timer_, &QTimer::timeout, this, &TrayIcon::Step);
+}
+
+TrayIcon::~TrayIcon() {
+  if (icon_ != nullptr) icon_->hide();
+}
+
+void TrayIcon::SetActive(bool active) {
+  active_ = active;
+  Show();
+}
+
+void TrayIcon::SetAnimated(bool animated) {
+  if (animated == animated_) return;
+  animated_ = animated;
+  if (animated_) {
+    frame_ = 0;
+    timer_.start();
+  } else {
+    timer_.stop();
+    frame_ = -1;
+  }
+  Show();
+}
+
+void TrayIcon::SetHint(const QString& hint) {
+  hint_ = hint;
+  if (icon_ != nullptr) icon_->setToolTip(hint_);
+}
+
+void TrayIcon::SetPopupMenu(QMenu* menu) {
+  menu_ = menu;
+  if (icon_ != nullptr) icon_->setContextMenu(menu_);
+}
+
+const QIcon& TrayIcon::CurrentIcon() const { return frame_ < 0 ? static_ : frames_[frame_]; }
+
+void TrayIcon::Step() {
+  frame_ = (frame_ + 1) % int(frames_.size());
+  if (icon_ != nullptr) icon_->setIcon(CurrentIcon());
+}
+
+void TrayIcon::Show() {
+  // The tray may appear after start-up (a panel started late), so look again whenever
+  // the icon is to be shown and none exists yet.
+  if (icon_ == nullptr && active_ && QSystemTrayIcon::isSystemTrayAvailable()) {
+    icon_ = new QSystemTrayIcon(this);
+    icon_->setToolTip(hint_);
+    icon_->setContextMenu(menu_);
+    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+      if (reason == QSystemTrayIcon::Trigger) emit Click();
+      if (reason == QSystemTrayIcon::DoubleClick) emit DblClick();
+    });
+  }
+  if (icon_ == nullptr) return;
+  icon_->setIcon(CurrentIcon());
+  icon_->setVisible(active_);
+}
 
 }  // namespace tavro::player

@@ -14,6 +14,10 @@ class QSystemTrayIcon;
 
 namespace tavro::player {
 
+// The hints of the level strip and of the tray icon until the first track is loaded.
+QString StripCreditHint();
+QString TrayCreditHint();
+
 class TrayIcon : public QObject {
   Q_OBJECT
  public:
@@ -30,6 +34,11 @@ class TrayIcon : public QObject {
   void SetPopupMenu(QMenu* menu);
   // The frame shown now: -1 for the static icon, 0..3 while animated.
   int Frame() const { return frame_; }
+  // The picture the tray shows now: the static icon or the current frame.
+  const QIcon& CurrentIcon() const;
+
+  // Milliseconds between two animation frames.
+  static constexpr int kFrameInterval = 150;
 
  signals:
   void Click();

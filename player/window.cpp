@@ -1,11 +1,72 @@
-// Tray clicks, the level strip's mouse and the window modes.
-#include "player/td.h"
+// Tray clicks, the level strip's mouse and the window modes: compact or wide, shown or
+// hidden, minimised or closed, and the browser shown or hidden.
+#include <QGuiApplication>
+#include <QScreen>
 
-void TD::TrayClick() {}  // TODO(tray)
-void TD::TrayDblClick() {}
-void TD::PBMouseDown(std::uint8_t, int, int) {}
-void TD::PBMouseUp(std::uint8_t, int, int) {}
-void TD::PBDblClick() {}
-void TD::PlayList1Click() {}
-void TD::Minimizar1Click() {}
-void TD::Salir1Click() {}
+#include "browser/plist.h"
+#include "player/td.h"
+#include "player/tray.h"
+
+namespace {
+
+constexpr int kCompactWidth = 32;
+constexpr int kWideWidth = 136;
+
+// Button codes of the strip's mouse events.
+constexpr std::uint8_t kLeft = 0;
+constexpr std::uint8_t kMiddle = 2;
+
+}  // namespace
+
+void TD::TrayClick() {
+  setVisible(!isVisible());
+  if (isVisible()) {
+    raise();
+    activateWindow();
+  }
+}
+
+void TD::TrayDblClick() {
+  if (Tray->Animated()) {
+    PauseBClick();
+  } else {
+    PlayBClick();
+  }
+}
+
+void TD::PBMouseDown(std::uint8_t button, int x, int y) {
+  if (button == kLeft) {
+    S.DragAnchorX = x;
+    S.DragAnchorY = y;
+  } else if (button == kMiddle) {
+    TrayDblClick();
+  }
+  // The right button opens the popup menu through the strip's context-menu event.
+}
+
+void TD::PBMouseUp(std::uint8_t, int, int) {
+  S.DragAnchorX = 0;
+  S.DragAnchorY = 0;
+}
+
+void TD::PBDblClick() {
+  S.DragAnchorX = 0;
+  S.DragAnchorY = 0;
+  resize(width() == kCompactWidth ? kWideWidth : kCompactWidth, height());
+  const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
+  if (screenWidth - width() < x()) move(screenWidth - width(), y());
+}
+
+void TD::PlayList1Click() {
+  if (DList == nullptr) return;
+  DList->setVisible(!DList->isVisible());
+  if (DList->isVisible()) {
+    DList->raise();
+    DList->activateWindow();
+  }
+  PlayList1->setChecked(DList->isVisible());
+}
+
+void TD::Minimizar1Click() { showMinimized(); }
+
+void TD::Salir1Click() { close(); }
