@@ -1,0 +1,277 @@
+// The settings file: an INI file with the semantics of the Windows private-profile
+// functions. There is no cache: every read parses the file afresh, and every write reads
+// the file, edits the one line it concerns and replaces the file through a temporary
+// copy in the same folder, so that a crash or a full disk never leaves half a file.
+#include "util/settings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextBoundaryFinder>
+#include <optional>
+
+namespace tavro::util {
+
+namespace {
+
+constexpr qsizetype kMaxStringLength = 1024;  // characters a string read returns at most
+
+// One line of the file as byte offsets: its text is [begin, end), its line ending (if
+// any) runs from end to next.
+struct Line {
+  qsizetype begin = 0;
+  qsizetype end = 0;
+  qsizetype next = 0;
+};
+
+enum class Kind { kOther, kSection, kKey };
+
+// What a line says: a section header, a key with its value, or anything else (blank
+// lines, comments and lines the format does not define, which are left alone).
+struct Parsed {
+  Kind kind = Kind::kOther;
+  QByteArray name;   // section or key name, trimmed
+  QByteArray value;  // a key's value, trimmed, quotes still on
+};
+
+// Where a key is, or would go, in the file.
+struct Location {
+  bool sectionFound = false;
+  std::optional<Line> key;      // the key's first line in the section
+  QByteArray keyName;           // the key as the file spells it
+  QByteArray value;             // its value, trimmed, quotes still on
+  qsizetype insertAt = 0;       // after the section's last key line, or after its header
+  bool insertNeedsEol = false;  // that line is the last of the file and has no line ending
+};
+
+Line LineAt(const QByteArray& data, qsizetype begin) {
+  const qsizetype nl = data.indexOf('\n', begin);
+  Line line;
+  line.begin = begin;
+  line.next = nl < 0 ? data.size() : nl + 1;
+  line.end = nl < 0 ? data.size() : nl;
+  if (line.end > begin && data.at(line.end - 1) == '\r') --line.end;
+  return line;
+}
+
+Parsed ParseLine(const QByteArray& data, const Line& line) {
+  qsizetype begin = line.begin;
+  // A UTF-8 byte order mark in front of the first line belongs to no name.
+  if (begin == 0 && data.startsWith("\xEF\xBB\xBF")) begin = 3;
+  const QByteArray text = data.mid(begin, std::max<qsizetype>(0, line.end - begin)).trimmed();
+  Parsed parsed;
+  if (text.isEmpty() || text.at(0) == ';' || text.at(0) == '#') return parsed;
+  if (text.at(0) == '[') {
+    const qsizetype close = text.indexOf(']');
+    if (close < 0) return parsed;
+    parsed.kind = Kind::kSection;
+    parsed.name = text.mid(1, close - 1).trimmed();
+    return parsed;
+  }
+  const qsizetype eq = text.indexOf('=');
+  if (eq <= 0) return parsed;
+  parsed.name = text.left(eq).trimmed();
+  if (parsed.name.isEmpty()) return parsed;
+  parsed.kind = Kind::kKey;
+  parsed.value = text.mid(eq + 1).trimmed();
+  return parsed;
+}
+
+bool SameName(const QByteArray& inFile, const QString& wanted) {
+  return QString::fromUtf8(inFile).compare(wanted.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// Finds the first section named `section` and, in it, the first line of `key`.
+Location Locate(const QByteArray& data, const QString& section, const QString& key) {
+  Location loc;
+  bool inSection = false;
+  for (qsizetype pos = 0; pos < data.size();) {
+    const Line line = LineAt(data, pos);
+    pos = line.next;
+    const Parsed parsed = ParseLine(data, line);
+    if (parsed.kind == Kind::kSection) {
+      if (inSection) break;  // the end of the first matching section
+      if (!SameName(parsed.name, section)) continue;
+      inSection = loc.sectionFound = true;
+    } else if (!inSection || parsed.kind != Kind::kKey) {
+      continue;
+    } else if (!loc.key && SameName(parsed.name, key)) {
+      loc.key = line;
+      loc.keyName = parsed.name;
+      loc.value = parsed.value;
+    }
+    // The header and every key line of the section move the insertion point.
+    loc.insertAt = line.next;
+    loc.insertNeedsEol = line.next == line.end;
+  }
+  return loc;
+}
+
+// The whole file, or nothing when it cannot be read (missing, a folder, unreadable).
+std::optional<QByteArray> ReadAll(const QString& fileName) {
+  if (QFileInfo(fileName).isDir()) return std::nullopt;
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray data = file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  return data;
+}
+
+// Whether an existing file may be replaced. Its write permission bits count even for a
+// user who could override them (root), as a read-only file refuses writes on Windows.
+bool MayReplace(const QString& fileName) {
+  const QByteArray native = QFile::encodeName(fileName);
+  struct stat st {};
+  if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return ::access(native.constData(), W_OK) == 0;
+}
+
+// The line ending the file already uses (that of its first line); "\n" for a new file.
+QByteArray LineEnding(const QByteArray& data) {
+  const qsizetype nl = data.indexOf('\n');
+  return nl > 0 && data.at(nl - 1) == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+}
+
+QString Unquote(QString value) {
+  if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
+    return value.mid(1, value.size() - 2);
+  }
+  return value;
+}
+
+// At most kMaxStringLength user-visible characters; a cut never splits one.
+QString CutToLimit(const QString& text) {
+  if (text.size() <= kMaxStringLength) return text;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  qsizetype end = 0;
+  for (qsizetype count = 0; count < kMaxStringLength; ++count) {
+    end = finder.toNextBoundary();
+    if (end < 0) return text;
+  }
+  return text.left(end);
+}
+
+int HexDigit(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= u'0' && u <= u'9') return u - u'0';
+  if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+  if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+  return -1;
+}
+
+// A whole value as an integer: optional sign and decimal digits, or 0x / 0X and up to 32
+// bits of hexadecimal digits (read as two's complement). Anything else is no number.
+std::optional<int> ParseInteger(const QString& text) {
+  if (text.size() > 2 && text.at(0) == u'0' && (text.at(1) == u'x' || text.at(1) == u'X')) {
+    std::uint64_t v = 0;
+    for (qsizetype i = 2; i < text.size(); ++i) {
+      const int digit = HexDigit(text.at(i));
+      if (digit < 0) return std::nullopt;
+      v = v * 16 + static_cast<std::uint64_t>(digit);
+      if (v > 0xFFFFFFFFu) return std::nullopt;
+    }
+    return static_cast<int>(static_cast<std::uint32_t>(v));
+  }
+  qsizetype i = 0;
+  const bool negative = !text.isEmpty() && text.at(0) == u'-';
+  if (!text.isEmpty() && (text.at(0) == u'-' || text.at(0) == u'+')) ++i;
+  if (i == text.size()) return std::nullopt;
+  std::int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    if (text.at(i) < u'0' || text.at(i) > u'9') return std::nullopt;
+    v = v * 10 + (text.at(i).unicode() - u'0');
+    if (v > std::int64_t{1} << 31) return std::nullopt;
+  }
+  if (negative) v = -v;
+  if (v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+// Names and values that would not survive as one line of the file.
+bool Writable(const QString& section, const QString& key, const QString& value) {
+  const auto breaksLine = [](const QString& s) { return s.contains(u'\n') || s.contains(u'\r'); };
+  const QString k = key.trimmed();
+  if (breaksLine(section) || breaksLine(key) || breaksLine(value)) return false;
+  if (section.contains(u']') || k.isEmpty() || k.contains(u'=')) return false;
+  return !(k.startsWith(u'[') || k.startsWith(u';') || k.startsWith(u'#'));
+}
+
+}  // namespace
+
+SettingsWriteError::SettingsWriteError(const QString& fileName)
+    : std::runtime_error(("Unable to write to " + fileName).toStdString()) {}
+
+IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+  const std::optional<QByteArray> data = ReadAll(fileName_);
+  if (!data) return CutToLimit(def);
+  const Location loc = Locate(*data, section, key);
+  if (!loc.key) return CutToLimit(def);
+  return CutToLimit(Unquote(QString::fromUtf8(loc.value)));
+}
+
+int IniFile::ReadInteger(const QString& section, const QString& key, int def) const {
+  return ParseInteger(ReadString(section, key, QString())).value_or(def);
+}
+
+bool IniFile::ReadBool(const QString& section, const QString& key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  if (!Writable(section, key, value)) throw SettingsWriteError(fileName_);
+
+  QByteArray data;
+  if (QFileInfo::exists(fileName_)) {
+    if (!MayReplace(fileName_)) throw SettingsWriteError(fileName_);
+    std::optional<QByteArray> current = ReadAll(fileName_);
+    // A file that cannot be read cannot be rewritten without losing its other keys.
+    if (!current) throw SettingsWriteError(fileName_);
+    data = std::move(*current);
+  }
+
+  const QByteArray eol = LineEnding(data);
+  const QByteArray valueBytes = value.toUtf8();
+  const Location loc = Locate(data, section, key);
+  QByteArray out;
+  if (loc.key) {
+    out = data.left(loc.key->begin) + loc.keyName + '=' + valueBytes + data.mid(loc.key->end);
+  } else {
+    const QByteArray line = key.trimmed().toUtf8() + '=' + valueBytes + eol;
+    if (loc.sectionFound) {
+      out = data.left(loc.insertAt) + (loc.insertNeedsEol ? eol : QByteArray()) + line + data.mid(loc.insertAt);
+    } else {
+      out = data;
+      if (!out.isEmpty() && !out.endsWith('\n')) out += eol;
+      out += '[' + section.trimmed().toUtf8() + ']' + eol + line;
+    }
+  }
+
+  // The new content goes to a temporary file beside the old one, which is renamed over
+  // it only once everything is written and synced; the old file's permissions are kept.
+  // Unbuffered, so that a short write (a full disk) shows in write()'s count: through
+  // the buffer, a short write at commit time would pass unnoticed and commit a
+  // truncated file.
+  QSaveFile file(fileName_);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw SettingsWriteError(fileName_);
+  if (file.write(out) != out.size()) {
+    file.cancelWriting();
+    throw SettingsWriteError(fileName_);
+  }
+  if (!file.commit()) throw SettingsWriteError(fileName_);
+}
+
+void IniFile::WriteInteger(const QString& section, const QString& key, int value) {
+  WriteString(section, key, QString::number(value));
+}
+
+void IniFile::WriteBool(const QString& section, const QString& key, bool value) {
+  WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+}  // namespace tavro::util
