@@ -20,7 +20,7 @@ constexpr DWORD kStreamFlags = 0;
 const QString kLoading = QStringLiteral("Cargando");
 const QString kNotRecognised = QStringLiteral(":\r\nBass.dll no reconoce el archivo");
 const QString kFailedTitle = QStringLiteral("Mini Tavro");
-const QString kCredit = QStringLiteral("Tavro 2.1, un pequeño reproductor de música");
+const QString kCredit = QStringLiteral("Tavro 2.1 - Reproductor de música");
 
 }  // namespace
 

@@ -1,0 +1,246 @@
+// Track loading: titles, the remembered directory, playlists, rejected files, a settings
+// file that refuses the write, and the load command's dialog.
+#include <QDir>
+
+#include "player/tray.h"
+#include "tests/player/playback_fixture.h"
+#include "util/settings.h"
+
+namespace tavro::testing {
+namespace {
+
+using LoadingTest = PlaybackTest;
+using fixtures::Format;
+
+const QString kNotRecognised = QStringLiteral(":\r\nBass.dll no reconoce el archivo");
+
+TEST_F(LoadingTest, TitlesAndWhereTheyArePublished) {
+  TD& w = Start();
+  const struct {
+    int line;
+    QString path;
+    bool module;
+    const char* title;
+  } cases[] = {
+      {__LINE__, Module(QStringLiteral("Intro.XM"), "", 3), true, "Intro"},
+      {__LINE__, Module(QStringLiteral("other.s3m"), "My Song", 3, 4, Format::S3m), true, "My Song"},
+      {__LINE__, Module(QStringLiteral("título ñ.it"), "", 3, 4, Format::It), true, "título ñ"},
+      {__LINE__, Mp3(QStringLiteral("a.b.mp3"), 0.5), false, "a.b"},
+      {__LINE__, Wav(QStringLiteral("noext"), 0.5), false, "noext"},
+      {__LINE__, Wav(QStringLiteral("-lead ing.wav"), 0.5), false, "-lead ing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    LoadTrack(c.path);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(w.S.MusicHandle != 0, c.module);
+    EXPECT_EQ(w.S.StreamHandle != 0, !c.module);
+    const QString title = QString::fromUtf8(c.title);
+    EXPECT_EQ(w.S.TrackTitle, title);
+    EXPECT_EQ(w.windowTitle(), title);
+    EXPECT_EQ(w.Tray->Hint(), title);
+    EXPECT_TRUE(w.PB->toolTip().startsWith(title + QStringLiteral("\r\n\r\n"))) << w.PB->toolTip().toStdString();
+    EXPECT_GT(w.PB->toolTip().size(), title.size() + 4);  // the credit line follows
+    EXPECT_EQ(w.S.DisplayText, QStringLiteral("Cargando"));
+    EXPECT_EQ(LastDir(), dir.path() + u'/');
+    EXPECT_EQ(w.OpenD.InitialDir, dir.path() + u'/');
+    EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
+    EXPECT_TRUE(w.Tray->Animated());
+    EXPECT_EQ(w.S.Volume, 100);
+    if (c.module) {
+      EXPECT_EQ(w.S.LengthValue, 3);
+    }
+  }
+}
+
+TEST_F(LoadingTest, LoadingReleasesThePreviousTrack) {
+  TD& w = Start();
+  LoadTrack(Module(QStringLiteral("one.xm"), "one", 2));
+  const DWORD first = w.S.MusicHandle;
+  LoadTrack(Wav(QStringLiteral("two.wav"), 1.0));
+  EXPECT_EQ(w.S.MusicHandle, 0u);
+  EXPECT_NE(w.S.StreamHandle, 0u);
+  EXPECT_EQ(BASS_ChannelIsActive(first), CHANNEL_STOPPED);
+  EXPECT_FALSE(BASS_ChannelGetAttributes(first, nullptr, nullptr, nullptr));  // freed
+}
+
+TEST_F(LoadingTest, StreamLengthIsCountedInUnitsOf1000Bytes) {
+  TD& w = Start();
+  // 11025 frames of 16-bit mono: 22050 bytes.
+  LoadTrack(Wav(QStringLiteral("short.wav"), 1.0, 11025, 1));
+  EXPECT_EQ(BASS_StreamGetLength(w.S.StreamHandle), 22050u);
+  EXPECT_EQ(w.S.LengthValue, 22);
+  // 1,250,000 frames of 16-bit stereo: 5,000,000 bytes.
+  LoadTrack(Wav(QStringLiteral("long.wav"), 50.0, 25000, 2));
+  EXPECT_EQ(w.S.LengthValue, 5000);
+}
+
+TEST_F(LoadingTest, BareFileNameWritesAnEmptyLastDir) {
+  TD& w = Start();
+  Wav(QStringLiteral("here.wav"), 0.5);
+  const QString cwd = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  LoadTrack(QStringLiteral("here.wav"));
+  QDir::setCurrent(cwd);
+  EXPECT_NE(w.S.StreamHandle, 0u);
+  EXPECT_EQ(w.S.TrackTitle, QStringLiteral("here"));
+  EXPECT_EQ(LastDir(), QString());
+  EXPECT_EQ(w.OpenD.InitialDir, QString());
+}
+
+TEST_F(LoadingTest, PlaylistPathOnlyPlaysTheCurrentTrackAgain) {
+  WriteIni("[Tavro]\nLoop=1\n");
+  TD& w = Start();
+  LoadTrack(Module(QStringLiteral("song.xm"), "Song", 4));
+  w.StopBClick();
+  w.S.DisplayText = QStringLiteral("001-00");
+  w.S.MarqueeOffset = 5;
+  w.S.Volume = 42;
+  const DWORD music = w.S.MusicHandle;
+  const QString tip = w.PB->toolTip();
+
+  // The playlist does not exist: it is never opened.
+  LoadTrack(QStringLiteral("/nowhere/Lists/Party.Plx"));
+
+  EXPECT_EQ(w.S.DisplayText, QStringLiteral("Cargando"));
+  EXPECT_EQ(w.S.MarqueeOffset, 0);
+  EXPECT_EQ(LastDir(), QStringLiteral("/nowhere/Lists/"));
+  EXPECT_EQ(w.OpenD.InitialDir, QStringLiteral("/nowhere/Lists/"));
+  EXPECT_EQ(w.S.MusicHandle, music);
+  EXPECT_EQ(w.S.StreamHandle, 0u);
+  EXPECT_EQ(w.S.TrackTitle, QStringLiteral("Song"));
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Song"));
+  EXPECT_EQ(w.Tray->Hint(), QStringLiteral("Song"));
+  EXPECT_EQ(w.PB->toolTip(), tip);
+  EXPECT_EQ(w.S.Volume, 42);
+  EXPECT_EQ(w.S.LengthValue, 4);
+  EXPECT_TRUE(ui.boxes.empty());
+  // Play was issued: the stopped track restarted.
+  EXPECT_FALSE(w.S.Stopped);
+  EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
+  EXPECT_TRUE(w.Tray->Animated());
+}
+
+TEST_F(LoadingTest, RejectedFilesShowTheErrorAndLeaveNoTrack) {
+  WriteIni("[Tavro]\r\nLoop=1\r\n; kept\r\n[GUI]\r\nDark=30\r\n");
+  TD& w = Start();
+  QDir(dir.path()).mkdir(QStringLiteral("a folder.xm"));
+  QDir(dir.path()).mkdir(QStringLiteral("sub"));
+  const QString here = dir.path() + u'/';
+  const struct {
+    QString path;
+    QString dir;
+  } cases[] = {
+      {Bytes(QStringLiteral("noise.xm"), fixtures::RandomBytes(4096, 1)), here},
+      {Bytes(QStringLiteral("noise mp3 ñ.mp3"), fixtures::RandomBytes(4096, 2)), here},
+      {Bytes(QStringLiteral("-empty.wav"), {}), here},
+      {Path(QStringLiteral("a folder.xm")), here},
+      {Path(QStringLiteral("vanished.mod")), here},
+      {Path(QStringLiteral("sub/")), Path(QStringLiteral("sub/"))},  // trailing separator
+  };
+  for (const auto& [path, expectedDir] : cases) {
+    SCOPED_TRACE(path.toStdString());
+    ui.boxes.clear();
+    LoadTrack(Wav(QStringLiteral("good.wav"), 2.0));
+    const DWORD good = w.S.StreamHandle;
+    w.S.Volume = 77;
+
+    LoadTrack(path);
+
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, path + kNotRecognised);
+    // The caption carries the code of the failed open: the stream attempt, the last call.
+    BASS_StreamCreateFile(AUDIO_FALSE, path.toUtf8().constData(), 0, 0, 0);
+    const int code = BASS_ErrorGetCode();
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Error Nº") + QString::number(code));
+    EXPECT_EQ(w.S.MusicHandle + w.S.StreamHandle, 0u);
+    EXPECT_EQ(BASS_ChannelIsActive(good), CHANNEL_STOPPED);
+    EXPECT_EQ(w.S.TrackTitle, QStringLiteral("Mini Tavro"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Mini Tavro"));
+    EXPECT_EQ(w.Tray->Hint(), QStringLiteral("Mini Tavro"));
+    EXPECT_TRUE(w.PB->toolTip().startsWith(QStringLiteral("Mini Tavro\r\n\r\n")));
+    EXPECT_EQ(w.S.Volume, 77);  // no channel to ask: kept
+    EXPECT_EQ(w.S.LengthValue, std::int32_t(0xFFFFFFFFu / 1000));  // the failed query, divided
+    EXPECT_EQ(LastDir(), expectedDir);
+    EXPECT_EQ(w.OpenD.InitialDir, expectedDir);
+  }
+  // Every other setting is as it was.
+  const QByteArray ini = ReadIni();
+  EXPECT_TRUE(ini.startsWith("[Tavro]\r\nLoop=1\r\n; kept\r\n")) << ini.toStdString();
+  EXPECT_TRUE(ini.contains("[GUI]\r\nDark=30\r\n")) << ini.toStdString();
+}
+
+TEST_F(LoadingTest, ErrorBoxCodeIsTheCodeOfTheFailedOpen) {
+  Start();
+  const QString path = Bytes(QStringLiteral("noise.xm"), fixtures::RandomBytes(2000, 3));
+  LoadTrack(path);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Error Nº") + QString::number(AUDIO_ERR_FILE_FORMAT));
+  ui.boxes.clear();
+  LoadTrack(Path(QStringLiteral("missing.xm")));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Error Nº") + QString::number(AUDIO_ERR_FILE_OPEN));
+}
+
+TEST_F(LoadingTest, RefusedLastDirWriteStopsTheLoadWithTheOldTrackPlaying) {
+  TD& w = Start();
+  LoadTrack(Module(QStringLiteral("old.xm"), "Old", 4));
+  const DWORD old = w.S.MusicHandle;
+  const QString next = Wav(QStringLiteral("next.wav"), 1.0);
+  // A folder where the settings file should be: every write is refused.
+  ASSERT_TRUE(QFile::remove(IniPath()));
+  ASSERT_TRUE(QDir().mkdir(IniPath()));
+
+  try {
+    LoadTrack(next);
+    ADD_FAILURE() << "the refused write did not leave LoadTrack";
+  } catch (const util::SettingsWriteError& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Unable to write to ") + IniPath());
+  }
+  EXPECT_EQ(w.S.MusicHandle, old);
+  EXPECT_EQ(w.S.StreamHandle, 0u);
+  EXPECT_EQ(BASS_ChannelIsActive(old), CHANNEL_PLAYING);
+  EXPECT_EQ(w.S.TrackTitle, QStringLiteral("Old"));
+  EXPECT_EQ(w.S.DisplayText, QStringLiteral("Cargando"));
+  EXPECT_EQ(w.OpenD.InitialDir, dir.path() + u'/');
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(LoadingTest, LoadAfterStopStartsTheNewTrackFromItsBeginning) {
+  TD& w = Start();
+  LoadTrack(Module(QStringLiteral("a.xm"), "a", 8));
+  BASS_ChannelSetPosition(w.S.MusicHandle, MAKELONG(5, 0));
+  w.StopBClick();
+  LoadTrack(Module(QStringLiteral("b.xm"), "b", 8, 64));
+  EXPECT_FALSE(w.S.Stopped);
+  EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
+  EXPECT_EQ(LOWORD(Position()), 0);
+}
+
+TEST_F(LoadingTest, LoadCommandAsksForFilesAndLoadsTheFirst) {
+  WriteIni("[Tavro]\nLastDir=/music/\n");
+  TD& w = Start();
+  const QString first = Wav(QStringLiteral("first.wav"), 0.5);
+  ui.openFilesAnswers.push_back({first, Wav(QStringLiteral("second.wav"), 0.5), Path(QStringLiteral("third.xm"))});
+  w.LoadBClick();
+  EXPECT_EQ(ui.openFilesCalls, 1);
+  EXPECT_EQ(ui.lastInitialDir, QStringLiteral("/music/"));
+  ASSERT_EQ(ui.lastFilters.size(), 6);
+  EXPECT_TRUE(ui.lastFilters[0].startsWith(QStringLiteral("Música|*.mo3;")));
+  EXPECT_EQ(w.S.TrackTitle, QStringLiteral("first"));
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(LoadingTest, CancelledLoadCommandChangesNothing) {
+  TD& w = Start();
+  w.LoadBClick();
+  EXPECT_EQ(ui.openFilesCalls, 1);
+  EXPECT_EQ(w.S.TrackTitle, QStringLiteral("Tavro 2.1"));
+  EXPECT_EQ(w.S.DisplayText, QString());
+  EXPECT_EQ(w.OpenD.InitialDir, QStringLiteral("."));
+  EXPECT_FALSE(ReadIni().contains("LastDir"));
+}
+
+}  // namespace
+}  // namespace tavro::testing
