@@ -1,0 +1,478 @@
+#!/usr/bin/env python3
+"""Draws Tavro's built-in pictures: the skin sheet resources/skin.bmp (159 x 96, 24-bit)
+and the tray icons resources/tray16.png and tray_frame0..3.png.
+
+    tools/make_resources.py [--out DIR]
+
+Every coordinate below is a pixel of the sheet, (0, 0) at the top-left; the face
+background occupies the sheet's top-left 136 x 58 pixels and the overlays around it are
+copied onto the face by the compositor, so each overlay is drawn by the same routine
+as the control it covers and lines up with it pixel for pixel."""
+
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from imaging import (Canvas, ellipse, mix, polygon, rounded_rect, union,  # noqa: E402
+                     write_bmp24, write_png, SUPERSAMPLE)
+
+# Main colours of the sheet.
+PANEL = (239, 232, 239)      # lavender grey field; unlit meter window; gaps of lit meter
+WHITE = (255, 255, 255)      # highlights, position window, unused areas
+SLATE = (96, 103, 127)       # outlines of the face and the volume slot
+GREY = (127, 136, 144)       # dots of the unlit meter, body of the volume fill
+BLUE = (0, 63, 112)          # frames of the big buttons
+DISPLAY = (240, 240, 239)    # the display window
+GREEN_A = (143, 191, 128)    # position segments and lit meter blocks
+GREEN_B = (128, 175, 112)
+BRIGHT_A = (0, 236, 0)       # lit icons and frames
+BRIGHT_B = (0, 206, 0)
+
+# Shades derived from them for bevels and gradients.
+PANEL_SHADE = (214, 206, 220)   # lower and right edges of raised areas
+PANEL_DEEP = (196, 188, 204)    # inner shadow of sunken areas
+FACE_TOP = WHITE                # button faces run from white at the top ...
+FACE_BOTTOM = (224, 219, 233)   # ... to a light lavender at the bottom
+RING_SHADE = (190, 187, 207)    # lower-right bevel inside a button frame
+ICON_DARK = (16, 20, 34)        # unlit big-button icons
+ICON_SMALL = (70, 77, 101)      # unlit small-button icons
+GREEN_LIGHT = (168, 210, 154)   # top edge of a lit green block or segment
+GREEN_DARK = (112, 158, 98)     # bottom edge of a lit green block or segment
+VOLUME_LIGHT = (158, 166, 174)  # left column of the volume fill body
+
+SHEET_W, SHEET_H = 159, 96
+FACE_W, FACE_H = 136, 58
+
+# Controls of the face background: left, top, width, height.
+METER = (3, 3, 19, 52)
+VOLUME_SLOT = (25, 4, 4, 50)
+BIG_BUTTONS = {'play': (34, 3), 'pause': (59, 3), 'stop': (84, 3)}
+BIG = 23
+SPLIT = (109, 3, 24, 23)
+DISPLAY_WINDOW = (34, 27, 46, 12)
+SMALL_BUTTONS = {'expand': (82, 27), 'loop': (95, 27), 'load': (108, 27), 'playlist': (121, 27)}
+SMALL = 12
+POSITION = (34, 40, 99, 15)
+DIVIDER_X = 31  # right edge of the compact window
+
+# Overlays elsewhere on the sheet.
+VOLUME_FILL = (136, 0, 4, 50)
+METER_LEFT_X, METER_RIGHT_X, METER_BAND_H = 140, 149, 52
+POSITION_FILL = (0, 58, 99, 14)
+SMALL_LIT = {'expand': (99, 58), 'loop': (111, 58), 'load': (123, 58), 'playlist': (135, 58)}
+BIG_PRESSED = {'play': (0, 73), 'pause': (23, 73), 'stop': (46, 73)}
+SPLIT_PRESSED = {'prev': (69, 73), 'next': (93, 73)}
+
+
+def coverage(inside, x, y):
+    n = SUPERSAMPLE
+    hits = sum(1 for sy in range(n) for sx in range(n)
+               if inside(x + (sx + 0.5) / n, y + (sy + 0.5) / n))
+    return hits / (n * n)
+
+
+# ---------------------------------------------------------------------------------------
+# Meter bands: blocks of 6 rows parted by 2 light rows, the top block 4 rows.
+
+def meter_blocks():
+    """(first row, last row) of each lit block, top to bottom, in a 52-row band."""
+    blocks = [(0, 3)]
+    top = 6
+    while top + 5 < METER_BAND_H:
+        blocks.append((top, top + 5))
+        top += 8
+    return blocks
+
+
+def draw_lit_band(c, x0):
+    """A 9-pixel-wide column of green blocks at columns x0..x0+8 (a band's green part)."""
+    for first, last in meter_blocks():
+        for y in range(first, last + 1):
+            for dx in range(9):
+                color = GREEN_A if dx < 8 else GREEN_B
+                if y == first:
+                    color = GREEN_LIGHT if dx < 8 else GREEN_A
+                elif y == last:
+                    color = GREEN_DARK
+                elif dx == 0:
+                    color = GREEN_LIGHT if y < last else GREEN_DARK
+                c.set(x0 + dx, y, color)
+
+
+def draw_meter_bands(c):
+    c.fill_rect(METER_LEFT_X, 0, 19, METER_BAND_H, PANEL)
+    draw_lit_band(c, METER_LEFT_X)
+    draw_lit_band(c, METER_RIGHT_X + 1)
+
+
+def draw_unlit_meter(c):
+    """The meter window under the level strip: the field with two columns of small dots
+    where the lit blocks go."""
+    x0, y0, w, h = METER
+    c.fill_rect(x0, y0, w, h, PANEL)
+    for band_x in (x0, x0 + 10):
+        for first, last in meter_blocks():
+            for y in range(first + 1, last + 1, 2):
+                for dx in (1, 3, 5, 7):
+                    c.set(band_x + dx, y0 + y, GREY)
+    # Sunken frame around the window.
+    for x in range(x0 - 1, x0 + w + 1):
+        c.set(x, y0 - 1, SLATE)
+        c.set(x, y0 + h, WHITE)
+    for y in range(y0 - 1, y0 + h + 1):
+        c.set(x0 - 1, y, SLATE)
+        c.set(x0 + w, y, WHITE)
+    c.set(x0 + w, y0 - 1, PANEL_SHADE)
+    c.set(x0 - 1, y0 + h, PANEL_SHADE)
+
+
+# ---------------------------------------------------------------------------------------
+# Volume slot and its fill.
+
+def draw_volume_slot(c):
+    x0, y0, w, h = VOLUME_SLOT
+    c.frame_rect(x0, y0, w, h, SLATE)
+    for y in range(y0 + 1, y0 + h - 1):
+        c.set(x0 + 1, y, PANEL_SHADE)
+        c.set(x0 + 2, y, WHITE)
+    c.set(x0 + 1, y0 + 1, PANEL_DEEP)
+    c.set(x0 + 2, y0 + 1, PANEL_SHADE)
+    # Highlight along the lower and right side, so the slot reads as sunk in the panel.
+    for y in range(y0, y0 + h + 1):
+        c.set(x0 + w, y, WHITE)
+    for x in range(x0, x0 + w + 1):
+        c.set(x, y0 + h, WHITE)
+    # Ticks at every tenth of the range.
+    for k in range(1, 10):
+        c.set(x0 - 2, y0 + h - 1 - 5 * k, PANEL_DEEP)
+
+
+def draw_volume_fill(c):
+    x0, y0, w, h = VOLUME_FILL
+    for y in range(y0, y0 + h):
+        c.set(x0, y, SLATE)
+        c.set(x0 + 1, y, VOLUME_LIGHT)
+        c.set(x0 + 2, y, GREY)
+        c.set(x0 + 3, y, SLATE)
+    for x in range(x0, x0 + w):
+        c.set(x, y0, SLATE)
+        c.set(x, y0 + h - 1, SLATE)
+
+
+# ---------------------------------------------------------------------------------------
+# Buttons.
+
+def draw_button_body(c, x0, y0, w, h, radius, frame, panel=PANEL):
+    """A rounded button: frame colour, a one-pixel bevel inside it and a face that runs
+    from white to light lavender."""
+    outer = rounded_rect(x0, y0, x0 + w, y0 + h, radius)
+    ring = rounded_rect(x0 + 1, y0 + 1, x0 + w - 1, y0 + h - 1, max(radius - 1, 0))
+    face = rounded_rect(x0 + 2, y0 + 2, x0 + w - 2, y0 + h - 2, max(radius - 2, 0))
+    for y in range(y0, y0 + h):
+        for x in range(x0, x0 + w):
+            lx, ly = x - x0, y - y0
+            col = mix(panel, frame, coverage(outer, x, y))
+            lower = ly >= h - 2 or lx >= w - 2
+            upper = ly <= 1 or lx <= 1
+            ring_col = WHITE if upper and not (ly >= h - 3) else RING_SHADE if lower else WHITE
+            col = mix(col, ring_col, coverage(ring, x, y))
+            face_col = mix(FACE_TOP, FACE_BOTTOM, ly / (h - 1))
+            col = mix(col, face_col, coverage(face, x, y))
+            c.set(x, y, col)
+
+
+def icon_colors(lit):
+    """Top and bottom colour of an icon: dark when unlit, bright green when lit."""
+    if lit:
+        return BRIGHT_A, BRIGHT_B
+    return (40, 46, 64), ICON_DARK
+
+
+def paint_icon(c, shape, box, lit):
+    top, bottom = icon_colors(lit)
+    x0, y0, x1, y1 = box
+    span = max(y1 - y0 - 1, 1)
+    c.fill_shape(box, shape, lambda x, y: mix(top, bottom, (y - y0) / span))
+
+
+def big_icon(kind, x0, y0):
+    """Shape and bounding box of a big button's icon, for the button at x0, y0."""
+    if kind == 'play':
+        shape = polygon([(x0 + 8, y0 + 5.5), (x0 + 8, y0 + 17.5), (x0 + 17.5, y0 + 11.5)])
+        return shape, (x0 + 7, y0 + 5, x0 + 18, y0 + 18)
+    if kind == 'pause':
+        shape = union(polygon([(x0 + 7, y0 + 6), (x0 + 10, y0 + 6), (x0 + 10, y0 + 17), (x0 + 7, y0 + 17)]),
+                      polygon([(x0 + 13, y0 + 6), (x0 + 16, y0 + 6), (x0 + 16, y0 + 17), (x0 + 13, y0 + 17)]))
+        return shape, (x0 + 7, y0 + 6, x0 + 16, y0 + 17)
+    shape = polygon([(x0 + 7, y0 + 7), (x0 + 16, y0 + 7), (x0 + 16, y0 + 16), (x0 + 7, y0 + 16)])
+    return shape, (x0 + 7, y0 + 7, x0 + 16, y0 + 16)
+
+
+def draw_big_button(c, x0, y0, kind, lit):
+    draw_button_body(c, x0, y0, BIG, BIG, 4.5, BLUE)
+    shape, box = big_icon(kind, x0, y0)
+    paint_icon(c, shape, box, lit)
+
+
+# The split button's "next" icon; the "previous" icon is its mirror image, placed
+# mirrored through the button's centre, in the lower-left half.
+NEXT_ICON = ['#....##',
+             '##...##',
+             '###..##',
+             '####.##',
+             '###..##',
+             '##...##',
+             '#....##']
+NEXT_AT = (14, 3)
+
+
+def paint_bits(c, x0, y0, rows, lit):
+    top, bottom = icon_colors(lit)
+    for dy, row in enumerate(rows):
+        color = mix(top, bottom, dy / max(len(rows) - 1, 1))
+        for dx, ch in enumerate(row):
+            if ch == '#':
+                c.set(x0 + dx, y0 + dy, color)
+
+
+def draw_split_button(c, x0, y0, lit_half):
+    w, h = SPLIT[2], SPLIT[3]
+    draw_button_body(c, x0, y0, w, h, 4.5, BLUE)
+    # The hatched diagonal from the top-left corner: a solid line on the pixels where
+    # x - left = y - top (they belong to the "next" half), crossed every third pixel by
+    # a short tick at right angles to it.
+    face = rounded_rect(x0 + 1, y0 + 1, x0 + w - 1, y0 + h - 1, 3.5)
+    marks = [(t, t) for t in range(h)]
+    for t in range(0, h, 3):
+        marks += [(t + 1, t - 1), (t - 1, t + 1)]
+    for lx, ly in marks:
+        x, y = x0 + lx, y0 + ly
+        if 0 <= lx < w and 0 <= ly < h and coverage(face, x, y) >= 0.75:
+            c.set(x, y, BLUE)
+    nx, ny = NEXT_AT
+    paint_bits(c, x0 + nx, y0 + ny, NEXT_ICON, lit_half == 'next')
+    prev = [row[::-1] for row in NEXT_ICON]
+    paint_bits(c, x0 + w - nx - len(NEXT_ICON[0]), y0 + h - ny - len(NEXT_ICON),
+               prev, lit_half == 'prev')
+
+
+SMALL_ICONS = {
+    'expand': (3, 4, ['.#....',
+                      '#.#...',
+                      '...#.#',
+                      '....#.']),
+    'loop': (3, 3, ['##..##',
+                    '#....#',
+                    '#....#',
+                    '#....#',
+                    '#....#',
+                    '##..##']),
+    'load': (3, 3, ['..##..',
+                    '.####.',
+                    '######',
+                    '......',
+                    '######']),
+    'playlist': (3, 3, ['#.####',
+                        '......',
+                        '#.####',
+                        '......',
+                        '#.####']),
+}
+
+
+def draw_small_button(c, x0, y0, kind, lit):
+    draw_button_body(c, x0, y0, SMALL, SMALL, 1.6, BRIGHT_B if lit else SLATE)
+    dx, dy, rows = SMALL_ICONS[kind]
+    c.draw_bits(x0 + dx, y0 + dy, rows, BRIGHT_B if lit else ICON_SMALL)
+
+
+# ---------------------------------------------------------------------------------------
+# Display and position windows.
+
+def draw_display(c):
+    x0, y0, w, h = DISPLAY_WINDOW
+    c.fill_rect(x0, y0, w, h, DISPLAY)
+    # Sunken: dark above and left, light below and right, just outside the window.
+    for x in range(x0 - 1, x0 + w + 1):
+        c.set(x, y0 - 1, SLATE)
+        c.set(x, y0 + h, WHITE)
+    for y in range(y0 - 1, y0 + h + 1):
+        c.set(x0 - 1, y, SLATE)
+        c.set(x0 + w, y, WHITE)
+    c.set(x0 + w, y0 - 1, PANEL_SHADE)
+    c.set(x0 - 1, y0 + h, PANEL_SHADE)
+    # A soft inner shadow along the top.
+    for x in range(x0, x0 + w):
+        c.set(x, y0, (226, 226, 226))
+
+
+def draw_position_window(c, x0, y0, w, h, filled):
+    """The position window's frame and field; filled draws the green segments (the
+    fill strip is this picture, cut to its first 14 rows)."""
+    c.frame_rect(x0, y0, w, h, SLATE)
+    c.fill_rect(x0 + 1, y0 + 1, w - 2, h - 2, WHITE)
+    if not filled:
+        return
+    for sx in range(x0 + 2, x0 + w - 3, 4):
+        for y in range(y0 + 2, y0 + 13):
+            for dx in range(3):
+                color = GREEN_A if y < y0 + 8 else GREEN_B
+                if y == y0 + 2:
+                    color = GREEN_LIGHT
+                elif y == y0 + 12:
+                    color = GREEN_DARK
+                elif dx == 2:
+                    color = GREEN_B if y < y0 + 8 else GREEN_DARK
+                c.set(sx + dx, y, color)
+
+
+# ---------------------------------------------------------------------------------------
+# The sheet.
+
+def draw_face(c):
+    c.fill_rect(0, 0, FACE_W, FACE_H, PANEL)
+    # Raised panel: outline, highlight inside its top and left, shade inside its bottom
+    # and right; the compact window's right edge is drawn as its own outline.
+    c.frame_rect(0, 0, FACE_W, FACE_H, SLATE)
+    for x0, x1 in ((1, DIVIDER_X - 1), (DIVIDER_X + 1, FACE_W - 1)):
+        for x in range(x0, x1):
+            c.set(x, 1, WHITE)
+            c.set(x, FACE_H - 2, PANEL_SHADE)
+        for y in range(1, FACE_H - 1):
+            c.set(x0, y, WHITE)
+            c.set(x1 - 1, y, PANEL_SHADE)
+        c.set(x1 - 1, 1, PANEL)
+        c.set(x0, FACE_H - 2, PANEL)
+    for y in range(FACE_H):
+        c.set(DIVIDER_X, y, SLATE)
+
+    draw_unlit_meter(c)
+    draw_volume_slot(c)
+    for kind, (x, y) in BIG_BUTTONS.items():
+        draw_big_button(c, x, y, kind, lit=False)
+    draw_split_button(c, SPLIT[0], SPLIT[1], lit_half=None)
+    draw_display(c)
+    for kind, (x, y) in SMALL_BUTTONS.items():
+        draw_small_button(c, x, y, kind, lit=False)
+    px, py, pw, ph = POSITION
+    draw_position_window(c, px, py, pw, ph, filled=False)
+    # Highlight below and right of the position window.
+    for x in range(px, px + pw + 1):
+        c.set(x, py + ph, WHITE)
+    for y in range(py, py + ph + 1):
+        c.set(px + pw, y, WHITE)
+
+
+def draw_sheet():
+    c = Canvas(SHEET_W, SHEET_H, WHITE)
+    draw_face(c)
+    draw_volume_fill(c)
+    draw_meter_bands(c)
+
+    # Position fill: the window with its segments, drawn where it lies on the face and
+    # cut to the 14 rows the compositor copies.
+    scratch = Canvas(FACE_W, FACE_H, WHITE)
+    draw_position_window(scratch, POSITION[0], POSITION[1], POSITION[2], POSITION[3], filled=True)
+    c.paste(scratch.crop(POSITION[0], POSITION[1], POSITION_FILL[2], POSITION_FILL[3]),
+            POSITION_FILL[0], POSITION_FILL[1])
+
+    # Lit and pressed images: each control drawn again in its lit state on a copy of the
+    # face, then cut out, so that frame and background match the unlit control.
+    lit = Canvas(FACE_W, FACE_H, WHITE)
+    lit.paste(c.crop(0, 0, FACE_W, FACE_H), 0, 0)
+    for kind, (x, y) in SMALL_BUTTONS.items():
+        draw_small_button(lit, x, y, kind, lit=True)
+        sx, sy = SMALL_LIT[kind]
+        c.paste(lit.crop(x, y, SMALL, SMALL), sx, sy)
+    for kind, (x, y) in BIG_BUTTONS.items():
+        draw_big_button(lit, x, y, kind, lit=True)
+        sx, sy = BIG_PRESSED[kind]
+        c.paste(lit.crop(x, y, BIG, BIG), sx, sy)
+    for half, (sx, sy) in SPLIT_PRESSED.items():
+        draw_split_button(lit, SPLIT[0], SPLIT[1], lit_half=half)
+        c.paste(lit.crop(SPLIT[0], SPLIT[1], SPLIT[2], SPLIT[3]), sx, sy)
+    return c
+
+
+# ---------------------------------------------------------------------------------------
+# Tray icons: a blue rounded badge with a note (static) or moving equaliser bars.
+
+BADGE_TOP = (34, 112, 178)
+BADGE_BOTTOM = (0, 52, 96)
+
+
+def draw_badge(c, size):
+    r = size * 0.22
+    inset = size / 32.0
+    shape = rounded_rect(inset, inset, size - inset, size - inset, r)
+    c.fill_shape((0, 0, size, size), shape,
+                 lambda x, y: mix(BADGE_TOP, BADGE_BOTTOM, y / (size - 1)) + (255,))
+    rim = rounded_rect(inset + size / 16, inset + size / 16, size - inset - size / 16,
+                       size - inset - size / 16, r * 0.75)
+    # A faint lighter rim just inside the edge.
+    for y in range(size):
+        for x in range(size):
+            edge = coverage(shape, x, y) - coverage(rim, x, y)
+            if edge > 0:
+                c.blend(x, y, (120, 180, 230, 90), edge)
+
+
+def draw_note(c, size, color):
+    s = size / 16.0
+    head = ellipse(5.2 * s, 11.6 * s, 2.7 * s, 2.0 * s)
+    stem = polygon([(6.9 * s, 3.0 * s), (8.3 * s, 3.0 * s), (8.3 * s, 11.4 * s), (6.9 * s, 11.4 * s)])
+    flag = polygon([(8.3 * s, 3.0 * s), (12.2 * s, 5.4 * s), (12.2 * s, 7.6 * s), (8.3 * s, 5.4 * s)])
+    c.fill_shape((0, 0, size, size), union(head, stem, flag), color)
+
+
+EQ_LEVELS = [
+    (0.45, 0.80, 0.60, 0.30),
+    (0.70, 0.55, 0.90, 0.50),
+    (0.90, 0.35, 0.65, 0.75),
+    (0.60, 0.70, 0.40, 0.95),
+]
+
+
+def draw_equaliser(c, size, levels):
+    s = size / 32.0
+    floor = 26 * s
+    top_max = 7 * s
+    for i, level in enumerate(levels):
+        x0 = (6 + 5.25 * i) * s
+        x1 = x0 + 4 * s
+        top = floor - (floor - top_max) * level
+        # Bars are stacked segments, like a lit meter.
+        def bar(px, py, x0=x0, x1=x1, top=top):
+            if not (x0 <= px <= x1 and top <= py <= floor):
+                return False
+            return ((floor - py) % (3 * s)) < 2.2 * s
+        c.fill_shape((0, 0, size, size), bar,
+                     lambda x, y: mix((210, 255, 120), (0, 220, 0), min(max((y - top_max) / (floor - top_max), 0), 1)) + (255,))
+
+
+def draw_tray_icons(out_dir):
+    icon = Canvas(16, 16)
+    draw_badge(icon, 16)
+    draw_note(icon, 16, (255, 255, 255, 255))
+    write_png(icon, os.path.join(out_dir, 'tray16.png'))
+    for i, levels in enumerate(EQ_LEVELS):
+        frame = Canvas(32, 32)
+        draw_badge(frame, 32)
+        draw_equaliser(frame, 32, levels)
+        write_png(frame, os.path.join(out_dir, f'tray_frame{i}.png'))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    default_out = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'resources')
+    parser.add_argument('--out', default=default_out, help='folder to write into')
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    write_bmp24(draw_sheet(), os.path.join(args.out, 'skin.bmp'))
+    draw_tray_icons(args.out)
+
+
+if __name__ == '__main__':
+    main()
