@@ -1,5 +1,7 @@
 // Bitmap helpers on RGB32 images: same-size rectangle copies clipped to both images, and
-// the brush copy that replaces pure black by a brush colour.
+// the brush copy that replaces pure black by a brush colour. Sources of another format
+// are read as RGB32; a destination of another format is converted to RGB32 first.
+// Positions may be negative; copies within one image may overlap.
 #pragma once
 
 #include <QImage>
