@@ -1,4 +1,87 @@
-// The face compositor.
-#include "player/td.h"
+// The face compositor: composes the whole face in FaceBuffer from the active skin sheet
+// and the player state, then puts it on the window in one synchronous transfer.
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
 
-void TD::FormPaint() {}  // TODO(face)
+#include "browser/plist.h"
+#include "player/element.h"
+#include "player/face_logic.h"
+#include "player/td.h"
+#include "util/bitmap.h"
+#include "util/pixelfont.h"
+
+using namespace tavro::player;
+namespace util = tavro::util;
+
+namespace {
+
+void Copy(QImage& face, const QImage& sheet, const SheetCopy& c) {
+  util::CopyRect(face, c.dx, c.dy, sheet, c.sx, c.sy, c.w, c.h);
+}
+
+// The display text, each character centred on its own point on a pitch of 5 pixels,
+// over whatever the sheet put there. "Small Fonts" at 7 points where it is installed,
+// else the player's own pixel font.
+void DrawDisplayText(QImage& face, const QString& text, QRgb color) {
+  // Composed forms, so that a letter and its accent are one glyph of the pixel font.
+  const QStringList chars = SplitChars(text.normalized(QString::NormalizationForm_C), kDisplayCapacity);
+  const int n = static_cast<int>(chars.size());
+  if (n == 0) return;
+  if (util::PixelFont::SmallFontsInstalled()) {
+    QPainter painter(&face);
+    QFont font(QStringLiteral("Small Fonts"));
+    font.setPointSize(7);
+    font.setStyleStrategy(QFont::NoAntialias);
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgb(color));
+    const QFontMetrics metrics(font, &face);
+    for (int i = 1; i <= n; ++i) {
+      const QString& ch = chars[i - 1];
+      const int x = DisplayCharX(n, i, metrics.horizontalAdvance(ch));
+      painter.drawText(x, kDisplayTextTop + metrics.ascent(), ch);
+    }
+    return;
+  }
+  const util::PixelFont& font = util::PixelFont::Display();
+  for (int i = 1; i <= n; ++i) {
+    // A character the font lacks is measured and drawn as its replacement.
+    const char32_t ch = font.Displayable(chars[i - 1].toUcs4().value(0));
+    font.Draw(face, DisplayCharX(n, i, font.Width(ch)), kDisplayTextTop, ch, color);
+  }
+}
+
+}  // namespace
+
+void TD::FormPaint() {
+  if (!isVisible()) return;
+  QImage& face = S.FaceBuffer;
+  const QImage& sheet = BGI.Picture;
+
+  // The background; a sheet smaller than the face leaves the rest as last painted.
+  util::DrawImage(face, 0, 0, sheet);
+
+  // The bottom h rows of the volume strip into the bottom h rows of the slot.
+  const int h = VolumeFillHeight(S.Volume);
+  if (h > 0) util::CopyRect(face, 25, 54 - h, sheet, 136, 50 - h, 4, h);
+
+  // The compact window shows the level strip and the volume slot only.
+  if (width() > kCompactWidth) {
+    const std::int32_t w = PositionFillWidth(S.PositionValue, S.LengthValue);
+    if (w > 0) util::CopyRect(face, 34, 40, sheet, 0, 58, w, 14);
+
+    if (DList != nullptr && DList->isVisible()) Copy(face, sheet, kPlayListLit);
+    const Element hit = HitTest(S.MouseFaceX, S.MouseFaceY);
+    if (Loop1->isChecked()) Copy(face, sheet, kLoopLit);
+    if (S.PressedElement == hit) {
+      if (const SheetCopy* overlay = PressedOverlay(hit)) Copy(face, sheet, *overlay);
+    }
+
+    DrawDisplayText(face, S.DisplayText, palette().color(QPalette::WindowText).rgb());
+  }
+
+  if (height() > kFaceHeight) Copy(face, sheet, kExpandLit);
+
+  // One synchronous transfer: paintEvent puts the finished buffer on the window.
+  repaint();
+}
