@@ -75,6 +75,9 @@ enum AudioError : int {
   AUDIO_ERR_NOT_PLAYING,    // 11: the channel does not play (level query)
   AUDIO_ERR_MEMORY,         // 12: out of memory
   AUDIO_ERR_INTERNAL,       // 13: anything else
+  AUDIO_ERR_NO_CHANNEL,     // 14: too many channels are open (or the run used up its handles)
+  AUDIO_ERR_NO_LENGTH,      // 15: the play length was not measured at load (no MUSIC_FLAG_CALCLEN)
+  AUDIO_ERR_NOT_SUPPORTED,  // 16: the layer cannot do that (changing a channel's frequency)
 };
 
 // 1. The layer's version word, AUDIO_VERSION_WORD.

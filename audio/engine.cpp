@@ -1,0 +1,390 @@
+// The engine: the table of channels, the output state, the mixer and the decoder thread.
+// See audio/internal.h for who runs what and which lock guards which field.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "audio/internal.h"
+
+namespace tavro::audio {
+namespace {
+
+constexpr DWORD kKnownMusicFlags = MUSIC_FLAG_RAMP | MUSIC_FLAG_SURROUND | MUSIC_FLAG_CALCLEN;
+constexpr DWORD kMinRate = 8000;
+constexpr DWORD kMaxRate = 192000;
+// How long testing::Mix waits for the decoder before mixing what there is.
+constexpr auto kTestDecodeWait = std::chrono::seconds(5);
+// How often the decoder looks at the rings of playing streams.
+constexpr auto kDecoderPoll = std::chrono::milliseconds(5);
+
+// The whole file at `path`, refused before reading when larger than `cap`.
+std::vector<std::byte> ReadWholeFile(const std::string& path, std::uintmax_t cap) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) Fail(AUDIO_ERR_FILE_OPEN);
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) Fail(AUDIO_ERR_FILE_OPEN);
+  if (size > cap) Fail(AUDIO_ERR_FILE_TOO_BIG);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail(AUDIO_ERR_FILE_OPEN);
+  std::vector<std::byte> bytes(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
+  if (in.gcount() != std::streamsize(size)) Fail(AUDIO_ERR_FILE_OPEN);
+  if (bytes.empty()) Fail(AUDIO_ERR_FILE_FORMAT);
+  return bytes;
+}
+
+std::int16_t ToSample(float v) {
+  if (!(v == v)) return 0;  // NaN
+  v = std::clamp(v, -1.0f, 1.0f) * 32767.0f;
+  return std::int16_t(v >= 0 ? v + 0.5f : v - 0.5f);
+}
+
+}  // namespace
+
+Engine& Engine::Instance() {
+  static Engine engine;
+  return engine;
+}
+
+Engine::~Engine() {
+  try {
+    Free();
+  } catch (...) {  // not initialised: nothing to release
+  }
+}
+
+void Engine::Init(int device, DWORD freq, DWORD flags, bool deviceOpenFails) {
+  std::lock_guard api(api_);
+  if (initialised_) Fail(AUDIO_ERR_ALREADY_INIT);
+  if (device < -1) Fail(AUDIO_ERR_BAD_DEVICE);
+  if (flags != 0 || freq < kMinRate || freq > kMaxRate) Fail(AUDIO_ERR_BAD_ARG);
+  mixBuffer_.assign(std::size_t(kBlockFrames) * 2, 0.0f);
+  scratch_.assign(std::size_t(kBlockFrames) * 2, 0.0f);
+  decodeList_.reserve(kMaxChannels);
+  rate_ = freq;
+  device_ = device;
+  {
+    std::lock_guard guard(lock_);
+    running_.store(true);
+    decoderQuit_ = false;
+  }
+  decoder_ = std::thread([this] { DecoderLoop(); });
+  if (device != AUDIO_DEVICE_NONE) {
+    try {
+      if (deviceOpenFails) Fail(AUDIO_ERR_NO_DEVICE);
+      output_ = SdlOutput::Open(device, int(freq), this);
+    } catch (...) {
+      StopDecoder_();
+      throw;
+    }
+  }
+  initialised_ = true;
+}
+
+void Engine::Free() {
+  std::lock_guard api(api_);
+  if (!initialised_) Fail(AUDIO_ERR_NOT_INIT);
+  output_.reset();  // no callback runs after this
+  StopDecoder_();
+  std::map<DWORD, std::shared_ptr<Channel>> gone;
+  {
+    std::lock_guard guard(lock_);
+    mixCount_ = 0;
+    decodeList_.clear();
+    running_.store(false);
+  }
+  gone.swap(channels_);
+  initialised_ = false;
+  // `gone` is destroyed here, outside the engine lock.
+}
+
+void Engine::StopDecoder_() {
+  {
+    std::lock_guard guard(lock_);
+    decoderQuit_ = true;
+    decoderWake_.notify_all();
+  }
+  if (decoder_.joinable()) decoder_.join();
+}
+
+void Engine::Start() {
+  std::lock_guard api(api_);
+  if (!initialised_) Fail(AUDIO_ERR_NOT_INIT);
+  std::lock_guard guard(lock_);
+  running_.store(true);
+}
+
+void Engine::Pause() {
+  std::lock_guard api(api_);
+  if (!initialised_) Fail(AUDIO_ERR_NOT_INIT);
+  std::lock_guard guard(lock_);
+  running_.store(false);
+}
+
+void Engine::Stop() {
+  std::lock_guard api(api_);
+  if (!initialised_) Fail(AUDIO_ERR_NOT_INIT);
+  std::lock_guard guard(lock_);
+  running_.store(false);
+  for (int i = 0; i < mixCount_; ++i) mixList_[std::size_t(i)]->playing.store(false);
+}
+
+std::shared_ptr<Channel> Engine::Find_(DWORD handle) const {
+  const auto it = channels_.find(handle);
+  if (it == channels_.end()) Fail(AUDIO_ERR_BAD_HANDLE);
+  return it->second;
+}
+
+DWORD Engine::NewHandle_() {
+  if (channels_.size() >= std::size_t(kMaxChannels) || nextHandle_ >= 0x7FFFFFFFu) Fail(AUDIO_ERR_NO_CHANNEL);
+  return nextHandle_++;
+}
+
+void Engine::Add_(const std::shared_ptr<Channel>& channel, std::shared_ptr<StreamChannel> stream) {
+  channels_.emplace(channel->Handle(), channel);
+  std::lock_guard guard(lock_);
+  mixList_[std::size_t(mixCount_++)] = channel.get();
+  if (stream) {
+    decodeList_.push_back(std::move(stream));  // capacity reserved at Init: no allocation
+    WakeDecoder_locked();
+  }
+}
+
+DWORD Engine::LoadModule(const char* path, DWORD flags) {
+  if (!path || (flags & ~kKnownMusicFlags)) Fail(AUDIO_ERR_BAD_ARG);
+  std::lock_guard api(api_);
+  if (!initialised_) Fail(AUDIO_ERR_NOT_INIT);
+  if (channels_.size() >= std::size_t(kMaxChannels)) Fail(AUDIO_ERR_NO_CHANNEL);
+  // Read and parse with no engine lock held: the mixer goes on meanwhile.
+  std::vector<std::byte> bytes = ReadWholeFile(path, kMaxModuleFileBytes);
+  auto loaded = ModuleChannel::Parse(bytes, flags);
+  const DWORD handle = NewHandle_();
+  auto channel = std::make_shared<ModuleChannel>(handle, rate_, std::move(bytes), flags, std::move(loaded));
+  Add_(channel, nullptr);
+  return handle;
+}
+
+DWORD Engine::CreateStream(const char* path) {
+  if (!path) Fail(AUDIO_ERR_BAD_ARG);
+  std::lock_guard api(api_);
+  if (!initialised_) Fail(AUDIO_ERR_NOT_INIT);
+  if (channels_.size() >= std::size_t(kMaxChannels)) Fail(AUDIO_ERR_NO_CHANNEL);
+  const DWORD handle = NewHandle_();
+  auto stream = StreamChannel::Open(handle, path, rate_);
+  Add_(stream, stream);
+  return handle;
+}
+
+const char* Engine::ModuleName(DWORD handle) {
+  std::lock_guard api(api_);
+  auto channel = Find_(handle);
+  if (channel->GetKind() != Channel::Kind::Module) Fail(AUDIO_ERR_BAD_HANDLE);
+  return static_cast<ModuleChannel&>(*channel).Title().c_str();
+}
+
+DWORD Engine::ModuleLength(DWORD handle, bool playLength) {
+  std::lock_guard api(api_);
+  auto channel = Find_(handle);
+  if (channel->GetKind() != Channel::Kind::Module) Fail(AUDIO_ERR_BAD_HANDLE);
+  const auto& module = static_cast<ModuleChannel&>(*channel);
+  if (!playLength) return DWORD(module.NumOrders());
+  const double seconds = module.DurationSeconds();
+  if (seconds < 0) Fail(AUDIO_ERR_NO_LENGTH);
+  const double bytes = seconds * double(rate_) * 4.0;
+  return bytes >= double(0xFFFFFFFEu) || !(bytes == bytes) ? 0xFFFFFFFEu : DWORD(bytes);
+}
+
+DWORD Engine::StreamLength(DWORD handle) {
+  std::lock_guard api(api_);
+  auto channel = Find_(handle);
+  if (channel->GetKind() != Channel::Kind::Stream) Fail(AUDIO_ERR_BAD_HANDLE);
+  return static_cast<StreamChannel&>(*channel).LengthBytes();
+}
+
+void Engine::FreeChannel(DWORD handle, Channel::Kind kind) {
+  std::lock_guard api(api_);
+  auto it = channels_.find(handle);
+  if (it == channels_.end() || it->second->GetKind() != kind) Fail(AUDIO_ERR_BAD_HANDLE);
+  std::shared_ptr<Channel> channel = std::move(it->second);
+  channels_.erase(it);
+  {
+    // Once out of the mix list under the lock, the mixer cannot be using the channel.
+    std::lock_guard guard(lock_);
+    channel->playing.store(false);
+    auto* end = mixList_.begin() + mixCount_;
+    auto* at = std::find(mixList_.begin(), end, channel.get());
+    if (at != end) {
+      std::move(at + 1, end, at);
+      --mixCount_;
+    }
+    if (kind == Channel::Kind::Stream) {
+      std::erase_if(decodeList_, [&](const auto& s) { return s.get() == channel.get(); });
+    }
+  }
+  // Destroyed here, or by the decoder when it lets go of its copy: never under the lock.
+}
+
+void Engine::PlayModule(DWORD handle, DWORD pos, int flags, bool reset) {
+  std::lock_guard api(api_);
+  auto channel = Find_(handle);
+  if (channel->GetKind() != Channel::Kind::Module) Fail(AUDIO_ERR_BAD_HANDLE);
+  if (DWORD(flags) & ~PLAY_FLAG_LOOP) Fail(AUDIO_ERR_BAD_ARG);
+  auto& module = static_cast<ModuleChannel&>(*channel);
+  const int order = LOWORD(pos), row = HIWORD(pos);
+  if (!module.ValidPosition(order, row)) Fail(AUDIO_ERR_POSITION);
+  // A reset parses the kept file again (a fresh load), outside the engine lock.
+  ModuleChannel::LoadedPtr fresh = reset ? module.Reparse() : nullptr;
+  ModuleChannel::LoadedPtr replaced;
+  {
+    std::lock_guard guard(lock_);
+    replaced = module.Play_locked(order, row, (DWORD(flags) & PLAY_FLAG_LOOP) != 0, std::move(fresh));
+  }
+  // `replaced` is destroyed here, outside the lock.
+}
+
+void Engine::PlayStream(DWORD handle, bool flush, DWORD flags) {
+  std::lock_guard api(api_);
+  auto channel = Find_(handle);
+  if (channel->GetKind() != Channel::Kind::Stream) Fail(AUDIO_ERR_BAD_HANDLE);
+  if (flags & ~PLAY_FLAG_LOOP) Fail(AUDIO_ERR_BAD_ARG);
+  std::lock_guard guard(lock_);
+  static_cast<StreamChannel&>(*channel).Play_locked(flush, (flags & PLAY_FLAG_LOOP) != 0);
+  WakeDecoder_locked();
+}
+
+DWORD Engine::IsActive(DWORD handle) {
+  std::lock_guard api(api_);
+  auto channel = Find_(handle);
+  if (!channel->playing.load()) return CHANNEL_STOPPED;
+  return running_.load() ? CHANNEL_PLAYING : CHANNEL_PAUSED;
+}
+
+void Engine::GetAttributes(DWORD handle, DWORD* freq, DWORD* volume, int* pan) {
+  std::lock_guard api(api_);
+  auto channel = Find_(handle);
+  if (freq) *freq = channel->Frequency();
+  if (volume) *volume = DWORD(channel->volume.load());
+  if (pan) *pan = channel->pan.load();
+}
+
+void Engine::SetAttributes(DWORD handle, int freq, int volume, int pan) {
+  std::lock_guard api(api_);
+  auto channel = Find_(handle);
+  // Every argument is checked before anything changes.
+  if (volume < -1 || volume > 100 || pan < -101 || pan > 100) Fail(AUDIO_ERR_BAD_ARG);
+  if (freq != -1 && DWORD(freq) != channel->Frequency()) Fail(AUDIO_ERR_NOT_SUPPORTED);
+  std::lock_guard guard(lock_);
+  if (volume != -1) channel->volume.store(volume);
+  if (pan != -101) channel->pan.store(pan);
+}
+
+DWORD Engine::Level(DWORD handle) {
+  std::lock_guard api(api_);
+  auto channel = Find_(handle);
+  if (!channel->playing.load()) Fail(AUDIO_ERR_NOT_PLAYING);
+  return running_.load() ? channel->level.load() : 0;  // a paused output is silent
+}
+
+DWORD Engine::Position(DWORD handle) {
+  std::lock_guard api(api_);
+  return Find_(handle)->position.load();
+}
+
+void Engine::SetPosition(DWORD handle, DWORD pos) {
+  std::lock_guard api(api_);
+  auto channel = Find_(handle);
+  if (channel->GetKind() == Channel::Kind::Module) {
+    auto& module = static_cast<ModuleChannel&>(*channel);
+    const int order = LOWORD(pos), row = HIWORD(pos);
+    if (!module.ValidPosition(order, row)) Fail(AUDIO_ERR_POSITION);
+    std::lock_guard guard(lock_);
+    module.SetPosition_locked(order, row);
+  } else {
+    auto& stream = static_cast<StreamChannel&>(*channel);
+    if (pos > stream.LengthBytes()) Fail(AUDIO_ERR_POSITION);
+    std::lock_guard guard(lock_);
+    stream.Seek_locked(std::int64_t(pos) / (2 * stream.SourceChannels()));
+    WakeDecoder_locked();
+  }
+}
+
+void Engine::MixFromDevice(std::int16_t* out, int frames) noexcept {
+  std::lock_guard guard(lock_);
+  Mix_locked(out, frames);
+}
+
+bool Engine::MixForTest(std::int16_t* out, int frames) {
+  std::lock_guard api(api_);
+  if (!initialised_ || device_ != AUDIO_DEVICE_NONE || frames < 0 || (!out && frames > 0)) return false;
+  while (frames > 0) {
+    const int n = std::min(frames, kBlockFrames);
+    // Give the decoder the time a real device would: mix once every playing stream has
+    // its frames ready (or the wait runs out).
+    const auto deadline = std::chrono::steady_clock::now() + kTestDecodeWait;
+    for (;;) {
+      std::unique_lock guard(lock_);
+      bool ready = true;
+      for (const auto& s : decodeList_) ready = ready && (!s->playing.load() || s->Ready_locked(n));
+      if (ready || std::chrono::steady_clock::now() > deadline) {
+        Mix_locked(out, n);
+        break;
+      }
+      WakeDecoder_locked();
+      guard.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    out += 2 * n;
+    frames -= n;
+  }
+  return true;
+}
+
+void Engine::Mix_locked(std::int16_t* out, int frames) {
+  while (frames > 0) {
+    const int n = std::min(frames, kBlockFrames);
+    if (!running_.load(std::memory_order_relaxed)) {
+      std::memset(out, 0, std::size_t(n) * 2 * sizeof(std::int16_t));
+    } else {
+      std::fill_n(mixBuffer_.data(), std::size_t(n) * 2, 0.0f);
+      for (int i = 0; i < mixCount_; ++i) {
+        Channel* channel = mixList_[std::size_t(i)];
+        if (channel->playing.load(std::memory_order_relaxed)) channel->MixInto_locked(mixBuffer_.data(), scratch_.data(), n);
+      }
+      for (int i = 0; i < 2 * n; ++i) out[i] = ToSample(mixBuffer_[std::size_t(i)]);
+    }
+    out += 2 * n;
+    frames -= n;
+  }
+}
+
+void Engine::WakeDecoder_locked() {
+  decoderKick_ = true;
+  decoderWake_.notify_one();
+}
+
+void Engine::DecoderLoop() {
+  std::vector<std::shared_ptr<StreamChannel>> work;
+  work.reserve(kMaxChannels);
+  std::unique_lock guard(lock_);
+  while (!decoderQuit_) {
+    work.assign(decodeList_.begin(), decodeList_.end());
+    decoderKick_ = false;
+    const bool anyPlaying = std::any_of(work.begin(), work.end(), [](const auto& s) { return s->playing.load(); });
+    guard.unlock();
+    bool busy = false;
+    for (const auto& stream : work) busy = stream->Decode(lock_) || busy;
+    work.clear();  // a stream freed meanwhile is destroyed here, on this thread
+    guard.lock();
+    if (busy || decoderKick_ || decoderQuit_) continue;
+    if (anyPlaying) {
+      decoderWake_.wait_for(guard, kDecoderPoll);
+    } else {
+      decoderWake_.wait(guard, [this] { return decoderQuit_ || decoderKick_; });
+    }
+  }
+}
+
+}  // namespace tavro::audio

@@ -1,0 +1,340 @@
+// The playback layer's inside: the engine, its channels and its output, shared by the
+// sources of audio/ and by nothing else. The public side is audio/bass.h.
+//
+// Threads and what they share
+// - API thread(s): the exported functions. The engine's API mutex serialises them; it is
+//   never taken by the two threads below, so files are read and parsed under it.
+// - Mixer: SDL's audio callback (or a test calling testing::Mix with device 0). It takes
+//   the engine lock for one block of mixing (at most kBlockFrames frames): it renders
+//   modules, copies stream frames out of their rings, applies volume and panning, and
+//   publishes each channel's position and level in atomics. It never reads a file,
+//   never allocates and never frees.
+// - Decoder: one thread per opened output. It decodes every stream with libsndfile,
+//   resamples with libsoxr and fills the stream's ring of chunks. It takes the engine
+//   lock only to read a stream's seek and loop requests and to wait for work.
+// The engine lock (Engine::lock_) is the one lock shared with the mixer; an API call
+// holds it only to read or set a few fields, so it waits at most for one block of
+// mixing. Lock order: API mutex, then engine lock.
+#pragma once
+
+#include <sndfile.h>
+#include <soxr.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "audio/bass.h"
+
+namespace openmpt {
+class module;
+}  // namespace openmpt
+
+namespace tavro::audio {
+
+// Most frames mixed in one go; longer requests are mixed in pieces of this size.
+constexpr int kBlockFrames = 1024;
+// Most channels open at once.
+constexpr int kMaxChannels = 256;
+// Largest module file read into memory.
+constexpr std::uintmax_t kMaxModuleFileBytes = 64u << 20;
+// Stream sample rates accepted.
+constexpr int kMinStreamRate = 1000;
+constexpr int kMaxStreamRate = 768000;
+
+// Owners of libsndfile's and libsoxr's handles.
+struct SndfileCloser {
+  void operator()(SNDFILE* f) const { sf_close(f); }
+};
+struct SoxrDeleter {
+  void operator()(soxr_t r) const { soxr_delete(r); }
+};
+using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
+using SoxrPtr = std::unique_ptr<std::remove_pointer_t<soxr_t>, SoxrDeleter>;
+
+// A failure inside the layer; api.cpp turns it into the error code of the call.
+struct Failure {
+  AudioError code;
+};
+[[noreturn]] inline void Fail(AudioError code) { throw Failure{code}; }
+
+// What one render call produced.
+struct Rendered {
+  int frames = 0;      // frames written
+  bool ended = false;  // the track has no more to play
+};
+
+// Channel state common to modules and streams.
+class Channel {
+ public:
+  enum class Kind { Module, Stream };
+
+  Channel(DWORD handle, Kind kind, DWORD freq) : handle_(handle), kind_(kind), freq_(freq) {}
+  virtual ~Channel() = default;
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  DWORD Handle() const { return handle_; }
+  Kind GetKind() const { return kind_; }
+  DWORD Frequency() const { return freq_; }
+
+  // Mixer, engine lock held: adds what the channel plays in the next `frames` frames to
+  // `mix` (interleaved stereo), using `scratch` (frames * 2 floats), and publishes its
+  // position and level. A channel whose track ends stops playing.
+  void MixInto_locked(float* mix, float* scratch, int frames);
+
+  // --- written with the engine lock held, read anywhere
+  std::atomic<bool> playing{false};  // started and not stopped, ended or freed
+  std::atomic<int> volume{100};      // 0..100, linear gain
+  std::atomic<int> pan{0};           // -100 (left only) .. 100 (right only)
+
+  // --- published by the mixer (and by seeks), read anywhere
+  std::atomic<DWORD> position{0};  // in the encoding of BASS_ChannelGetPosition
+  std::atomic<DWORD> level{0};     // peak of the last mixed block: left low word, right high word
+
+ protected:
+  // Mixer, engine lock held: renders up to `frames` stereo frames into `out`.
+  virtual Rendered Render_locked(float* out, int frames) = 0;
+
+ private:
+  // --- immutable
+  const DWORD handle_;
+  const Kind kind_;
+  const DWORD freq_;
+};
+
+// A module held in memory and rendered by libopenmpt.
+class ModuleChannel final : public Channel {
+ public:
+  // A libopenmpt module with the log it writes to (discarded).
+  struct Loaded;
+  struct LoadedDeleter {
+    void operator()(Loaded* loaded) const;
+  };
+  using LoadedPtr = std::unique_ptr<Loaded, LoadedDeleter>;
+
+  // Parses `bytes` into a module with the settings of `flags` (MUSIC_FLAG_*). No lock is
+  // needed or taken. Fails with AUDIO_ERR_FILE_FORMAT when libopenmpt refuses the bytes.
+  static LoadedPtr Parse(const std::vector<std::byte>& bytes, DWORD flags);
+
+  ModuleChannel(DWORD handle, DWORD outputRate, std::vector<std::byte> bytes, DWORD flags,
+                LoadedPtr loaded);
+  ~ModuleChannel() override;
+
+  // A fresh copy of the module as it was loaded, for a reset. No lock needed.
+  LoadedPtr Reparse() const { return Parse(bytes_, flags_); }
+
+  const std::string& Title() const { return title_; }
+  int NumOrders() const { return int(rowsOfOrder_.size()); }
+  // Play length in seconds, measured at load (MUSIC_FLAG_CALCLEN); negative when not measured.
+  double DurationSeconds() const { return duration_; }
+  // Whether (order, row) is a place the module can play from.
+  bool ValidPosition(int order, int row) const;
+
+  // API thread, engine lock held. Plays from (order, row) with or without looping; a
+  // `fresh` module replaces the current one (a reset). Returns the replaced module, to be
+  // destroyed after the lock is released.
+  LoadedPtr Play_locked(int order, int row, bool loop, LoadedPtr fresh);
+  // API thread, engine lock held: moves to (order, row), playing or not.
+  void SetPosition_locked(int order, int row);
+
+ protected:
+  Rendered Render_locked(float* out, int frames) override;
+
+ private:
+  // --- immutable
+  const std::vector<std::byte> bytes_;  // the file, kept for resets
+  const DWORD flags_;
+  const DWORD outputRate_;
+  std::string title_;
+  std::vector<int> rowsOfOrder_;  // rows of the pattern each order plays (0: not playable)
+  double duration_ = -1;
+
+  // --- guarded by the engine lock
+  LoadedPtr module_;
+  bool atEnd_ = false;  // the mixer reached the end of the song
+};
+
+// A sample stream decoded by libsndfile on the decoder thread, resampled to the output
+// rate by libsoxr and handed to the mixer through a ring of chunks.
+class StreamChannel final : public Channel {
+ public:
+  // Opens and checks `path` (no lock needed or taken): libsndfile must recognise a real
+  // header (headerless data it would guess from the extension is refused) and decode at
+  // least one frame.
+  static std::shared_ptr<StreamChannel> Open(DWORD handle, const std::string& path, DWORD outputRate);
+  ~StreamChannel() override;
+
+  // Length in bytes of the stream decoded as 16-bit samples at its own rate and channels.
+  DWORD LengthBytes() const { return lengthBytes_; }
+  int SourceChannels() const { return srcChannels_; }
+
+  // API thread, engine lock held. Plays, from the start when `flush` (or when the stream
+  // has already played to its end), looping with `loop`.
+  void Play_locked(bool flush, bool loop);
+  // API thread, engine lock held: moves to source frame `frame` (0..frames).
+  void Seek_locked(std::int64_t frame);
+  // Engine lock held: whether the ring holds `frames` frames of the current place (or
+  // the stream's end), so that a mix of that many frames will not run dry.
+  bool Ready_locked(int frames) const;
+
+  // Decoder thread: decodes one chunk into the ring if there is room and anything left
+  // to decode, taking `engineLock` briefly to read the requests. True if it did work.
+  bool Decode(std::mutex& engineLock);
+
+ protected:
+  Rendered Render_locked(float* out, int frames) override;
+
+ private:
+  static constexpr int kChunkFrames = 512;  // output frames per chunk
+  static constexpr int kRingChunks = 16;    // about 170 ms at 48000 Hz
+  static constexpr int kReadFrames = 1024;  // source frames per libsndfile read
+
+  struct Chunk {
+    std::uint32_t generation = 0;  // the seek this chunk belongs to
+    int frames = 0;
+    bool last = false;    // the stream ends after this chunk
+    double srcStart = 0;  // source frame heard at the chunk's first frame
+    std::array<float, std::size_t(kChunkFrames) * 2> data{};
+  };
+
+  StreamChannel(DWORD handle, const std::string& path, SndfilePtr file, const SF_INFO& info, DWORD outputRate,
+                SoxrPtr resampler);
+
+  // Decoder thread helpers.
+  bool SeekFile(std::int64_t frame);
+  int ReadSource();  // refills the stereo input buffer; returns frames read
+  int Produce(Chunk& chunk, bool loop);
+
+  // --- immutable
+  const std::string path_;
+  const int srcRate_;
+  const int srcChannels_;
+  const std::int64_t frames_;
+  const DWORD lengthBytes_;
+  const DWORD outputRate_;
+  const double srcPerOut_;  // source frames per output frame
+
+  // --- guarded by the engine lock (API thread writes, decoder reads)
+  std::uint32_t generation_ = 1;  // bumped by every seek
+  std::int64_t seekFrame_ = 0;
+  bool loop_ = false;
+
+  // --- the ring: written by the decoder, read by the mixer (which holds the engine lock;
+  //     a seek, also under the engine lock, empties it)
+  std::unique_ptr<Chunk[]> ring_;
+  std::atomic<std::uint32_t> writeIndex_{0};
+  std::atomic<std::uint32_t> readIndex_{0};
+
+  // --- mixer side, engine lock held
+  int readOffset_ = 0;  // frames already taken from the chunk at readIndex_
+  bool atEnd_ = false;  // the mixer played the last chunk of the current generation
+
+  // --- decoder thread only
+  SndfilePtr file_;
+  SoxrPtr resampler_;  // null when the rates are equal
+  std::uint32_t servedGeneration_ = 0;
+  bool inputDone_ = false;  // no more source frames for this generation
+  bool lastSent_ = false;   // the chunk marked last is in the ring
+  std::vector<float> readBuffer_;   // kReadFrames * srcChannels_
+  std::vector<float> inBuffer_;     // stereo source frames not yet resampled
+  std::size_t inOffset_ = 0, inFrames_ = 0;
+  double srcBase_ = 0;               // source frame of the first output frame since the last seek or wrap
+  std::int64_t outSinceBase_ = 0;    // output frames produced since then
+};
+
+// SDL's output device, calling the engine's mixer from SDL's audio thread.
+class SdlOutput {
+ public:
+  // Opens `device` (-1: the default; n >= 1: SDL's n-th output) at `rate` Hz, stereo,
+  // 16-bit, blocks of kBlockFrames, and starts it. Fails with AUDIO_ERR_NO_DEVICE or
+  // AUDIO_ERR_BAD_DEVICE.
+  static std::unique_ptr<SdlOutput> Open(int device, int rate, class Engine* engine);
+  // Closes the device; SDL waits for a running callback to return.
+  ~SdlOutput();
+  SdlOutput(const SdlOutput&) = delete;
+  SdlOutput& operator=(const SdlOutput&) = delete;
+
+ private:
+  explicit SdlOutput(unsigned id) : id_(id) {}
+  unsigned id_;
+};
+
+// The one engine of the process.
+class Engine {
+ public:
+  static Engine& Instance();
+  ~Engine();
+
+  // The exported functions' work, each called with no lock held; each fails by Fail().
+  void Init(int device, DWORD freq, DWORD flags, bool deviceOpenFails);
+  void Free();
+  void Start();
+  void Pause();
+  void Stop();
+  DWORD LoadModule(const char* path, DWORD flags);
+  DWORD CreateStream(const char* path);
+  const char* ModuleName(DWORD handle);
+  DWORD ModuleLength(DWORD handle, bool playLength);
+  DWORD StreamLength(DWORD handle);
+  void FreeChannel(DWORD handle, Channel::Kind kind);
+  void PlayModule(DWORD handle, DWORD pos, int flags, bool reset);
+  void PlayStream(DWORD handle, bool flush, DWORD flags);
+  DWORD IsActive(DWORD handle);
+  void GetAttributes(DWORD handle, DWORD* freq, DWORD* volume, int* pan);
+  void SetAttributes(DWORD handle, int freq, int volume, int pan);
+  DWORD Level(DWORD handle);
+  DWORD Position(DWORD handle);
+  void SetPosition(DWORD handle, DWORD pos);
+
+  // SDL's audio thread: mixes `frames` frames into `out`.
+  void MixFromDevice(std::int16_t* out, int frames) noexcept;
+  // testing::Mix: mixes with device 0, first waiting for the decoder to have the frames.
+  bool MixForTest(std::int16_t* out, int frames);
+
+ private:
+  Engine() = default;
+
+  std::shared_ptr<Channel> Find_(DWORD handle) const;  // API mutex held
+  DWORD NewHandle_();                                  // API mutex held
+  void Add_(const std::shared_ptr<Channel>& channel, std::shared_ptr<StreamChannel> stream);
+  void Mix_locked(std::int16_t* out, int frames);
+  void WakeDecoder_locked();
+  void DecoderLoop();
+  void StopDecoder_();  // API mutex held, engine lock not held
+
+  // --- API side, guarded by api_
+  std::mutex api_;
+  bool initialised_ = false;
+  int device_ = 0;
+  DWORD rate_ = 0;
+  std::unique_ptr<SdlOutput> output_;
+  std::thread decoder_;
+  std::map<DWORD, std::shared_ptr<Channel>> channels_;
+  DWORD nextHandle_ = 1;
+
+  // --- guarded by lock_ (shared with the mixer and the decoder)
+  std::mutex lock_;
+  std::condition_variable decoderWake_;
+  std::atomic<bool> running_{false};  // output started (not paused or stopped); written under lock_
+  std::array<Channel*, kMaxChannels> mixList_{};
+  int mixCount_ = 0;
+  std::vector<std::shared_ptr<StreamChannel>> decodeList_;
+  bool decoderQuit_ = false;
+  bool decoderKick_ = false;  // something changed that the decoder should look at
+
+  // --- mixer only, lock_ held
+  std::vector<float> mixBuffer_;
+  std::vector<float> scratch_;
+};
+
+}  // namespace tavro::audio

@@ -1,0 +1,49 @@
+// The output device: SDL2's audio subsystem, opened stereo 16-bit at the mixing rate.
+// SDL's audio thread calls back into the engine's mixer for every block.
+#include <SDL.h>
+
+#include "audio/internal.h"
+
+namespace tavro::audio {
+namespace {
+
+void SDLCALL Callback(void* user, Uint8* stream, int len) {
+  static_cast<Engine*>(user)->MixFromDevice(reinterpret_cast<std::int16_t*>(stream), len / 4);
+}
+
+}  // namespace
+
+std::unique_ptr<SdlOutput> SdlOutput::Open(int device, int rate, Engine* engine) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) Fail(AUDIO_ERR_NO_DEVICE);
+  const char* name = nullptr;  // the default device
+  if (device >= 1) {
+    if (device > SDL_GetNumAudioDevices(0)) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      Fail(AUDIO_ERR_BAD_DEVICE);
+    }
+    name = SDL_GetAudioDeviceName(device - 1, 0);
+  }
+  SDL_AudioSpec want{};
+  want.freq = rate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = Uint16(kBlockFrames);
+  want.callback = Callback;
+  want.userdata = engine;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts if the device wants another format.
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+  if (id == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Fail(AUDIO_ERR_NO_DEVICE);
+  }
+  SDL_PauseAudioDevice(id, 0);
+  return std::unique_ptr<SdlOutput>(new SdlOutput(id));
+}
+
+SdlOutput::~SdlOutput() {
+  SDL_CloseAudioDevice(id_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace tavro::audio

@@ -1,0 +1,228 @@
+// Stream channels: a sample file decoded by libsndfile and resampled by libsoxr on the
+// decoder thread into a ring of chunks, which the mixer copies out without touching the
+// file. Mono plays on both sides; of more than two channels the first two play.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "audio/internal.h"
+
+namespace tavro::audio {
+
+std::shared_ptr<StreamChannel> StreamChannel::Open(DWORD handle, const std::string& path, DWORD outputRate) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) Fail(AUDIO_ERR_FILE_OPEN);
+  if (!std::ifstream(path, std::ios::binary)) Fail(AUDIO_ERR_FILE_OPEN);
+
+  SF_INFO info{};
+  SndfilePtr file(sf_open(path.c_str(), SFM_READ, &info));
+  if (!file) Fail(AUDIO_ERR_FILE_FORMAT);
+  // Without a header libsndfile guesses headerless data from the file's extension
+  // (".au", ".gsm", ".vox"): any bytes at all would then "play" as noise.
+  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RAW) Fail(AUDIO_ERR_FILE_FORMAT);
+  if (info.channels < 1 || info.samplerate < kMinStreamRate || info.samplerate > kMaxStreamRate || info.frames <= 0)
+    Fail(AUDIO_ERR_FILE_FORMAT);
+  if (info.frames > std::int64_t(0xFFFFFFFEu) / (2 * std::int64_t(info.channels))) Fail(AUDIO_ERR_FILE_TOO_BIG);
+
+  // A header alone proves little (MPEG frame sync is easily found in garbage): at least
+  // one frame must decode.
+  std::vector<float> probe(std::size_t(kReadFrames) * std::size_t(info.channels));
+  if (sf_readf_float(file.get(), probe.data(), kReadFrames) <= 0) Fail(AUDIO_ERR_FILE_FORMAT);
+  if (sf_seek(file.get(), 0, SEEK_SET) != 0) {
+    SF_INFO again{};
+    file.reset(sf_open(path.c_str(), SFM_READ, &again));
+    if (!file || again.channels != info.channels || again.samplerate != info.samplerate) Fail(AUDIO_ERR_FILE_OPEN);
+  }
+
+  SoxrPtr resampler;
+  if (DWORD(info.samplerate) != outputRate) {
+    soxr_error_t error = nullptr;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    resampler.reset(soxr_create(info.samplerate, outputRate, 2, &error, &io, &quality, &runtime));
+    if (error || !resampler) Fail(AUDIO_ERR_INTERNAL);
+  }
+  return std::shared_ptr<StreamChannel>(
+      new StreamChannel(handle, path, std::move(file), info, outputRate, std::move(resampler)));
+}
+
+StreamChannel::StreamChannel(DWORD handle, const std::string& path, SndfilePtr file, const SF_INFO& info,
+                             DWORD outputRate, SoxrPtr resampler)
+    : Channel(handle, Kind::Stream, DWORD(info.samplerate)),
+      path_(path),
+      srcRate_(info.samplerate),
+      srcChannels_(info.channels),
+      frames_(info.frames),
+      lengthBytes_(DWORD(info.frames * info.channels * 2)),
+      outputRate_(outputRate),
+      srcPerOut_(double(info.samplerate) / double(outputRate)),
+      ring_(std::make_unique<Chunk[]>(kRingChunks)),
+      file_(std::move(file)),
+      resampler_(std::move(resampler)),
+      readBuffer_(std::size_t(kReadFrames) * std::size_t(info.channels)),
+      inBuffer_(std::size_t(kReadFrames) * 2) {}
+
+StreamChannel::~StreamChannel() = default;
+
+void StreamChannel::Play_locked(bool flush, bool loop) {
+  loop_ = loop;
+  if (flush || atEnd_) Seek_locked(0);
+  level.store(0);
+  playing.store(true);
+}
+
+void StreamChannel::Seek_locked(std::int64_t frame) {
+  ++generation_;
+  seekFrame_ = frame;
+  // The mixer is not running (we hold the engine lock): drop what the ring holds. A
+  // chunk the decoder is writing now carries the old generation and is dropped later.
+  readIndex_.store(writeIndex_.load(std::memory_order_acquire), std::memory_order_release);
+  readOffset_ = 0;
+  atEnd_ = false;
+  position.store(DWORD(frame * srcChannels_ * 2));
+}
+
+bool StreamChannel::Ready_locked(int frames) const {
+  const std::uint32_t w = writeIndex_.load(std::memory_order_acquire);
+  int available = -readOffset_;
+  for (std::uint32_t i = readIndex_.load(std::memory_order_relaxed); i != w; ++i) {
+    const Chunk& c = ring_[i % kRingChunks];
+    if (c.generation != generation_) continue;
+    available += c.frames;
+    if (c.last || available >= frames) return true;
+  }
+  return available >= frames;
+}
+
+Rendered StreamChannel::Render_locked(float* out, int frames) {
+  Rendered r;
+  while (r.frames < frames && !atEnd_) {
+    const std::uint32_t ri = readIndex_.load(std::memory_order_relaxed);
+    if (ri == writeIndex_.load(std::memory_order_acquire)) break;  // the decoder is behind: silence
+    const Chunk& c = ring_[ri % kRingChunks];
+    if (c.generation != generation_) {  // decoded before the last seek
+      readIndex_.store(ri + 1, std::memory_order_release);
+      readOffset_ = 0;
+      continue;
+    }
+    const int take = std::min(c.frames - readOffset_, frames - r.frames);
+    std::memcpy(out + 2 * r.frames, c.data.data() + 2 * readOffset_, std::size_t(take) * 2 * sizeof(float));
+    r.frames += take;
+    readOffset_ += take;
+    const double src = std::clamp(c.srcStart + readOffset_ * srcPerOut_, 0.0, double(frames_));
+    position.store(DWORD(std::int64_t(src) * srcChannels_ * 2), std::memory_order_relaxed);
+    if (readOffset_ == c.frames) {
+      if (c.last) atEnd_ = true;
+      readIndex_.store(ri + 1, std::memory_order_release);
+      readOffset_ = 0;
+    }
+  }
+  r.ended = atEnd_;
+  return r;
+}
+
+bool StreamChannel::Decode(std::mutex& engineLock) {
+  std::uint32_t generation;
+  std::int64_t seekTo;
+  bool loop;
+  {
+    std::lock_guard guard(engineLock);
+    generation = generation_;
+    seekTo = seekFrame_;
+    loop = loop_;
+  }
+  if (generation != servedGeneration_) {
+    servedGeneration_ = generation;
+    inOffset_ = inFrames_ = 0;
+    lastSent_ = false;
+    if (resampler_) soxr_clear(resampler_.get());
+    inputDone_ = !SeekFile(seekTo);
+    srcBase_ = double(seekTo);
+    outSinceBase_ = 0;
+  }
+  if (lastSent_) return false;
+  const std::uint32_t w = writeIndex_.load(std::memory_order_relaxed);
+  if (w - readIndex_.load(std::memory_order_acquire) >= std::uint32_t(kRingChunks)) return false;
+  Chunk& c = ring_[w % kRingChunks];
+  c.generation = generation;
+  c.srcStart = srcBase_ + double(outSinceBase_) * srcPerOut_;
+  c.frames = Produce(c, loop);
+  c.last = lastSent_;
+  writeIndex_.store(w + 1, std::memory_order_release);
+  return true;
+}
+
+int StreamChannel::Produce(Chunk& chunk, bool loop) {
+  int produced = 0;
+  while (produced < kChunkFrames) {
+    if (inOffset_ == inFrames_ && !inputDone_ && ReadSource() == 0) {
+      // The end of the file: wrap to its start when looping.
+      if (loop && SeekFile(0) && ReadSource() > 0) {
+        srcBase_ = 0;
+        outSinceBase_ = 0;
+      } else {
+        inputDone_ = true;
+      }
+    }
+    float* out = chunk.data.data() + 2 * produced;
+    const std::size_t space = std::size_t(kChunkFrames - produced);
+    std::size_t made = 0;
+    if (!resampler_) {
+      made = std::min(space, inFrames_ - inOffset_);
+      std::memcpy(out, inBuffer_.data() + 2 * inOffset_, made * 2 * sizeof(float));
+      inOffset_ += made;
+    } else if (inOffset_ < inFrames_) {
+      std::size_t used = 0;
+      if (soxr_process(resampler_.get(), inBuffer_.data() + 2 * inOffset_, inFrames_ - inOffset_, &used, out, space,
+                       &made)) {
+        inputDone_ = true;
+        inOffset_ = inFrames_;
+      } else {
+        inOffset_ += used;
+      }
+    } else if (inputDone_) {
+      // Drain what the resampler still holds.
+      if (soxr_process(resampler_.get(), nullptr, 0, nullptr, out, space, &made)) made = 0;
+    }
+    produced += int(made);
+    outSinceBase_ += std::int64_t(made);
+    if (made == 0 && inputDone_ && inOffset_ == inFrames_) {
+      lastSent_ = true;
+      break;
+    }
+  }
+  return produced;
+}
+
+int StreamChannel::ReadSource() {
+  const sf_count_t n = sf_readf_float(file_.get(), readBuffer_.data(), kReadFrames);
+  inOffset_ = 0;
+  inFrames_ = n > 0 ? std::size_t(n) : 0;
+  const auto sane = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+  for (std::size_t i = 0; i < inFrames_; ++i) {
+    const float* frame = readBuffer_.data() + i * std::size_t(srcChannels_);
+    inBuffer_[2 * i] = sane(frame[0]);
+    inBuffer_[2 * i + 1] = sane(srcChannels_ > 1 ? frame[1] : frame[0]);
+  }
+  return int(inFrames_);
+}
+
+bool StreamChannel::SeekFile(std::int64_t frame) {
+  if (sf_seek(file_.get(), frame, SEEK_SET) == frame) return true;
+  // Some encodings cannot seek: open the file again and read up to the frame.
+  SF_INFO info{};
+  SndfilePtr again(sf_open(path_.c_str(), SFM_READ, &info));
+  if (!again || info.channels != srcChannels_) return false;
+  file_ = std::move(again);
+  for (std::int64_t left = frame; left > 0;) {
+    const sf_count_t n = sf_readf_float(file_.get(), readBuffer_.data(), std::min<std::int64_t>(left, kReadFrames));
+    if (n <= 0) return false;
+    left -= n;
+  }
+  return true;
+}
+
+}  // namespace tavro::audio
