@@ -74,6 +74,14 @@ void CopySpan(QImage& dst, int dx, int dy, const QImage& srcAny, int sx, int sy,
 }  // namespace
 
 void CopyRect(QImage& dst, int dx, int dy, const QImage& src, int sx, int sy, int w, int h) {
+  // Whole images of one size and layout (a buffer made a copy of another) in one block.
+  if (dx == 0 && dy == 0 && sx == 0 && sy == 0 && &dst != &src && !dst.isNull() && w >= src.width() &&
+      h >= src.height() && dst.size() == src.size() && dst.format() == QImage::Format_RGB32 &&
+      src.format() == QImage::Format_RGB32 && dst.bytesPerLine() == src.bytesPerLine()) {
+    uchar* d = dst.bits();
+    std::memcpy(d, src.constBits(), static_cast<std::size_t>(src.sizeInBytes()));
+    return;
+  }
   CopySpan(dst, dx, dy, src, sx, sy, w, h, [](QRgb* d, const QRgb* p, int n, bool) {
     std::memmove(d, p, static_cast<std::size_t>(n) * sizeof(QRgb));
   });

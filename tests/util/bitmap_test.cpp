@@ -74,6 +74,25 @@ TEST(CopyRect, ExtremeCoordinatesDoNotOverflow) {
   EXPECT_EQ(dst, src);
 }
 
+TEST(CopyRect, WholeImagesOfTheSameSize) {
+  const QImage src = Numbered(19, 52, 3);
+  QImage dst = Filled(19, 52, kMarker);
+  DrawImage(dst, 0, 0, src);
+  EXPECT_EQ(dst, src);
+
+  QImage shared = src;  // shares src's pixels until written
+  const QImage other = Numbered(19, 52, 4);
+  CopyRect(shared, 0, 0, other, 0, 0, 19, 52);
+  EXPECT_EQ(shared, other);
+  EXPECT_EQ(src, Numbered(19, 52, 3));
+
+  // One row short is no whole-image copy.
+  QImage part = Filled(19, 52, kMarker);
+  CopyRect(part, 0, 0, src, 0, 0, 19, 51);
+  EXPECT_EQ(part.pixel(18, 50), src.pixel(18, 50));
+  EXPECT_EQ(part.pixel(0, 51), kMarker);
+}
+
 TEST(CopyRect, CopiesTheNamedPixels) {
   QImage dst = Filled(4, 4, kMarker);
   CopyRect(dst, -1, 2, Numbered(3, 3, 0), 0, 0, 3, 3);
