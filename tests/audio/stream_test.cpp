@@ -1,0 +1,181 @@
+// Stream channels through the real engine: the encodings libsndfile opens, lengths and
+// positions in 16-bit bytes, resampling to 48000 Hz at the right pitch, looping and
+// ending, flush, pause, seeks, and the level of a loud and a silent passage.
+#include <sndfile.h>
+
+#include "tests/audio/audio_fixture.h"
+
+namespace tavro::audio::test {
+namespace {
+
+struct Encoding {
+  const char* name;
+  int sfFormat;
+  int rate;
+  int channels;
+  bool lossless;
+};
+
+const Encoding kEncodings[] = {
+    {"wav16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, true},
+    {"wav8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 22050, 1, true},
+    {"wav24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, 2, true},
+    {"wav32", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 96000, 1, true},
+    {"wavfloat", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 32000, 2, true},
+    {"wavulaw", SF_FORMAT_WAV | SF_FORMAT_ULAW, 8000, 1, false},
+    {"wavalaw", SF_FORMAT_WAV | SF_FORMAT_ALAW, 8000, 1, false},
+    {"wavima", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 22050, 1, false},
+    {"wavms", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 22050, 2, false},
+    {"wav6ch", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 6, true},
+    {"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2, false},
+    {"mp3mono", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 22050, 1, false},
+    {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, true},
+    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, false},
+};
+
+class StreamEncodingTest : public AudioTest, public ::testing::WithParamInterface<Encoding> {};
+
+// Every encoding opens, reports its own rate and its length in 16-bit bytes, and plays a
+// 440 Hz tone at 440 Hz after resampling to 48000 Hz.
+TEST_P(StreamEncodingTest, OpensMeasuresAndPlaysAtPitch) {
+  const Encoding& e = GetParam();
+  const std::string ext = (e.sfFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG  ? ".mp3"
+                          : (e.sfFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC ? ".flac"
+                          : (e.sfFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG  ? ".ogg"
+                                                                                : ".wav";
+  const std::string path = fixtures::WriteTone(dir.File(std::string(e.name) + ext), e.rate, e.channels, 1.0, 0.5,
+                                               e.sfFormat);
+  const HSTREAM h = Open(path);
+  ASSERT_NE(h, 0u);
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr);
+  sf_close(f);
+  EXPECT_EQ(BASS_StreamGetLength(h), DWORD(info.frames * info.channels * 2));
+  if (e.lossless) {
+    EXPECT_EQ(info.frames, e.rate);
+  }
+  DWORD freq = 0, volume = 0;
+  ASSERT_TRUE(BASS_ChannelGetAttributes(h, &freq, &volume, nullptr));
+  EXPECT_EQ(freq, DWORD(e.rate));
+  EXPECT_EQ(volume, 100u);
+
+  ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
+  MixSeconds(0.1);  // past any encoder delay
+  const Samples s = MixSeconds(0.5);
+  EXPECT_NEAR(Peak(s, 0), 0.5 * 32767, 0.5 * 32767 * (e.lossless ? 0.02 : 0.1));
+  EXPECT_NEAR(Crossings(s, 0), 220, 2);
+  EXPECT_NEAR(Crossings(s, 1), 220, 2);
+  // Position in 16-bit bytes at the stream's own rate: 0.6 s played.
+  EXPECT_NEAR(double(BASS_ChannelGetPosition(h)), 0.6 * e.rate * e.channels * 2, 0.02 * e.rate * e.channels * 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, StreamEncodingTest, ::testing::ValuesIn(kEncodings),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(AudioTest, MonoPlaysOnBothSides) {
+  const HSTREAM h = Open(fixtures::WriteTone(dir.File("mono.wav"), 48000, 1, 0.5, 0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
+  const Samples s = MixSeconds(0.2);
+  for (std::size_t i = 0; i < s.size(); i += 2) ASSERT_EQ(s[i], s[i + 1]) << "frame " << i / 2;
+  EXPECT_GT(Peak(s), 15000);
+}
+
+TEST_F(AudioTest, StreamEndsWithoutLoopAndStartsAgainWithLoop) {
+  const std::string path = fixtures::WriteTone(dir.File("short.wav"), 44100, 2, 0.3, 0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const HSTREAM once = Open(path);
+  ASSERT_TRUE(BASS_StreamPlay(once, AUDIO_FALSE, 0));
+  MixSeconds(0.25);
+  EXPECT_EQ(BASS_ChannelIsActive(once), CHANNEL_PLAYING);
+  MixSeconds(0.1);
+  EXPECT_EQ(BASS_ChannelIsActive(once), CHANNEL_STOPPED);
+  EXPECT_EQ(BASS_ChannelGetLevel(once), DWORD(-1));
+  EXPECT_EQ(Peak(MixSeconds(0.1)), 0);
+  // Play without flush after the end starts from the beginning: there is nothing else.
+  ASSERT_TRUE(BASS_StreamPlay(once, AUDIO_FALSE, 0));
+  EXPECT_EQ(BASS_ChannelGetPosition(once), 0u);
+  EXPECT_GT(Peak(MixSeconds(0.1)), 15000);
+  BASS_StreamFree(once);
+
+  const HSTREAM looped = Open(path);
+  ASSERT_TRUE(BASS_StreamPlay(looped, AUDIO_FALSE, PLAY_FLAG_LOOP));
+  MixSeconds(0.5);  // once through and 0.2 s into the second pass
+  EXPECT_EQ(BASS_ChannelIsActive(looped), CHANNEL_PLAYING);
+  EXPECT_NEAR(double(BASS_ChannelGetPosition(looped)), 0.2 * 44100 * 4, 0.02 * 44100 * 4);
+  const Samples s = MixSeconds(0.5);
+  EXPECT_GT(Peak(s), 15000);
+  EXPECT_NEAR(Crossings(s), 220, 3);  // the wrap leaves no gap
+}
+
+TEST_F(AudioTest, StreamPauseHoldsAndFlushStartsOver) {
+  const HSTREAM h = Open(fixtures::WriteTone(dir.File("tone.wav"), 44100, 1, 2.0, 0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_TRUE, 0));
+  MixSeconds(0.5);
+  ASSERT_TRUE(BASS_Pause());
+  const DWORD held = BASS_ChannelGetPosition(h);
+  EXPECT_NEAR(double(held), 0.5 * 44100 * 2, 0.01 * 44100 * 2);
+  EXPECT_EQ(BASS_ChannelIsActive(h), CHANNEL_PAUSED);
+  EXPECT_EQ(Peak(MixSeconds(0.3)), 0);
+  EXPECT_EQ(BASS_ChannelGetPosition(h), held);
+  ASSERT_TRUE(BASS_Start());
+  ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
+  MixSeconds(0.2);
+  EXPECT_NEAR(double(BASS_ChannelGetPosition(h)), held + 0.2 * 44100 * 2, 0.01 * 44100 * 2);
+
+  ASSERT_TRUE(BASS_Stop());
+  EXPECT_EQ(BASS_ChannelIsActive(h), CHANNEL_STOPPED);
+  ASSERT_TRUE(BASS_Start());
+  ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_TRUE, 0));
+  EXPECT_EQ(BASS_ChannelGetPosition(h), 0u);
+  MixSeconds(0.1);
+  EXPECT_NEAR(double(BASS_ChannelGetPosition(h)), 0.1 * 44100 * 2, 0.01 * 44100 * 2);
+}
+
+TEST_F(AudioTest, StreamSetPositionLandsThere) {
+  // Left: tone for 1 s then silence; seeking into the silence silences the mix at once.
+  const HSTREAM h = Open(fixtures::WriteLoudThenSilent(dir.File("ls.wav"), 44100, 2, 1.0, 1.0));
+  ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
+  EXPECT_GT(Peak(MixSeconds(0.1)), 20000);
+  const DWORD target = 66150 * 4;  // 1.5 s into 44100 Hz stereo
+  ASSERT_TRUE(BASS_ChannelSetPosition(h, target));
+  EXPECT_EQ(BASS_ChannelGetPosition(h), target);
+  EXPECT_EQ(Peak(MixSeconds(0.1)), 0);
+  EXPECT_NEAR(double(BASS_ChannelGetPosition(h)), target + 0.1 * 44100 * 4, 0.01 * 44100 * 4);
+  ASSERT_TRUE(BASS_ChannelSetPosition(h, 0));
+  EXPECT_GT(Peak(MixSeconds(0.1)), 20000);
+  // Past the end is refused.
+  EXPECT_FALSE(BASS_ChannelSetPosition(h, BASS_StreamGetLength(h) + 4));
+  EXPECT_EQ(BASS_ErrorGetCode(), AUDIO_ERR_POSITION);
+}
+
+TEST_F(AudioTest, LevelFollowsALoudAndASilentPassage) {
+  const HSTREAM h = Open(fixtures::WriteLoudThenSilent(dir.File("ls.wav"), 48000, 2, 0.5, 0.5));
+  ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
+  MixSeconds(0.2);
+  const DWORD loud = BASS_ChannelGetLevel(h);
+  EXPECT_NEAR(LOWORD(loud), 0.9 * 128, 2);
+  EXPECT_NEAR(HIWORD(loud), 0.9 * 128, 2);
+  MixSeconds(0.35);  // 50 ms into the silence
+  EXPECT_EQ(BASS_ChannelGetLevel(h), 0u);
+  ASSERT_TRUE(BASS_ChannelSetAttributes(h, -1, 50, -101));
+  ASSERT_TRUE(BASS_ChannelSetPosition(h, 0));
+  MixSeconds(0.2);
+  EXPECT_NEAR(LOWORD(BASS_ChannelGetLevel(h)), 0.45 * 128, 2);  // the level is of what is heard
+}
+
+TEST_F(AudioTest, StreamVolumeHalvesTheAmplitude) {
+  const std::string path = fixtures::WriteTone(dir.File("v.wav"), 48000, 2, 1.0, 0.8, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const HSTREAM a = Open(path);
+  ASSERT_TRUE(BASS_StreamPlay(a, AUDIO_FALSE, 0));
+  const Samples full = MixSeconds(0.2);
+  BASS_StreamFree(a);
+  const HSTREAM b = Open(path);
+  ASSERT_TRUE(BASS_ChannelSetAttributes(b, -1, 50, -101));
+  ASSERT_TRUE(BASS_StreamPlay(b, AUDIO_FALSE, 0));
+  const Samples half = MixSeconds(0.2);
+  ASSERT_EQ(full.size(), half.size());
+  for (std::size_t i = 0; i < full.size(); ++i) ASSERT_NEAR(half[i], full[i] / 2.0, 1.0) << "sample " << i;
+}
+
+}  // namespace
+}  // namespace tavro::audio::test
