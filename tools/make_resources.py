@@ -33,6 +33,7 @@ BRIGHT_B = (0, 206, 0)
 # Shades derived from them for bevels and gradients.
 PANEL_SHADE = (214, 206, 220)   # lower and right edges of raised areas
 PANEL_DEEP = (196, 188, 204)    # inner shadow of sunken areas
+FRAME_SOFT = (150, 155, 176)    # upper and left edge of the sunken display
 FACE_TOP = WHITE                # button faces run from white at the top ...
 FACE_BOTTOM = (224, 219, 233)   # ... to a light lavender at the bottom
 RING_SHADE = (190, 187, 207)    # lower-right bevel inside a button frame
@@ -295,11 +296,12 @@ def draw_display(c):
     x0, y0, w, h = DISPLAY_WINDOW
     c.fill_rect(x0, y0, w, h, DISPLAY)
     # Sunken: dark above and left, light below and right, just outside the window.
+    # The upper edge is softer than an outline: it lies right under the big buttons.
     for x in range(x0 - 1, x0 + w + 1):
-        c.set(x, y0 - 1, SLATE)
+        c.set(x, y0 - 1, FRAME_SOFT)
         c.set(x, y0 + h, WHITE)
     for y in range(y0 - 1, y0 + h + 1):
-        c.set(x0 - 1, y, SLATE)
+        c.set(x0 - 1, y, FRAME_SOFT)
         c.set(x0 + w, y, WHITE)
     c.set(x0 + w, y0 - 1, PANEL_SHADE)
     c.set(x0 - 1, y0 + h, PANEL_SHADE)
@@ -396,6 +398,75 @@ def draw_sheet():
     return c
 
 
+def check_sheet(c):
+    """Checks the promises the compositor and the level meter rely on; raises
+    AssertionError naming the first one broken."""
+    assert (c.width, c.height) == (SHEET_W, SHEET_H)
+    rgb = lambda x, y: c.get(x, y)[:3]  # noqa: E731
+
+    # Main colours where the layout puts them.
+    expect = [((23, 30), PANEL, 'panel field'), ((3, 7), PANEL, 'unlit meter field'),
+              ((4, 4), GREY, 'meter dot'), ((25, 30), SLATE, 'volume slot outline'),
+              ((0, 30), SLATE, 'face outline'), ((45, 3), BLUE, 'play frame'),
+              ((120, 25), BLUE, 'split frame'), ((50, 33), DISPLAY, 'display window'),
+              ((60, 46), WHITE, 'position window'), ((136, 25), SLATE, 'volume fill edge'),
+              ((138, 25), GREY, 'volume fill body'), ((141, 10), GREEN_A, 'lit meter block'),
+              ((140, 4), PANEL, 'gap between meter blocks'), ((149, 20), PANEL, 'meter separator'),
+              ((3, 64), GREEN_A, 'position segment'), ((3, 69), GREEN_B, 'position segment'),
+              ((99, 63), BRIGHT_B, 'lit small frame')]
+    for (x, y), color, what in expect:
+        assert rgb(x, y) == color, f'{what} at {x},{y} is {rgb(x, y)}, not {color}'
+
+    # The meter turns pure black into white; the lit bands have none.
+    for y in range(METER_BAND_H):
+        for x in range(METER_LEFT_X, SHEET_W):
+            assert rgb(x, y) != (0, 0, 0), f'pure black in the meter bands at {x},{y}'
+
+    # Unused areas are white.
+    unused = [(0, 72, SHEET_W, 1), (136, 50, 4, 8), (140, 52, 19, 6), (147, 58, 12, 14),
+              (117, 73, 42, 23), (99, 70, 48, 2)]
+    for x0, y0, w, h in unused:
+        for y in range(y0, y0 + h):
+            for x in range(x0, x0 + w):
+                assert rgb(x, y) == WHITE, f'unused pixel {x},{y} is not white'
+
+    def differences(sx, sy, fx, fy, w, h):
+        return [(x, y) for y in range(h) for x in range(w)
+                if rgb(sx + x, sy + y) != rgb(fx + x, fy + y)]
+
+    def greenness(p):
+        return p[1] - max(p[0], p[2])
+
+    def greenish(p):
+        return greenness(p) > 60
+
+    # Pressed big buttons: the unlit button with only its icon recoloured green.
+    for kind, (fx, fy) in BIG_BUTTONS.items():
+        sx, sy = BIG_PRESSED[kind]
+        _, (bx0, by0, bx1, by1) = big_icon(kind, 0, 0)
+        for x, y in differences(sx, sy, fx, fy, BIG, BIG):
+            assert bx0 <= x < bx1 and by0 <= y < by1, f'pressed {kind} differs off its icon at {x},{y}'
+        assert any(greenish(rgb(sx + x, sy + y)) for x, y in differences(sx, sy, fx, fy, BIG, BIG))
+    # Pressed split halves: only the lit half's icon differs.
+    for half, (sx, sy) in SPLIT_PRESSED.items():
+        for x, y in differences(sx, sy, SPLIT[0], SPLIT[1], SPLIT[2], SPLIT[3]):
+            assert (x - y >= 0) == (half == 'next'), f'pressed {half} differs in the other half at {x},{y}'
+            assert greenish(rgb(sx + x, sy + y)), f'pressed {half} differs at {x},{y} but is not green'
+    # Lit small buttons: the same button, frame and icon green.
+    for kind, (fx, fy) in SMALL_BUTTONS.items():
+        sx, sy = SMALL_LIT[kind]
+        diff = differences(sx, sy, fx, fy, SMALL, SMALL)
+        assert diff, f'lit {kind} looks unlit'
+        for x, y in diff:
+            assert greenness(rgb(sx + x, sy + y)) > greenness(rgb(fx + x, fy + y)), \
+                f'lit {kind} differs at {x},{y} by more than its green'
+    # Position fill: the window's frame where it is not a segment.
+    px, py = POSITION[0], POSITION[1]
+    for x, y in differences(POSITION_FILL[0], POSITION_FILL[1], px, py, POSITION_FILL[2], POSITION_FILL[3]):
+        p = rgb(POSITION_FILL[0] + x, POSITION_FILL[1] + y)
+        assert p[1] > p[0] and p[1] > p[2], f'position fill differs from the window at {x},{y}'
+
+
 # ---------------------------------------------------------------------------------------
 # Tray icons: a blue rounded badge with a note (static) or moving equaliser bars.
 
@@ -404,52 +475,56 @@ BADGE_BOTTOM = (0, 52, 96)
 
 
 def draw_badge(c, size):
+    """A rounded square from a lighter to a darker blue, with a soft highlight along the
+    top edge."""
     r = size * 0.22
     inset = size / 32.0
     shape = rounded_rect(inset, inset, size - inset, size - inset, r)
     c.fill_shape((0, 0, size, size), shape,
                  lambda x, y: mix(BADGE_TOP, BADGE_BOTTOM, y / (size - 1)) + (255,))
-    rim = rounded_rect(inset + size / 16, inset + size / 16, size - inset - size / 16,
-                       size - inset - size / 16, r * 0.75)
-    # A faint lighter rim just inside the edge.
-    for y in range(size):
+    inner = rounded_rect(inset + 1, inset + 1, size - inset - 1, size - inset - 1, r - 1)
+    for y in range(size // 2):
         for x in range(size):
-            edge = coverage(shape, x, y) - coverage(rim, x, y)
+            edge = coverage(shape, x, y) - coverage(inner, x, y)
             if edge > 0:
-                c.blend(x, y, (120, 180, 230, 90), edge)
+                c.blend(x, y, (150, 200, 240, 110), edge * (1 - 2 * y / size))
 
 
 def draw_note(c, size, color):
+    """An eighth note: an oval head, a stem and a curved flag."""
     s = size / 16.0
-    head = ellipse(5.2 * s, 11.6 * s, 2.7 * s, 2.0 * s)
-    stem = polygon([(6.9 * s, 3.0 * s), (8.3 * s, 3.0 * s), (8.3 * s, 11.4 * s), (6.9 * s, 11.4 * s)])
-    flag = polygon([(8.3 * s, 3.0 * s), (12.2 * s, 5.4 * s), (12.2 * s, 7.6 * s), (8.3 * s, 5.4 * s)])
+    head = ellipse(5.6 * s, 11.4 * s, 2.9 * s, 2.15 * s)
+    stem = polygon([(7.0 * s, 2.5 * s), (8.5 * s, 2.5 * s), (8.5 * s, 11.2 * s), (7.0 * s, 11.2 * s)])
+    flag = polygon([(8.5 * s, 2.5 * s), (10.2 * s, 3.6 * s), (11.8 * s, 5.2 * s), (12.2 * s, 7.4 * s),
+                    (11.4 * s, 9.4 * s), (11.2 * s, 7.6 * s), (10.4 * s, 6.2 * s), (8.5 * s, 5.3 * s)])
     c.fill_shape((0, 0, size, size), union(head, stem, flag), color)
 
 
-EQ_LEVELS = [
-    (0.45, 0.80, 0.60, 0.30),
-    (0.70, 0.55, 0.90, 0.50),
-    (0.90, 0.35, 0.65, 0.75),
-    (0.60, 0.70, 0.40, 0.95),
+# Lit segments of the four equaliser bars in each animation frame.
+EQ_FRAMES = [
+    (3, 5, 4, 2),
+    (5, 3, 6, 4),
+    (6, 2, 4, 5),
+    (4, 4, 2, 6),
 ]
+EQ_SEGMENTS = 6
 
 
-def draw_equaliser(c, size, levels):
-    s = size / 32.0
-    floor = 26 * s
-    top_max = 7 * s
-    for i, level in enumerate(levels):
-        x0 = (6 + 5.25 * i) * s
-        x1 = x0 + 4 * s
-        top = floor - (floor - top_max) * level
-        # Bars are stacked segments, like a lit meter.
-        def bar(px, py, x0=x0, x1=x1, top=top):
-            if not (x0 <= px <= x1 and top <= py <= floor):
-                return False
-            return ((floor - py) % (3 * s)) < 2.2 * s
-        c.fill_shape((0, 0, size, size), bar,
-                     lambda x, y: mix((210, 255, 120), (0, 220, 0), min(max((y - top_max) / (floor - top_max), 0), 1)) + (255,))
+def draw_equaliser(c, levels):
+    """Four bars of stacked segments on the 32 x 32 badge, green at the bottom turning
+    yellow-green at the top; each bar's unlit segments show faintly."""
+    floor, pitch = 25, 3
+    for i, lit in enumerate(levels):
+        x0 = 5 + 6 * i
+        for k in range(EQ_SEGMENTS):
+            top = floor - pitch * (k + 1) + 1
+            if k < lit:
+                color = mix((0, 214, 0), (190, 255, 90), k / (EQ_SEGMENTS - 1)) + (255,)
+            else:
+                color = (120, 180, 255, 45)
+            for y in range(top, top + pitch - 1):
+                for x in range(x0, x0 + 4):
+                    c.blend(x, y, color, 1.0)
 
 
 def draw_tray_icons(out_dir):
@@ -457,10 +532,10 @@ def draw_tray_icons(out_dir):
     draw_badge(icon, 16)
     draw_note(icon, 16, (255, 255, 255, 255))
     write_png(icon, os.path.join(out_dir, 'tray16.png'))
-    for i, levels in enumerate(EQ_LEVELS):
+    for i, levels in enumerate(EQ_FRAMES):
         frame = Canvas(32, 32)
         draw_badge(frame, 32)
-        draw_equaliser(frame, 32, levels)
+        draw_equaliser(frame, levels)
         write_png(frame, os.path.join(out_dir, f'tray_frame{i}.png'))
 
 
@@ -470,7 +545,9 @@ def main():
     parser.add_argument('--out', default=default_out, help='folder to write into')
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
-    write_bmp24(draw_sheet(), os.path.join(args.out, 'skin.bmp'))
+    sheet = draw_sheet()
+    check_sheet(sheet)
+    write_bmp24(sheet, os.path.join(args.out, 'skin.bmp'))
     draw_tray_icons(args.out)
 
 

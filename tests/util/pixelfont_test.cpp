@@ -7,7 +7,9 @@
 
 #include <QImage>
 #include <QString>
-
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 
 // The font is a compiled-in resource of tavro_resources; registering it must happen
 // outside any namespace.
@@ -39,7 +41,9 @@ std::u32string DisplayCharacters() {
   return chars;
 }
 
-QString Name(char32_t ch) { return QStringLiteral("U+%1").arg(static_cast<uint>(ch), 4, 16, QLatin1Char('0')); }
+QString Name(char32_t ch) {
+  return QStringLiteral("U+%1").arg(static_cast<uint>(ch), 4, 16, QLatin1Char('0'));
+}
 
 QImage Paper(int w, int h) {
   QImage image(w, h, QImage::Format_RGB32);
@@ -69,9 +73,7 @@ Ink InkOf(const QImage& image) {
   return ink;
 }
 
-TEST(PixelFont, DisplayFontLoadsWithTwelveRowCells) {
-  EXPECT_EQ(Font().Height(), kWindowHeight);
-}
+TEST(PixelFont, DisplayFontLoadsWithTwelveRowCells) { EXPECT_EQ(Font().Height(), kWindowHeight); }
 
 TEST(PixelFont, EveryDisplayCharacterHasAGlyphOfWidthOneToFive) {
   for (char32_t ch : DisplayCharacters()) {
@@ -217,8 +219,7 @@ TEST(PixelFont, ParsesTheTextForm) {
   font.Draw(image, 0, 0, U'A', kInk);
   const char* expected[] = {".#.", "#.#", "###"};
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 3; ++x)
-      EXPECT_EQ(image.pixel(x, y) == kInk, expected[y][x] == '#') << x << "," << y;
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(image.pixel(x, y) == kInk, expected[y][x] == '#') << x << "," << y;
 }
 
 TEST(PixelFont, MalformedGlyphsAreLeftOutAndReported) {
@@ -227,12 +228,12 @@ TEST(PixelFont, MalformedGlyphsAreLeftOutAndReported) {
     const char16_t* text;
   };
   const Case cases[] = {
-      {__LINE__, u"height 2\nU+0041\n##\n#\n"},      // ragged rows
-      {__LINE__, u"height 2\nU+0041\n##\n"},         // too few rows
-      {__LINE__, u"height 2\nU+0041\n##\n##\n##\n"},  // too many rows
-      {__LINE__, u"height 2\nU+zz41\n##\n##\n"},     // bad code point
-      {__LINE__, u"U+0041\n##\n##\nheight 2\n"},     // no height before the glyph
-      {__LINE__, u"height 2\nU+0041\n#x\n##\n"},     // not a row
+      {__LINE__, u"height 2\nU+0041\n##\n#\n"},              // ragged rows
+      {__LINE__, u"height 2\nU+0041\n##\n"},                 // too few rows
+      {__LINE__, u"height 2\nU+0041\n##\n##\n##\n"},         // too many rows
+      {__LINE__, u"height 2\nU+zz41\n##\n##\n"},             // bad code point
+      {__LINE__, u"U+0041\n##\n##\nheight 2\n"},             // no height before the glyph
+      {__LINE__, u"height 2\nU+0041\n#x\n##\n"},             // not a row
       {__LINE__, u"height 1\nU+0041\n#################\n"},  // wider than a glyph can be
   };
   for (const Case& c : cases) {
