@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTextBoundaryFinder>
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 
 namespace tavro::util {
