@@ -40,6 +40,7 @@ int main(int argc, char* argv[]) {
   params.removeFirst();
   TD d(tavro::util::GetAppDir(), params);
   TDList list;
+  list.SetDirectory(d.OpenD.InitialDir);  // where the last track came from
   QObject::connect(&list, &TDList::FileChosen, &d, [](const QString& path) { LoadTrack(path); });
   QObject::connect(&list, &TDList::CloseClicked, &d, [&d] { d.PlayList1Click(); });
   d.show();

@@ -1,0 +1,644 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the real Tavro program.
+
+Each case starts its own Xvfb, copies the built program into a folder of its own (the
+settings file lives beside the executable), runs it with SDL's disk audio driver
+capturing the sound, drives it with xdotool and reads the screen back through
+ImageMagick's `import`. Only the standard library is used.
+
+    tavro_e2e.py CASE --tavro PATH --tool PATH --skin PATH [--keep]
+"""
+
+import argparse
+import array
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+RATE = 48000          # the player's output rate; the capture is s16 stereo at this rate
+FRAME_BYTES = 4
+SCREEN_W, SCREEN_H = 1024, 768
+COMPACT_W, WIDE_W, FACE_H = 32, 136, 58
+STRIP_POINT = (10, 26)  # a point of the level strip, in window coordinates
+
+# Face elements, in face coordinates (the centres of the big buttons).
+PLAY_BUTTON = (45, 14)
+STOP_BUTTON = (95, 14)
+# Sheet and face rectangles (left, top, width, height).
+POSITION_FILL_SHEET = (0, 58, 99, 14)
+POSITION_FACE = (34, 40)
+DISPLAY_RECT = (34, 27, 46, 12)
+
+
+class Failure(Exception):
+    pass
+
+
+def log(*parts):
+    print(time.strftime("%H:%M:%S"), *parts, flush=True)
+
+
+def wait_for(what, probe, timeout=20.0, interval=0.05):
+    """Polls `probe` until it returns something true; returns that value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# --- pictures ---------------------------------------------------------------------------
+
+class Picture:
+    """An RGB picture read from a binary PPM (P6)."""
+
+    def __init__(self, data):
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            if data[pos:pos + 1] == b"#":
+                pos = data.index(b"\n", pos)
+                continue
+            end = pos
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[pos:end])
+            pos = end
+        check(fields[0] == b"P6" and fields[3] == b"255", "not an 8-bit binary PPM")
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = data[pos + 1:pos + 1 + self.width * self.height * 3]
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+    def region(self, left, top, width, height):
+        return tuple(self.pixel(left + x, top + y) for y in range(height) for x in range(width))
+
+    def column(self, x, top, height):
+        return tuple(self.pixel(x, top + y) for y in range(height))
+
+
+def read_picture_file(path):
+    out = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
+    return Picture(out)
+
+
+# --- sound ------------------------------------------------------------------------------
+
+def read_samples(path, first_frame=0, frames=None):
+    """Interleaved s16 stereo samples of the capture file."""
+    with open(path, "rb") as f:
+        f.seek(first_frame * FRAME_BYTES)
+        data = f.read(-1 if frames is None else frames * FRAME_BYTES)
+    data = data[:len(data) - len(data) % FRAME_BYTES]
+    samples = array.array("h")
+    samples.frombytes(data)
+    if sys.byteorder != "little":
+        samples.byteswap()
+    return samples
+
+
+def rms(samples, first_frame, frames):
+    chunk = samples[first_frame * 2:(first_frame + frames) * 2]
+    if not chunk:
+        return 0.0
+    return (sum(s * s for s in chunk) / len(chunk)) ** 0.5
+
+
+def onset(samples, start_frame=0, threshold=64):
+    """The first frame at or after `start_frame` whose sound exceeds `threshold`."""
+    for i in range(start_frame * 2, len(samples), 2):
+        if abs(samples[i]) + abs(samples[i + 1]) > threshold:
+            return i // 2
+    return None
+
+
+def align(capture, reference, capture_onset, reference_onset, frames=2400, search=200):
+    """The capture frame that matches reference frame 0, refined around the onsets."""
+    base = capture_onset - reference_onset
+    best, best_err = None, None
+    ref = reference[reference_onset * 2:(reference_onset + frames) * 2]
+    for delta in range(-search, search + 1):
+        start = (capture_onset + delta) * 2
+        if start < 0 or start + len(ref) > len(capture):
+            continue
+        cap = capture[start:start + len(ref)]
+        err = sum(abs(a - b) for a, b in zip(cap, ref))
+        if best_err is None or err < best_err:
+            best, best_err = base + delta, err
+    check(best is not None, "capture too short to align")
+    return best
+
+
+def relative_error(capture, reference, capture_frame0, first_frame, frames):
+    """Sum of |capture - reference| over the sum of |reference|, from reference frame
+    `first_frame` for `frames` frames, with reference frame 0 at capture frame
+    `capture_frame0`."""
+    ref = reference[first_frame * 2:(first_frame + frames) * 2]
+    start = (capture_frame0 + first_frame) * 2
+    cap = capture[start:start + len(ref)]
+    check(len(cap) == len(ref), "capture too short to compare")
+    total = sum(abs(s) for s in ref)
+    check(total > 0, "reference is silent")
+    return sum(abs(a - b) for a, b in zip(cap, ref)) / total
+
+
+# --- the display server and the program -------------------------------------------------
+
+class Xvfb:
+    """A display server of its own: Xvfb picks a free display number itself and reports
+    it through -displayfd, so parallel cases never collide."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 30
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([read_end], [], [], max(left, 0))
+            if not ready:
+                self.close()
+                raise Failure("Xvfb did not report its display")
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                self.close()
+                raise Failure("Xvfb ended before reporting its display")
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.display)
+        wait_for("the display to answer", lambda: self.run_ok(["xdotool", "getdisplaygeometry"]), 30)
+
+    def run_ok(self, cmd):
+        return subprocess.run(cmd, env=self.env, capture_output=True).returncode == 0
+
+    def xdotool(self, *args, check_rc=True):
+        res = subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, timeout=30)
+        if check_rc and res.returncode != 0:
+            raise Failure(f"xdotool {' '.join(map(str, args))}: {res.stderr.decode(errors='replace')}")
+        return res.stdout.decode("utf-8", errors="replace")
+
+    def screenshot(self):
+        out = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env, check=True,
+                             capture_output=True, timeout=30).stdout
+        return Picture(out)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+class Player:
+    """The program copied into a folder of its own and started on `x`."""
+
+    def __init__(self, x, tavro, work, args=(), cwd=None, ini_text=None):
+        self.x = x
+        self.app_dir = os.path.join(work, "app")
+        os.makedirs(self.app_dir, exist_ok=True)
+        self.exe = os.path.join(self.app_dir, "tavro")
+        shutil.copy2(tavro, self.exe)
+        self.ini = os.path.join(self.app_dir, "Tavro.INI")
+        if ini_text is not None:
+            with open(self.ini, "w", encoding="utf-8") as f:
+                f.write(ini_text)
+        self.capture = os.path.join(work, "capture.raw")
+        runtime = os.path.join(work, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        home = os.path.join(work, "home")
+        os.makedirs(home, exist_ok=True)
+        env = dict(x.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=self.capture, QT_QPA_PLATFORM="xcb",
+                   XDG_RUNTIME_DIR=runtime, HOME=home)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)  # no desktop services: no tray
+        self.log_path = os.path.join(work, "tavro.log")
+        self.log_file = open(self.log_path, "wb")
+        self.proc = subprocess.Popen([self.exe, *args], cwd=cwd or work, env=env, stdout=self.log_file,
+                                     stderr=subprocess.STDOUT)
+        self.main = None
+
+    # Windows.
+    def windows(self):
+        out = self.x.xdotool("search", "--onlyvisible", "--pid", self.proc.pid, check_rc=False)
+        return [int(w) for w in out.split()]
+
+    def geometry(self, wid):
+        out = self.x.xdotool("getwindowgeometry", "--shell", wid)
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def name(self, wid):
+        return self.x.xdotool("getwindowname", wid, check_rc=False).rstrip("\n")
+
+    def find_window(self, what, accept, timeout=20):
+        def probe():
+            self.check_running()
+            for wid in self.windows():
+                try:
+                    if accept(wid):
+                        return wid
+                except Failure:
+                    pass  # the window went away meanwhile
+            return None
+        return wait_for(what, probe, timeout)
+
+    def main_window(self, timeout=30):
+        """The face: the visible window of the program that is 32 or 136 wide and 58 or
+        115 high, docked or not."""
+        def is_face(wid):
+            _, _, w, h = self.geometry(wid)
+            return w in (COMPACT_W, WIDE_W) and h in (FACE_H, 115) and self.name(wid) != "Play List"
+        self.main = self.find_window("the main window", is_face, timeout)
+        return self.main
+
+    def check_running(self):
+        if self.proc.poll() is not None:
+            raise Failure(f"the program ended with {self.proc.returncode}:\n{self.read_log()}")
+
+    def read_log(self):
+        try:
+            with open(self.log_path, "rb") as f:
+                return f.read().decode(errors="replace")
+        except OSError:
+            return ""
+
+    # Mouse and keys.
+    def park_pointer(self):
+        """Moves the pointer away from every window, so no hover or hint covers the face."""
+        self.x.xdotool("mousemove", "--sync", 300, 200)
+
+    def click(self, wid, x, y, button=1, repeat=1):
+        self.x.xdotool("mousemove", "--window", wid, "--sync", x, y)
+        if repeat > 1:
+            self.x.xdotool("click", "--repeat", repeat, "--delay", 120, button)
+        else:
+            self.x.xdotool("click", button)
+
+    def keys(self, *names):
+        for name in names:
+            self.x.xdotool("key", name)
+            time.sleep(0.03)
+
+    def menu_command(self, downs):
+        """Opens the popup menu on the strip and chooses the item `downs` steps down."""
+        before = set(self.windows())
+        self.click(self.main, *STRIP_POINT, button=3)
+        self.find_window("the popup menu", lambda wid: wid not in before, 10)
+        self.park_pointer()
+        self.keys(*(["Down"] * downs), "Return")
+
+    def widen(self):
+        """Double-clicks the strip until the window is wide."""
+        _, y0, _, _ = self.geometry(self.main)
+        self.click(self.main, *STRIP_POINT, repeat=2)
+        self.park_pointer()
+        return wait_for("the wide window", lambda: self.geometry(self.main)[2] == WIDE_W and self.geometry(self.main),
+                        10)
+
+    # Sound.
+    def captured_frames(self):
+        try:
+            return os.path.getsize(self.capture) // FRAME_BYTES
+        except OSError:
+            return 0
+
+    def wait_frames(self, frames, timeout=30):
+        wait_for(f"{frames / RATE:.1f} s of captured sound",
+                 lambda: self.check_running() or self.captured_frames() >= frames, timeout)
+
+    def samples(self):
+        return read_samples(self.capture)
+
+    # Settings.
+    def ini_value(self, section, key):
+        try:
+            with open(self.ini, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+        except OSError:
+            return None
+        current = None
+        for line in text.splitlines():
+            line = line.strip()
+            if line.startswith("[") and line.endswith("]"):
+                current = line[1:-1].strip().lower()
+            elif "=" in line and current == section.lower():
+                k, v = line.split("=", 1)
+                if k.strip().lower() == key.lower():
+                    return v.strip()
+        return None
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(3)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log_file.close()
+
+
+# --- the cases --------------------------------------------------------------------------
+
+class Case:
+    def __init__(self, opts, work):
+        self.opts = opts
+        self.work = work
+        self.music = os.path.join(work, "music")
+        os.makedirs(self.music, exist_ok=True)
+        self.x = None
+        self.player = None
+
+    def tool(self, *args):
+        res = subprocess.run([self.opts.tool, *map(str, args)], capture_output=True, timeout=120)
+        if res.returncode != 0:
+            raise Failure(f"e2e_tool {' '.join(map(str, args))}: {res.stderr.decode(errors='replace')}")
+        return res.stdout.decode().strip()
+
+    def module(self, title, orders, rows):
+        return self.tool("module", self.music, title, orders, rows)
+
+    def reference(self, path, seconds):
+        out = os.path.join(self.work, os.path.basename(path) + ".ref.raw")
+        self.tool("mix", path, seconds, out)
+        return read_samples(out)
+
+    def start(self, *args, cwd=None, ini_text=None):
+        self.x = Xvfb()
+        log("display", self.x.display)
+        self.player = Player(self.x, self.opts.tavro, self.work, args, cwd, ini_text)
+        return self.player
+
+    def close(self):
+        if self.player:
+            self.player.close()
+        if self.x:
+            self.x.close()
+
+    def face(self, shot=None):
+        """The face as on screen: a picture and the window's left and top."""
+        shot = shot or self.x.screenshot()
+        left, top, _, _ = self.player.geometry(self.player.main)
+        return shot, left, top
+
+
+def case_module_sound(c):
+    """A module named on the command line plays at once, as the layer mixes it."""
+    path = c.module("e2e tone", 8, 16)
+    reference = c.reference(path, 4.0)
+    p = c.start(path)
+    wid = p.main_window()
+    x, y, w, h = p.geometry(wid)
+    check((x, y, w, h) == (SCREEN_W - COMPACT_W, SCREEN_H - FACE_H - 28, COMPACT_W, FACE_H),
+          f"compact window docked bottom-right, got {(x, y, w, h)}")
+    wait_for("the module's title on the window", lambda: p.name(wid) == "e2e tone", 10)
+
+    def sounding():
+        s = p.samples()
+        return onset(s)
+    start = wait_for("sound in the capture", sounding, 20)
+    p.wait_frames(start + int(2.5 * RATE))
+    capture = p.samples()
+    loud = rms(capture, start, 2 * RATE)
+    log(f"sound from capture frame {start}, rms {loud:.0f}")
+    check(loud > 500, f"the capture is nearly silent (rms {loud:.0f})")
+    frame0 = align(capture, reference, start, onset(reference))
+    err = relative_error(capture, reference, frame0, 0, 2 * RATE)
+    log(f"relative difference to the layer's own mix over 2 s: {err:.4f}")
+    check(err < 0.02, f"the captured sound differs from the layer's mix (relative difference {err:.3f})")
+
+
+def case_stop_play(c):
+    """Stop on the face silences the track; Play starts it again from its beginning."""
+    path = os.path.join(c.music, "ramp.wav")
+    c.tool("ramp", path, 12)
+    reference = c.reference(path, 3.0)
+    p = c.start(path)
+    p.main_window()
+    p.widen()
+    start = wait_for("sound in the capture", lambda: onset(p.samples()), 20)
+    p.wait_frames(start + 3 * RATE)
+    before_stop = p.captured_frames()
+    p.click(p.main, *STOP_BUTTON)
+    p.park_pointer()
+    clicked = p.captured_frames()
+    # Silence: a whole second without a sample, within a few seconds of the click.
+    def silent_second():
+        s = p.samples()
+        last = len(s) // 2
+        return last - clicked > RATE and rms(s, last - RATE, RATE) == 0
+    wait_for("silence after Stop", silent_second, 15)
+    capture = p.samples()
+    level_before = rms(capture, before_stop - RATE // 5, RATE // 5)
+    log(f"level just before Stop: {level_before:.0f}")
+    check(level_before > 1000, f"the track was not sounding before Stop (rms {level_before:.0f})")
+
+    resume_from = p.captured_frames()
+    p.click(p.main, *PLAY_BUTTON)
+    p.park_pointer()
+    again = wait_for("sound after Play", lambda: onset(p.samples(), resume_from), 15)
+    p.wait_frames(again + RATE + RATE // 2)
+    capture = p.samples()
+    level_after = rms(capture, again, RATE // 5)
+    log(f"level just after Play: {level_after:.0f}")
+    check(level_after < level_before / 3,
+          f"Play did not start from the beginning (level {level_after:.0f} against {level_before:.0f})")
+    frame0 = align(capture, reference, again, onset(reference))
+    err = relative_error(capture, reference, frame0, 0, RATE)
+    log(f"relative difference to the track's first second: {err:.4f}")
+    check(err < 0.02, f"the sound after Play is not the track's beginning (relative difference {err:.3f})")
+
+
+def case_wide_position(c):
+    """A double-click on the strip widens the window; the face shows the position bar."""
+    sheet = read_picture_file(c.opts.skin)
+    fill = [sheet.column(POSITION_FILL_SHEET[0] + i, POSITION_FILL_SHEET[1], POSITION_FILL_SHEET[3])
+            for i in range(POSITION_FILL_SHEET[2])]
+    empty = [sheet.column(POSITION_FACE[0] + i, POSITION_FACE[1], POSITION_FILL_SHEET[3])
+             for i in range(POSITION_FILL_SHEET[2])]
+    telling = [i for i in range(len(fill)) if fill[i] != empty[i]]
+    check(len(telling) > 20, "the skin's position fill hardly differs from its empty window")
+
+    path = c.module("e2e position", 16, 8)  # about one second per order
+    p = c.start(path)
+    wid = p.main_window()
+    x, y, _, _ = p.geometry(wid)
+    check(x == SCREEN_W - COMPACT_W, f"compact window at left {x}")
+    shot = c.x.screenshot()
+    check(shot.pixel(x - 10, y + 45) == (0, 0, 0), "something is drawn left of the compact window")
+
+    x2, y2, w2, h2 = p.widen()
+    check((x2, y2, w2, h2) == (SCREEN_W - WIDE_W, y, WIDE_W, FACE_H),
+          f"the wide window is {(x2, y2, w2, h2)}, expected left {SCREEN_W - WIDE_W}")
+
+    def filled_columns():
+        shot, left, top = c.face()
+        cols = [shot.column(left + POSITION_FACE[0] + i, top + POSITION_FACE[1], POSITION_FILL_SHEET[3])
+                for i in range(len(fill))]
+        shown = [i for i in telling if cols[i] == fill[i]]
+        unfilled = [i for i in telling if cols[i] == empty[i]]
+        check(len(shown) + len(unfilled) == len(telling), "the position window shows neither fill nor empty strip")
+        # The fill grows from the left: every filled column lies left of every empty one.
+        check(not shown or not unfilled or max(shown) < min(unfilled), "the position fill has holes")
+        return len(shown)
+
+    def at_least(count):
+        n = filled_columns()
+        return n if n >= count else None
+    first = wait_for("the position bar to show", lambda: at_least(3), 20)
+    later = wait_for("the position bar to grow", lambda: at_least(first + 3), 20)
+    log(f"position fill: {first} then {later} of {len(telling)} telling columns")
+
+
+def case_menu_loop(c):
+    """"Loop" in the strip's popup menu toggles looping and saves Loop=1."""
+    p = c.start()
+    p.main_window()
+    check(p.ini_value("Tavro", "Loop") in (None, "0"), "Loop set before the test")
+    p.menu_command(6)  # Play, Pause, Stop, -->, <--, Loop
+    wait_for("Loop=1 in the settings file", lambda: p.ini_value("Tavro", "Loop") == "1", 10)
+    p.menu_command(6)
+    wait_for("Loop=0 in the settings file", lambda: p.ini_value("Tavro", "Loop") == "0", 10)
+
+
+def case_bad_file(c):
+    """A file of random bytes shows the error box; afterwards "Mini Tavro" scrolls."""
+    path = os.path.join(c.music, "ruido.xm")
+    for seed in range(1, 20):
+        c.tool("random", path, 4096, seed)
+        if subprocess.run([c.opts.tool, "mix", path, "0.1", os.devnull], capture_output=True).returncode != 0:
+            break  # the layer refuses these bytes
+    else:
+        raise Failure("every random file played")
+    p = c.start(path)
+    box = p.find_window("the error box", lambda wid: p.name(wid).startswith("Error N"), 30)
+    title = p.name(box)
+    log(f"error box: {title!r}")
+    check(re.fullmatch(r"Error Nº\d+", title), f"error box title {title!r}")
+    # Close it with its default button.
+    p.x.xdotool("windowfocus", "--sync", box, check_rc=False)
+    p.keys("Return")
+    wait_for("the error box to close", lambda: box not in p.windows(), 10)
+
+    wid = p.main_window()
+    wait_for("the title Mini Tavro", lambda: p.name(wid) == "Mini Tavro", 10)
+    p.widen()
+    sheet = read_picture_file(c.opts.skin)
+    blank = sheet.region(*DISPLAY_RECT)
+    seen = set()
+    deadline = time.monotonic() + 8
+    while time.monotonic() < deadline and len(seen) < 5:
+        shot, left, top = c.face()
+        seen.add(shot.region(left + DISPLAY_RECT[0], top + DISPLAY_RECT[1], DISPLAY_RECT[2], DISPLAY_RECT[3]))
+        time.sleep(0.07)
+    log(f"{len(seen)} different display pictures")
+    check(len(seen) >= 5, f"the display does not scroll ({len(seen)} pictures)")
+    check(any(s != blank for s in seen), "the display stays blank")
+
+
+def case_browser_load(c):
+    """The browser, opened through "Play List", loads the file double-clicked in it."""
+    c.module("Browser song", 8, 16)
+    open(os.path.join(c.music, "notes.txt"), "w").close()
+    # The browser starts in the folder of the last track; the program runs elsewhere.
+    folder = os.path.realpath(c.music)
+    p = c.start(cwd=c.work, ini_text=f"[Tavro]\nLastDir={folder}/\n")
+    p.main_window()
+    check(onset(p.samples()) is None, "sound before anything was loaded")
+    p.menu_command(8)  # ..., Loop, Cargar, Play List
+    browser = p.find_window("the browser", lambda wid: p.name(wid) == "Play List", 10)
+    bx, by, bw, bh = p.geometry(browser)
+    log(f"browser at {bx},{by} size {bw}x{bh}")
+    check((bw, bh) == (340, 199), f"browser size {bw}x{bh}")
+
+    # The file list starts at column 147 (directory panel 145, splitter 2); the music
+    # folder holds one audio file, so it is the first row. The list fills in on a thread
+    # of its own: double-click until the track is loaded.
+    def loaded():
+        p.click(browser, 147 + 30, 8, repeat=2)
+        p.park_pointer()
+        try:
+            return wait_for("the track", lambda: p.name(p.main) == "Browser song", 2)
+        except Failure:
+            return False
+    wait_for("the double-clicked track to load", loaded, 30, 0)
+    last_dir = p.ini_value("Tavro", "LastDir")
+    check(last_dir == folder + "/", f"LastDir {last_dir!r}, expected {folder + '/'!r}")
+    wait_for("sound in the capture", lambda: onset(p.samples()), 20)
+
+    # "Salir" ends the program, though the browser is open.
+    before = set(p.windows())
+    p.click(p.main, *STRIP_POINT, button=3)
+    p.find_window("the popup menu", lambda wid: wid not in before, 10)
+    p.park_pointer()
+    p.keys("Up", "Return")  # the last item, Salir
+    wait_for("the program to end", lambda: p.proc.poll() is not None, 15)
+    check(p.proc.returncode == 0, f"the program ended with {p.proc.returncode}")
+
+
+CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--tavro", required=True)
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--skin", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the case's folder")
+    opts = parser.parse_args()
+    work = tempfile.mkdtemp(prefix=f"tavro-e2e-{opts.case}-")
+    case = Case(opts, work)
+    started = time.monotonic()
+    try:
+        CASES[opts.case](case)
+        log(f"PASS {opts.case} in {time.monotonic() - started:.1f} s")
+        return 0
+    except Failure as e:
+        log(f"FAIL {opts.case}: {e}")
+        if case.player:
+            log("program output:\n" + case.player.read_log())
+        opts.keep = True
+        return 1
+    finally:
+        try:
+            if case.x and opts.keep:
+                try:
+                    subprocess.run(["import", "-window", "root", os.path.join(work, "screen.png")],
+                                   env=case.x.env, timeout=30)
+                except (OSError, subprocess.SubprocessError):
+                    pass
+        finally:
+            case.close()
+        if opts.keep:
+            log(f"kept {work}")
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
