@@ -39,9 +39,6 @@ FACE_BOTTOM = (224, 219, 233)   # ... to a light lavender at the bottom
 RING_SHADE = (190, 187, 207)    # lower-right bevel inside a button frame
 ICON_DARK = (16, 20, 34)        # unlit big-button icons
 ICON_SMALL = (70, 77, 101)      # unlit small-button icons
-GREEN_LIGHT = (168, 210, 154)   # top edge of a lit green block or segment
-GREEN_DARK = (112, 158, 98)     # bottom edge of a lit green block or segment
-VOLUME_LIGHT = (158, 166, 174)  # left column of the volume fill body
 
 SHEET_W, SHEET_H = 159, 96
 FACE_W, FACE_H = 136, 58
@@ -88,18 +85,12 @@ def meter_blocks():
 
 
 def draw_lit_band(c, x0):
-    """A 9-pixel-wide column of green blocks at columns x0..x0+8 (a band's green part)."""
+    """A 9-pixel-wide column of green blocks at columns x0..x0+8 (a band's green part):
+    each block lighter green, with a darker green bottom row and right column."""
     for first, last in meter_blocks():
         for y in range(first, last + 1):
             for dx in range(9):
-                color = GREEN_A if dx < 8 else GREEN_B
-                if y == first:
-                    color = GREEN_LIGHT if dx < 8 else GREEN_A
-                elif y == last:
-                    color = GREEN_DARK
-                elif dx == 0:
-                    color = GREEN_LIGHT if y < last else GREEN_DARK
-                c.set(x0 + dx, y, color)
+                c.set(x0 + dx, y, GREEN_B if y == last or dx == 8 else GREEN_A)
 
 
 def draw_meter_bands(c):
@@ -154,7 +145,7 @@ def draw_volume_fill(c):
     x0, y0, w, h = VOLUME_FILL
     for y in range(y0, y0 + h):
         c.set(x0, y, SLATE)
-        c.set(x0 + 1, y, VOLUME_LIGHT)
+        c.set(x0 + 1, y, GREY)
         c.set(x0 + 2, y, GREY)
         c.set(x0 + 3, y, SLATE)
     for x in range(x0, x0 + w):
@@ -184,18 +175,18 @@ def draw_button_body(c, x0, y0, w, h, radius, frame, panel=PANEL):
             c.set(x, y, col)
 
 
-def icon_colors(lit):
-    """Top and bottom colour of an icon: dark when unlit, bright green when lit."""
+def icon_color(lit, t):
+    """Colour of an icon at t (0 at its top row, 1 at its bottom row): a dark gradient
+    when unlit; when lit the brighter green above and the deeper green below."""
     if lit:
-        return BRIGHT_A, BRIGHT_B
-    return (40, 46, 64), ICON_DARK
+        return BRIGHT_A if t < 0.5 else BRIGHT_B
+    return mix((40, 46, 64), ICON_DARK, t)
 
 
 def paint_icon(c, shape, box, lit):
-    top, bottom = icon_colors(lit)
     x0, y0, x1, y1 = box
     span = max(y1 - y0 - 1, 1)
-    c.fill_shape(box, shape, lambda x, y: mix(top, bottom, (y - y0) / span))
+    c.fill_shape(box, shape, lambda x, y: icon_color(lit, (y - y0) / span))
 
 
 def big_icon(kind, x0, y0):
@@ -230,9 +221,8 @@ NEXT_AT = (14, 3)
 
 
 def paint_bits(c, x0, y0, rows, lit):
-    top, bottom = icon_colors(lit)
     for dy, row in enumerate(rows):
-        color = mix(top, bottom, dy / max(len(rows) - 1, 1))
+        color = icon_color(lit, dy / max(len(rows) - 1, 1))
         for dx, ch in enumerate(row):
             if ch == '#':
                 c.set(x0 + dx, y0 + dy, color)
@@ -305,9 +295,6 @@ def draw_display(c):
         c.set(x0 + w, y, WHITE)
     c.set(x0 + w, y0 - 1, PANEL_SHADE)
     c.set(x0 - 1, y0 + h, PANEL_SHADE)
-    # A soft inner shadow along the top.
-    for x in range(x0, x0 + w):
-        c.set(x, y0, (226, 226, 226))
 
 
 def draw_position_window(c, x0, y0, w, h, filled):
@@ -320,14 +307,8 @@ def draw_position_window(c, x0, y0, w, h, filled):
     for sx in range(x0 + 2, x0 + w - 3, 4):
         for y in range(y0 + 2, y0 + 13):
             for dx in range(3):
-                color = GREEN_A if y < y0 + 8 else GREEN_B
-                if y == y0 + 2:
-                    color = GREEN_LIGHT
-                elif y == y0 + 12:
-                    color = GREEN_DARK
-                elif dx == 2:
-                    color = GREEN_B if y < y0 + 8 else GREEN_DARK
-                c.set(sx + dx, y, color)
+                # Lighter green above, darker below and down the right edge.
+                c.set(sx + dx, y, GREEN_A if y < y0 + 7 and dx < 2 else GREEN_B)
 
 
 # ---------------------------------------------------------------------------------------
@@ -410,12 +391,27 @@ def check_sheet(c):
               ((0, 30), SLATE, 'face outline'), ((45, 3), BLUE, 'play frame'),
               ((120, 25), BLUE, 'split frame'), ((50, 33), DISPLAY, 'display window'),
               ((60, 46), WHITE, 'position window'), ((136, 25), SLATE, 'volume fill edge'),
-              ((138, 25), GREY, 'volume fill body'), ((141, 10), GREEN_A, 'lit meter block'),
+              ((137, 25), GREY, 'volume fill body'), ((138, 25), GREY, 'volume fill body'), ((141, 10), GREEN_A, 'lit meter block'),
               ((140, 4), PANEL, 'gap between meter blocks'), ((149, 20), PANEL, 'meter separator'),
-              ((3, 64), GREEN_A, 'position segment'), ((3, 69), GREEN_B, 'position segment'),
+              ((3, 62), GREEN_A, 'position segment'), ((3, 69), GREEN_B, 'position segment'),
               ((99, 63), BRIGHT_B, 'lit small frame')]
     for (x, y), color, what in expect:
         assert rgb(x, y) == color, f'{what} at {x},{y} is {rgb(x, y)}, not {color}'
+
+    # Whole areas of one main colour, or of the few the layout names for them.
+    def only(region, colors, what):
+        x0, y0, w, h = region
+        for y in range(y0, y0 + h):
+            for x in range(x0, x0 + w):
+                assert rgb(x, y) in colors, f'{what}: {rgb(x, y)} at {x},{y}'
+
+    only(DISPLAY_WINDOW, (DISPLAY,), 'display window')
+    only((POSITION[0] + 1, POSITION[1] + 1, POSITION[2] - 2, POSITION[3] - 2), (WHITE,), 'position window')
+    only((VOLUME_FILL[0] + 1, VOLUME_FILL[1] + 1, 2, VOLUME_FILL[3] - 2), (GREY,), 'volume fill body')
+    only((METER_LEFT_X, 0, 19, METER_BAND_H), (PANEL, GREEN_A, GREEN_B), 'lit meter bands')
+    only(METER, (PANEL, GREY), 'unlit meter window')
+    only((POSITION_FILL[0] + 1, POSITION_FILL[1] + 1, POSITION_FILL[2] - 2, POSITION_FILL[3] - 1),
+         (WHITE, GREEN_A, GREEN_B), 'position fill')
 
     # The meter turns pure black into white; the lit bands have none.
     for y in range(METER_BAND_H):
