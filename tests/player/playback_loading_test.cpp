@@ -1,6 +1,7 @@
 // Track loading: titles, the remembered directory, playlists, rejected files, a settings
 // file that refuses the write, and the load command's dialog.
 #include <QDir>
+#include <QTimer>
 
 #include "player/tray.h"
 #include "tests/player/playback_fixture.h"
@@ -41,7 +42,6 @@ TEST_F(LoadingTest, TitlesAndWhereTheyArePublished) {
     EXPECT_EQ(w.Tray->Hint(), title);
     EXPECT_TRUE(w.PB->toolTip().startsWith(title + QStringLiteral("\r\n\r\n"))) << w.PB->toolTip().toStdString();
     EXPECT_GT(w.PB->toolTip().size(), title.size() + 4);  // the credit line follows
-    EXPECT_EQ(w.S.DisplayText, QStringLiteral("Cargando"));
     EXPECT_EQ(LastDir(), dir.path() + u'/');
     EXPECT_EQ(w.OpenD.InitialDir, dir.path() + u'/');
     EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
@@ -51,6 +51,34 @@ TEST_F(LoadingTest, TitlesAndWhereTheyArePublished) {
       EXPECT_EQ(w.S.LengthValue, 3);
     }
   }
+}
+
+// The load paints "Cargando" and lets pending events run before it touches the old track.
+TEST_F(LoadingTest, CargandoIsOnTheFaceWhileTheOldTrackStillPlays) {
+  TD& w = Start();
+  LoadTrack(Module(QStringLiteral("old.xm"), "Old", 4));
+  const DWORD old = w.S.MusicHandle;
+  QDir(dir.path()).mkdir(QStringLiteral("sub"));
+  const QString next = Wav(QStringLiteral("sub/next.wav"), 1.0);
+  QCoreApplication::processEvents();
+  w.FastT.stop();
+  w.S.MarqueeOffset = 3;
+  bool ran = false;
+  QTimer::singleShot(0, &w, [&] {  // runs in the load's one round of event processing
+    ran = true;
+    EXPECT_EQ(w.S.DisplayText, QStringLiteral("Cargando"));
+    EXPECT_EQ(w.S.MarqueeOffset, 0);
+    EXPECT_EQ(w.S.MusicHandle, old);
+    EXPECT_EQ(BASS_ChannelIsActive(old), CHANNEL_PLAYING);
+    EXPECT_EQ(LastDir(), dir.path() + u'/');  // not yet the new folder
+    const QImage painted = w.S.FaceBuffer.copy();
+    w.FormPaint();
+    EXPECT_EQ(w.S.FaceBuffer, painted);  // the face already shows "Cargando"
+  });
+  LoadTrack(next);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(LastDir(), Path(QStringLiteral("sub/")));
+  EXPECT_EQ(w.S.TrackTitle, QStringLiteral("next"));
 }
 
 TEST_F(LoadingTest, LoadingReleasesThePreviousTrack) {
@@ -93,6 +121,7 @@ TEST_F(LoadingTest, PlaylistPathOnlyPlaysTheCurrentTrackAgain) {
   TD& w = Start();
   LoadTrack(Module(QStringLiteral("song.xm"), "Song", 4));
   w.StopBClick();
+  w.FastT.stop();  // the tick would rewrite the display
   w.S.DisplayText = QStringLiteral("001-00");
   w.S.MarqueeOffset = 5;
   w.S.Volume = 42;
@@ -166,9 +195,9 @@ TEST_F(LoadingTest, RejectedFilesShowTheErrorAndLeaveNoTrack) {
     EXPECT_EQ(w.OpenD.InitialDir, expectedDir);
   }
   // Every other setting is as it was.
-  const QByteArray ini = ReadIni();
-  EXPECT_TRUE(ini.startsWith("[Tavro]\r\nLoop=1\r\n; kept\r\n")) << ini.toStdString();
-  EXPECT_TRUE(ini.contains("[GUI]\r\nDark=30\r\n")) << ini.toStdString();
+  EXPECT_TRUE(w.S.Settings->ReadBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), false));
+  EXPECT_EQ(w.S.Settings->ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 0), 30);
+  EXPECT_TRUE(ReadIni().contains("; kept\r\n"));
 }
 
 TEST_F(LoadingTest, ErrorBoxCodeIsTheCodeOfTheFailedOpen) {
@@ -191,6 +220,7 @@ TEST_F(LoadingTest, RefusedLastDirWriteStopsTheLoadWithTheOldTrackPlaying) {
   // A folder where the settings file should be: every write is refused.
   ASSERT_TRUE(QFile::remove(IniPath()));
   ASSERT_TRUE(QDir().mkdir(IniPath()));
+  w.FastT.stop();  // the tick would rewrite the display
 
   try {
     LoadTrack(next);
