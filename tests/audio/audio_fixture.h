@@ -4,6 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -20,6 +22,8 @@ namespace tavro::audio::test {
 
 constexpr int kRate = 48000;
 constexpr DWORD kMusicFlags = 0x2201;  // what the player passes: ramping, surround, length
+constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
 
 // Mixed stereo frames: left and right interleaved.
 using Samples = std::vector<std::int16_t>;

@@ -1,0 +1,23 @@
+// Fuzz target: BASS_MusicLoad on arbitrary bytes, then playing, seeking, resetting and
+// freeing whatever loads.
+#include "fuzz/fuzz_common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  tavro::fuzz::InitOnce();
+  const std::string path = tavro::fuzz::WriteInput(data, size, ".mod");
+  const HMUSIC h = BASS_MusicLoad(AUDIO_FALSE, path.c_str(), 0, 0, 0x2201);
+  if (h == 0) return 0;
+  (void)BASS_MusicGetName(h);
+  const DWORD orders = BASS_MusicGetLength(h, AUDIO_FALSE);
+  (void)BASS_MusicGetLength(h, AUDIO_TRUE);
+  BASS_MusicPlayEx(h, 0, PLAY_FLAG_LOOP, AUDIO_FALSE);
+  tavro::fuzz::MixBlocks(4);
+  (void)BASS_ChannelGetLevel(h);
+  BASS_ChannelSetPosition(h, MAKELONG(WORD(orders / 2), 0));
+  tavro::fuzz::MixBlocks(2);
+  BASS_MusicPlayEx(h, BASS_ChannelGetPosition(h), 0, AUDIO_FALSE);
+  BASS_MusicPlayEx(h, 0, 0, AUDIO_TRUE);
+  tavro::fuzz::MixBlocks(2);
+  BASS_MusicFree(h);
+  return 0;
+}
