@@ -185,6 +185,10 @@ TDList::TDList(QWidget* parent) : QWidget(parent) {
   DLB->setModel(dirBranch_);
   DLB->setHeaderHidden(true);
   for (int column = 1; column < dirModel_->columnCount(); ++column) DLB->hideColumn(column);
+  // A narrow panel and deep trees: small steps, and whole names that scroll sideways.
+  DLB->setIndentation(12);
+  DLB->header()->setStretchLastSection(false);
+  DLB->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   DLB->setItemDelegate(new b::RowDelegate(b::kDirItemHeight, true, this));
   DLB->setUniformRowHeights(true);
 
