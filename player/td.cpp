@@ -96,6 +96,8 @@ TD::TD(const QString& appDir, const QStringList& params) : AppDir(appDir), Param
   Tray->SetHint(tavro::player::TrayCreditHint());
   Tray->SetActive(true);
   PB->setToolTip(tavro::player::StripCreditHint());
+  // The player is seldom the active window; its hints show all the same.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
 
   FormCreate();
 }

@@ -116,6 +116,7 @@ TEST_F(WindowTest, HintsAndTrayBeforeTheFirstLoad) {
   TD& w = Start();
   EXPECT_EQ(w.PB->toolTip(), player::StripCreditHint());
   EXPECT_FALSE(w.PB->toolTip().isEmpty());
+  EXPECT_TRUE(w.testAttribute(Qt::WA_AlwaysShowToolTips));  // shown while another program is active
   EXPECT_EQ(w.Tray->Hint(), player::TrayCreditHint());
   EXPECT_TRUE(w.Tray->Active());
   EXPECT_FALSE(w.Tray->Animated());
