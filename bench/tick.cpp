@@ -1,0 +1,138 @@
+// The cost of one refresh tick (level query, meter paint, marquee, position query, face
+// paint and the transfer to the window) on the offscreen platform, as a percentage of
+// the 25 ms between ticks. Run with --benchmark_repetitions=N for medians.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <cstdlib>
+#include <memory>
+#include <sndfile.h>
+
+#include "audio/bass.h"
+#include "player/td.h"
+#include "player/ui_seam.h"
+#include "tests/common/fixtures.h"
+
+namespace {
+
+constexpr double kTickSeconds = 0.025;
+
+// Boxes and dialogs answer at once: a benchmark must never wait on one.
+class SilentUi final : public tavro::player::UiSeam {
+ public:
+  void ErrorBox(QWidget*, const QString&, const QString&) override {}
+  QStringList OpenFiles(QWidget*, const QString&, const QStringList&) override { return {}; }
+  QString OpenPicture(QWidget*) override { return {}; }
+  std::optional<QColor> PickColor(QWidget*, const QColor&) override { return std::nullopt; }
+  void EndProcess(int) override {}
+};
+
+enum class Track { None, Module, Stream };
+
+// A shown, wide main window in a folder of its own, its timer stopped so that the
+// benchmark alone drives the ticks.
+struct Player {
+  explicit Player(Track track, bool skinColours) {
+    tavro::player::SetUiSeam(&ui);
+    window = std::make_unique<TD>(dir.path(), QStringList{});
+    window->show();
+    window->FastT.stop();
+    window->resize(136, 58);
+    // Until the window is exposed a repaint draws nothing; the running program's is.
+    for (int i = 0; i < 1000 && !window->windowHandle()->isExposed(); ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    if (!window->windowHandle()->isExposed()) std::abort();
+    window->Loop1->setChecked(true);
+    window->DelSkin->setChecked(skinColours);
+    const std::string folder = dir.path().toStdString();
+    if (track == Track::Module) {
+      LoadTrack(QString::fromStdString(
+          tavro::fixtures::WriteModule(folder, tavro::fixtures::Format::Xm, "benchmark", 16, 64)));
+    } else if (track == Track::Stream) {
+      LoadTrack(QString::fromStdString(tavro::fixtures::WriteTone(folder + "/A rather long title.wav", 44100, 2, 30.0,
+                                                                  0.8, SF_FORMAT_WAV | SF_FORMAT_PCM_16)));
+    }
+    window->FastT.stop();
+  }
+  ~Player() {
+    window.reset();
+    tavro::player::SetUiSeam(nullptr);
+  }
+
+  SilentUi ui;
+  QTemporaryDir dir;
+  std::unique_ptr<TD> window;
+};
+
+void BM_Tick(benchmark::State& state) {
+  Player player(static_cast<Track>(state.range(0)), state.range(1) != 0);
+  TD& w = *player.window;
+  for (auto _ : state) {
+    w.FastTTimer();
+    benchmark::DoNotOptimize(w.S.FaceBuffer.constBits());
+  }
+  // Seconds per tick over the budget of 25 ms, in percent.
+  state.counters["budget_pct"] =
+      benchmark::Counter(kTickSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.SetLabel(state.range(0) == 0 ? "nothing loaded" : state.range(0) == 1 ? "module" : "stream");
+}
+BENCHMARK(BM_Tick)
+    ->ArgNames({"track", "skin"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The pieces of a tick with a stream playing, side by side with the whole.
+void BM_TickPart(benchmark::State& state) {
+  Player player(Track::Stream, state.range(1) != 0);
+  TD& w = *player.window;
+  const DWORD channel = w.S.MusicHandle + w.S.StreamHandle;
+  for (auto _ : state) {
+    switch (state.range(0)) {
+      case 0:
+        benchmark::DoNotOptimize(BASS_ChannelGetLevel(channel));
+        break;
+      case 1:
+        benchmark::DoNotOptimize(BASS_ChannelGetPosition(channel));
+        break;
+      case 2:
+        w.PBPaint();
+        break;
+      default:
+        w.FormPaint();
+        break;
+    }
+  }
+  state.counters["budget_pct"] =
+      benchmark::Counter(kTickSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  static const char* const kNames[] = {"level query", "position query", "PBPaint", "FormPaint"};
+  state.SetLabel(kNames[state.range(0)]);
+}
+BENCHMARK(BM_TickPart)
+    ->ArgNames({"part", "skin"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Args({3, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
