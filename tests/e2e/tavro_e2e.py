@@ -303,17 +303,17 @@ class Player:
             self.x.xdotool("key", name)
             time.sleep(0.03)
 
-    def menu_command(self, downs):
-        """Opens the popup menu on the strip and chooses the item `downs` steps down."""
+    def menu_command(self, *steps):
+        """Opens the popup menu on the strip with the right button and chooses an item by
+        the arrow keys `steps` (no item is current when it opens)."""
         before = set(self.windows())
         self.click(self.main, *STRIP_POINT, button=3)
         self.find_window("the popup menu", lambda wid: wid not in before, 10)
         self.park_pointer()
-        self.keys(*(["Down"] * downs), "Return")
+        self.keys(*steps, "Return")
 
     def widen(self):
-        """Double-clicks the strip until the window is wide."""
-        _, y0, _, _ = self.geometry(self.main)
+        """Double-clicks the strip and waits for the wide window; returns its geometry."""
         self.click(self.main, *STRIP_POINT, repeat=2)
         self.park_pointer()
         return wait_for("the wide window", lambda: self.geometry(self.main)[2] == WIDE_W and self.geometry(self.main),
@@ -519,9 +519,9 @@ def case_menu_loop(c):
     p = c.start()
     p.main_window()
     check(p.ini_value("Tavro", "Loop") in (None, "0"), "Loop set before the test")
-    p.menu_command(6)  # Play, Pause, Stop, -->, <--, Loop
+    p.menu_command(*["Down"] * 6)  # Play, Pause, Stop, -->, <--, Loop
     wait_for("Loop=1 in the settings file", lambda: p.ini_value("Tavro", "Loop") == "1", 10)
-    p.menu_command(6)
+    p.menu_command(*["Down"] * 6)
     wait_for("Loop=0 in the settings file", lambda: p.ini_value("Tavro", "Loop") == "0", 10)
 
 
@@ -569,7 +569,7 @@ def case_browser_load(c):
     p = c.start(cwd=c.work, ini_text=f"[Tavro]\nLastDir={folder}/\n")
     p.main_window()
     check(onset(p.samples()) is None, "sound before anything was loaded")
-    p.menu_command(8)  # ..., Loop, Cargar, Play List
+    p.menu_command(*["Down"] * 8)  # ..., Loop, Cargar, Play List
     browser = p.find_window("the browser", lambda wid: p.name(wid) == "Play List", 10)
     bx, by, bw, bh = p.geometry(browser)
     log(f"browser at {bx},{by} size {bw}x{bh}")
@@ -590,12 +590,8 @@ def case_browser_load(c):
     check(last_dir == folder + "/", f"LastDir {last_dir!r}, expected {folder + '/'!r}")
     wait_for("sound in the capture", lambda: onset(p.samples()), 20)
 
-    # "Salir" ends the program, though the browser is open.
-    before = set(p.windows())
-    p.click(p.main, *STRIP_POINT, button=3)
-    p.find_window("the popup menu", lambda wid: wid not in before, 10)
-    p.park_pointer()
-    p.keys("Up", "Return")  # the last item, Salir
+    # "Salir", the last item, ends the program though the browser is open.
+    p.menu_command("Up")
     wait_for("the program to end", lambda: p.proc.poll() is not None, 15)
     check(p.proc.returncode == 0, f"the program ended with {p.proc.returncode}")
 
