@@ -2,7 +2,9 @@
 // and the player state, then puts it on the window in one synchronous transfer.
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
+#include <optional>
 
 #include "browser/plist.h"
 #include "player/element.h"
@@ -16,6 +18,19 @@ namespace util = tavro::util;
 
 namespace {
 
+// Whether "Small Fonts" is installed, asked of the font database once and again only
+// after the application's fonts change: the question costs more than the rest of a paint.
+bool SmallFonts() {
+  static std::optional<bool> installed;
+  static bool watching = false;
+  if (!watching && qGuiApp != nullptr) {
+    QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, [] { installed.reset(); });
+    watching = true;
+  }
+  if (!installed.has_value()) installed = util::PixelFont::SmallFontsInstalled();
+  return *installed;
+}
+
 void Copy(QImage& face, const QImage& sheet, const SheetCopy& c) {
   util::CopyRect(face, c.dx, c.dy, sheet, c.sx, c.sy, c.w, c.h);
 }
@@ -28,7 +43,7 @@ void DrawDisplayText(QImage& face, const QString& text, QRgb color) {
   const QStringList chars = SplitChars(text.normalized(QString::NormalizationForm_C), kDisplayCapacity);
   const int n = static_cast<int>(chars.size());
   if (n == 0) return;
-  if (util::PixelFont::SmallFontsInstalled()) {
+  if (SmallFonts()) {
     QPainter painter(&face);
     QFont font(QStringLiteral("Small Fonts"));
     font.setPointSize(7);
