@@ -13,6 +13,7 @@
 #include "audio/bass.h"
 #include "tests/common/fixtures.h"
 #include "tests/player/fixture.h"
+#include "tests/util/qt_print.h"
 
 namespace tavro::testing {
 

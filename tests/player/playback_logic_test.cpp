@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "player/playback_logic.h"
+#include "tests/util/qt_print.h"
 
 namespace tavro::player {
 namespace {
