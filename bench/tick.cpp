@@ -2,13 +2,13 @@
 // paint and the transfer to the window) on the offscreen platform, as a percentage of
 // the 25 ms between ticks. Run with --benchmark_repetitions=N for medians.
 #include <benchmark/benchmark.h>
+#include <sndfile.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <cstdlib>
 #include <memory>
-#include <sndfile.h>
 
 #include "audio/bass.h"
 #include "player/td.h"
@@ -52,8 +52,8 @@ struct Player {
       LoadTrack(QString::fromStdString(
           tavro::fixtures::WriteModule(folder, tavro::fixtures::Format::Xm, "benchmark", 16, 64)));
     } else if (track == Track::Stream) {
-      LoadTrack(QString::fromStdString(tavro::fixtures::WriteTone(folder + "/A rather long title.wav", 44100, 2, 30.0,
-                                                                  0.8, SF_FORMAT_WAV | SF_FORMAT_PCM_16)));
+      LoadTrack(QString::fromStdString(tavro::fixtures::WriteTone(
+          folder + "/A rather long title.wav", 44100, 2, 30.0, 0.8, SF_FORMAT_WAV | SF_FORMAT_PCM_16)));
     }
     window->FastT.stop();
   }
@@ -75,8 +75,8 @@ void BM_Tick(benchmark::State& state) {
     benchmark::DoNotOptimize(w.S.FaceBuffer.constBits());
   }
   // Seconds per tick over the budget of 25 ms, in percent.
-  state.counters["budget_pct"] =
-      benchmark::Counter(kTickSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["budget_pct"] = benchmark::Counter(
+      kTickSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetLabel(state.range(0) == 0 ? "nothing loaded" : state.range(0) == 1 ? "module" : "stream");
 }
 BENCHMARK(BM_Tick)
@@ -109,8 +109,8 @@ void BM_TickPart(benchmark::State& state) {
         break;
     }
   }
-  state.counters["budget_pct"] =
-      benchmark::Counter(kTickSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["budget_pct"] = benchmark::Counter(
+      kTickSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   static const char* const kNames[] = {"level query", "position query", "PBPaint", "FormPaint"};
   state.SetLabel(kNames[state.range(0)]);
 }

@@ -21,8 +21,8 @@ constexpr HitRect kSplitButton{elNone, 109, 3, 132, 25};
 
 // In the order of the test; the split button is tested between elStop and elLoad.
 constexpr HitRect kBeforeSplit[] = {
-    {elVolume, 25, 4, 28, 53},    {elSeek, 34, 40, 133, 54},  {elPlayList, 121, 27, 133, 38},
-    {elPlay, 34, 3, 56, 25},      {elPause, 59, 3, 81, 25},   {elStop, 84, 3, 106, 25},
+    {elVolume, 25, 4, 28, 53}, {elSeek, 34, 40, 133, 54}, {elPlayList, 121, 27, 133, 38},
+    {elPlay, 34, 3, 56, 25},   {elPause, 59, 3, 81, 25},  {elStop, 84, 3, 106, 25},
 };
 constexpr HitRect kAfterSplit[] = {
     {elLoad, 108, 27, 119, 38},

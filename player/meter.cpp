@@ -52,8 +52,10 @@ void BuildLevelBars() {
   s.BrightBars = QImage(kMeterWidth, kMeterHeight, QImage::Format_RGB32);
   s.DarkBars = QImage(kMeterWidth, kMeterHeight, QImage::Format_RGB32);
 
-  const auto high = static_cast<util::TColor>(s.Settings->ReadInteger(keys::kGui, keys::kColor1, kDefaultColor1));
-  const auto low = static_cast<util::TColor>(s.Settings->ReadInteger(keys::kGui, keys::kColor2, kDefaultColor2));
+  const auto high =
+      static_cast<util::TColor>(s.Settings->ReadInteger(keys::kGui, keys::kColor1, kDefaultColor1));
+  const auto low =
+      static_cast<util::TColor>(s.Settings->ReadInteger(keys::kGui, keys::kColor2, kDefaultColor2));
   const int dark = s.Settings->ReadInteger(keys::kGui, keys::kDark, kDefaultDark);
   const MeterColumns columns = BuildMeterColumns(high, low, dark);
 
@@ -88,7 +90,8 @@ void TD::PBPaint() {
       util::CopyRect(S.MeterBuffer, 0, 0, S.BrightBars, 0, 0, kMeterWidth, kMeterHeight);
     }
     // The unlit tops of both columns; the separator keeps BrightBars' unlit colours.
-    util::BrushCopy(S.MeterBuffer, 0, 0, S.DarkBars, 0, 0, kColumnWidth, kMeterHeight - lit.left, kMeterBrush);
+    util::BrushCopy(S.MeterBuffer, 0, 0, S.DarkBars, 0, 0, kColumnWidth, kMeterHeight - lit.left,
+                    kMeterBrush);
     util::BrushCopy(S.MeterBuffer, kSeparator + 1, 0, S.DarkBars, kSeparator + 1, 0, kColumnWidth,
                     kMeterHeight - lit.right, kMeterBrush);
   }

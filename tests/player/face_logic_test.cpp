@@ -1,12 +1,13 @@
 // The face's arithmetic without a window: the element map, fill sizes, text placement,
 // meter heights and colours, the level word, the window drag, the marquee and the
 // position texts.
+#include "player/face_logic.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "player/element.h"
-#include "player/face_logic.h"
 #include "player/td.h"
 
 namespace tavro::player {
@@ -85,15 +86,15 @@ TEST(FaceLogicTest, PositionFillWidth) {
     std::int32_t position, length, want;
   };
   const Case cases[] = {
-      {0, 0, 99},          // nothing loaded: full
-      {123, 0, 99},        //
-      {0, 10, 0},          //
-      {5, 10, 49},         // truncated
-      {10, 10, 99},        // at the end
-      {15, 10, 148},       // past the end: not limited
-      {-5, 10, -49},       // truncated toward zero
-      {7, -10, -69},       // truncated toward zero
-      {40, 3, 1320},       //
+      {0, 0, 99},                  // nothing loaded: full
+      {123, 0, 99},                //
+      {0, 10, 0},                  //
+      {5, 10, 49},                 // truncated
+      {10, 10, 99},                // at the end
+      {15, 10, 148},               // past the end: not limited
+      {-5, 10, -49},               // truncated toward zero
+      {7, -10, -69},               // truncated toward zero
+      {40, 3, 1320},               //
       {30000000, 1, -1324967296},  // the product wraps as a 32-bit integer
   };
   for (const Case& c : cases) {
@@ -125,11 +126,8 @@ TEST(FaceLogicTest, MeterLitHeights) {
     int lh, rh;
   };
   const Case pairs[] = {
-      {64, 1, 26, 26},   // an unlit right column shows the left column's height
-      {0, 64, 0, 26},
-      {128, 64, 52, 26},
-      {0, 0, 0, 0},
-      {2, 128, 0, 52},
+      {64, 1, 26, 26},  // an unlit right column shows the left column's height
+      {0, 64, 0, 26},  {128, 64, 52, 26}, {0, 0, 0, 0}, {2, 128, 0, 52},
   };
   for (const Case& c : pairs) {
     const MeterHeights h = MeterLitHeights(c.left, c.right);
@@ -148,9 +146,9 @@ TEST(FaceLogicTest, MeterColumnsWithTheDefaults) {
     util::TColor bright, dark;
   };
   const Row rows[] = {
-      {0, Rgb(102, 0, 0), Rgb(69, 0, 0)},    {1, Rgb(252, 2, 0), Rgb(126, 1, 0)},
-      {2, Rgb(98, 2, 0), Rgb(67, 1, 0)},     {25, Rgb(153, 102, 0), Rgb(76, 51, 0)},
-      {50, Rgb(20, 81, 0), Rgb(13, 56, 0)},  {51, Rgb(48, 206, 0), Rgb(24, 103, 0)},
+      {0, Rgb(102, 0, 0), Rgb(69, 0, 0)},   {1, Rgb(252, 2, 0), Rgb(126, 1, 0)},
+      {2, Rgb(98, 2, 0), Rgb(67, 1, 0)},    {25, Rgb(153, 102, 0), Rgb(76, 51, 0)},
+      {50, Rgb(20, 81, 0), Rgb(13, 56, 0)}, {51, Rgb(48, 206, 0), Rgb(24, 103, 0)},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(c.bright[r.row], r.bright) << "row " << r.row;
@@ -185,9 +183,9 @@ TEST(FaceLogicTest, SplitLevel) {
   const Case cases[] = {
       {MAKELONG(128, 64), 128, 64},
       {MAKELONG(0, 0), 0, 0},
-      {DWORD(-1), 0, 0},            // the failure result is silence
+      {DWORD(-1), 0, 0},                   // the failure result is silence
       {MAKELONG(0x1FF, 0x180), 255, 128},  // only the low byte of each word
-      {0xFFFFFFFEu, 254, 255},      // any other result is used as it comes
+      {0xFFFFFFFEu, 254, 255},             // any other result is used as it comes
   };
   for (const Case& c : cases) {
     const Levels l = SplitLevel(c.level);
@@ -218,7 +216,8 @@ TEST(FaceLogicTest, DragTarget) {
 }
 
 // The windows the display shows at the scroll steps of `ticks` ticks.
-std::vector<QString> ScrollSteps(const QString& title, int ticks, std::uint16_t& offset, std::uint16_t& delay) {
+std::vector<QString> ScrollSteps(const QString& title, int ticks, std::uint16_t& offset,
+                                 std::uint16_t& delay) {
   std::vector<QString> shown;
   QString display;
   for (int t = 0; t < ticks; ++t) {
@@ -304,14 +303,15 @@ TEST(FaceLogicTest, CharacterRoutines) {
   EXPECT_EQ(MidChars(accented, 3, 9), QStringLiteral("c\r\nd"));
   EXPECT_EQ(MidChars(accented, 6, 9), QString());
   EXPECT_EQ(LeftChars(QStringLiteral("Cargando..."), 9), QStringLiteral("Cargando."));
-  EXPECT_EQ(SplitChars(accented, 3), (QStringList{QStringLiteral("a\u0301"), QStringLiteral("b"),
-                                                   QStringLiteral("\U0001F3B5")}));
+  EXPECT_EQ(SplitChars(accented, 3),
+            (QStringList{QStringLiteral("a\u0301"), QStringLiteral("b"), QStringLiteral("\U0001F3B5")}));
   EXPECT_EQ(SplitChars(QStringLiteral("abc"), 9), (QStringList{"a", "b", "c"}));
   EXPECT_EQ(CharCount(QString()), 0);
 }
 
 TEST(TickLogicTest, PadNumber3) {
-  const std::pair<int, const char*> cases[] = {{7, "007"}, {42, "042"}, {123, "123"}, {1234, "1234"}, {0, "000"}};
+  const std::pair<int, const char*> cases[] = {
+      {7, "007"}, {42, "042"}, {123, "123"}, {1234, "1234"}, {0, "000"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(PadNumber3(value), QString::fromLatin1(text)) << value;
 }
 
@@ -322,7 +322,8 @@ TEST(TickLogicTest, ModulePositionText) {
       {MAKELONG(1234, 0), "1234x000"},
       {MAKELONG(65535, 65535), "65535x655"},  // cut to the display's 9 characters
   };
-  for (const auto& [position, text] : cases) EXPECT_EQ(ModulePositionText(position), QString::fromLatin1(text));
+  for (const auto& [position, text] : cases)
+    EXPECT_EQ(ModulePositionText(position), QString::fromLatin1(text));
 }
 
 TEST(TickLogicTest, StreamPositionValue) {

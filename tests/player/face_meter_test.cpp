@@ -21,9 +21,9 @@ TEST_F(MeterTest, DefaultImagesAndTheSeparator) {
     int row;
     QRgb lit, unlit;
   };
-  const Row rows[] = {{0, C(102, 0, 0), C(69, 0, 0)},    {1, C(252, 2, 0), C(126, 1, 0)},
-                      {2, C(98, 2, 0), C(67, 1, 0)},     {25, C(153, 102, 0), C(76, 51, 0)},
-                      {50, C(20, 81, 0), C(13, 56, 0)},  {51, C(48, 206, 0), C(24, 103, 0)}};
+  const Row rows[] = {{0, C(102, 0, 0), C(69, 0, 0)},   {1, C(252, 2, 0), C(126, 1, 0)},
+                      {2, C(98, 2, 0), C(67, 1, 0)},    {25, C(153, 102, 0), C(76, 51, 0)},
+                      {50, C(20, 81, 0), C(13, 56, 0)}, {51, C(48, 206, 0), C(24, 103, 0)}};
   for (const Row& r : rows) {
     for (int x = 0; x < 19; ++x) {
       SCOPED_TRACE(::testing::Message() << "row " << r.row << " column " << x);
@@ -82,7 +82,7 @@ TEST_F(MeterTest, BlackUnlitTopsAreDrawnWhiteButTheSeparatorStaysBlack) {
   EXPECT_EQ(Pixel(m, 0, 0), C(255, 255, 255));
   EXPECT_EQ(Pixel(m, 8, 25), C(255, 255, 255));
   EXPECT_EQ(Pixel(m, 18, 38), C(255, 255, 255));
-  EXPECT_EQ(Pixel(m, 0, 51), C(48, 206, 0));   // lit
+  EXPECT_EQ(Pixel(m, 0, 51), C(48, 206, 0));  // lit
   EXPECT_EQ(Pixel(m, 18, 39), Pixel(w.S.BrightBars, 18, 39));
   for (int y = 0; y < 52; ++y) EXPECT_EQ(Pixel(m, 9, y), 0u) << "row " << y;
 }

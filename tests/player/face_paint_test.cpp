@@ -107,19 +107,15 @@ TEST_F(FacePaintTest, PressedElementShowsItsImageWhileTheMouseIsOverIt) {
   w.BGI.Picture = sheet;
   struct Case {
     Element element;
-    int mx, my;            // a point of the element
-    int sx, sy, sw, sh;    // its image on the sheet
-    int fx, fy;            // and on the face
+    int mx, my;          // a point of the element
+    int sx, sy, sw, sh;  // its image on the sheet
+    int fx, fy;          // and on the face
   };
   const Case cases[] = {
-      {elPlayList, 133, 38, 135, 58, 12, 12, 121, 27},
-      {elPlay, 45, 14, 0, 73, 23, 23, 34, 3},
-      {elPause, 59, 25, 23, 73, 23, 23, 59, 3},
-      {elStop, 106, 3, 46, 73, 23, 23, 84, 3},
-      {elPrev, 109, 4, 69, 73, 24, 23, 109, 3},
-      {elNext, 109, 3, 93, 73, 24, 23, 109, 3},
-      {elLoad, 110, 30, 123, 58, 12, 12, 108, 27},
-      {elLoop, 100, 30, 111, 58, 12, 12, 95, 27},
+      {elPlayList, 133, 38, 135, 58, 12, 12, 121, 27}, {elPlay, 45, 14, 0, 73, 23, 23, 34, 3},
+      {elPause, 59, 25, 23, 73, 23, 23, 59, 3},        {elStop, 106, 3, 46, 73, 23, 23, 84, 3},
+      {elPrev, 109, 4, 69, 73, 24, 23, 109, 3},        {elNext, 109, 3, 93, 73, 24, 23, 109, 3},
+      {elLoad, 110, 30, 123, 58, 12, 12, 108, 27},     {elLoop, 100, 30, 111, 58, 12, 12, 95, 27},
       {elExpand, 82, 38, 99, 58, 12, 12, 82, 27},
   };
   for (const Case& c : cases) {
@@ -227,8 +223,8 @@ TEST_F(FacePaintTest, DisplayTextCharactersSitOnTheirOwnCentres) {
   for (const QRgb c : one.colours) EXPECT_EQ(c, ink & 0xFFFFFFu);
 
   // Longer texts: each glyph at its own place, over the sheet's display window.
-  for (const QString& text : {QStringLiteral("HHHHHHHHH"), QStringLiteral("Cargando"), QStringLiteral("¿Qué?"),
-                              QStringLiteral("Tavro 2.1")}) {
+  for (const QString& text : {QStringLiteral("HHHHHHHHH"), QStringLiteral("Cargando"),
+                              QStringLiteral("¿Qué?"), QStringLiteral("Tavro 2.1")}) {
     SCOPED_TRACE(text.toStdString());
     w.S.DisplayText = text;
     QImage want = sheet.copy(0, 0, 136, 58);

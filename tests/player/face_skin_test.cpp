@@ -14,7 +14,9 @@ namespace {
 
 using SkinTest = FaceTest;
 
-QString Piel(TD& w) { return w.S.Settings->ReadString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString()); }
+QString Piel(TD& w) {
+  return w.S.Settings->ReadString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString());
+}
 
 // The bits per pixel of a BMP file's header.
 int BmpBitsPerPixel(const QString& path) {
@@ -32,7 +34,10 @@ bool SaveBmpWithAlpha(const QImage& source, const QString& path) {
   const int w = image.width(), h = image.height();
   QByteArray out;
   const auto put16 = [&](int v) { out.append(char(v & 0xFF)).append(char(v >> 8 & 0xFF)); };
-  const auto put32 = [&](quint32 v) { put16(int(v & 0xFFFF)); put16(int(v >> 16)); };
+  const auto put32 = [&](quint32 v) {
+    put16(int(v & 0xFFFF));
+    put16(int(v >> 16));
+  };
   const quint32 headers = 14 + 108, pixels = quint32(w) * quint32(h) * 4;
   out.append("BM");
   put32(headers + pixels);
@@ -53,7 +58,7 @@ bool SaveBmpWithAlpha(const QImage& source, const QString& path) {
   put32(0x0000FF00u);
   put32(0x000000FFu);
   put32(0xFF000000u);
-  put32(0x73524742u);  // sRGB
+  put32(0x73524742u);                     // sRGB
   for (int i = 0; i < 12; ++i) put32(0);  // end points and gamma
   for (int y = h - 1; y >= 0; --y) {
     for (int x = 0; x < w; ++x) put32(image.pixel(x, y));
@@ -203,8 +208,11 @@ TEST_F(SkinTest, SheetsOfAnySizeAndDepthAreDrawnClipped) {
   QImage one(1, 1, QImage::Format_RGB32);
   one.fill(qRgb(1, 2, 3));
   const Case cases[] = {
-      {"one.bmp", one, 24},       {"mono.bmp", mono, 1},      {"indexed.bmp", indexed, 8},
-      {"alpha.bmp", alpha, 32},   {"big.bmp", CoordinateSheet(4000, 4000), 24},
+      {"one.bmp", one, 24},
+      {"mono.bmp", mono, 1},
+      {"indexed.bmp", indexed, 8},
+      {"alpha.bmp", alpha, 32},
+      {"big.bmp", CoordinateSheet(4000, 4000), 24},
   };
   TD& w = StartStill(136, 115);
   w.S.Volume = 100;
@@ -303,7 +311,7 @@ TEST_F(SkinTest, SkinColoursToggleAndAreStored) {
   w.FormPaint();
   const QImage meter = w.S.MeterBuffer;
   const QImage face = w.S.FaceBuffer;
-  w.S.LevelLeft = 128;  // would show at the next paint
+  w.S.LevelLeft = 128;   // would show at the next paint
   w.DelSkin->trigger();  // through the menu
   EXPECT_TRUE(w.DelSkin->isChecked());
   EXPECT_TRUE(ReadIni().contains("BarraPiel=1"));

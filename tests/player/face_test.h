@@ -2,9 +2,10 @@
 // coordinates, and comparisons of back-buffer rectangles with sheet rectangles.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QString>
-#include <gtest/gtest.h>
 
 #include "tests/player/fixture.h"
 
@@ -26,8 +27,8 @@ inline QString Rgb(QRgb c) {
 
 // Whether the w x h rectangle at (dx, dy) of `image` holds the sheet's rectangle at
 // (sx, sy); the first differing pixel otherwise.
-inline ::testing::AssertionResult HoldsRegion(const QImage& image, int dx, int dy, const QImage& sheet, int sx,
-                                              int sy, int w, int h) {
+inline ::testing::AssertionResult HoldsRegion(const QImage& image, int dx, int dy, const QImage& sheet,
+                                              int sx, int sy, int w, int h) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const QRgb got = image.pixel(dx + x, dy + y) & 0xFFFFFFu;

@@ -1,7 +1,8 @@
 // The refresh tick on the real window: level, drag, marquee, position and the two paints,
 // with nothing loaded and with a module and a stream played by the real audio layer.
-#include <QCursor>
 #include <sndfile.h>
+
+#include <QCursor>
 
 #include "audio/bass.h"
 #include "tests/common/fixtures.h"
@@ -91,8 +92,8 @@ TEST_F(TickTest, ModuleShowsItsOrderAndRow) {
 
 TEST_F(TickTest, StreamPositionIsInUnitsOfAThousandBytes) {
   // Mono 16-bit at 8000 Hz: 16000 bytes a second.
-  const std::string tone = fixtures::WriteTone(Path(QStringLiteral("tone.wav")).toStdString(), 8000, 1, 330.0, 0.5,
-                                               SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const std::string tone = fixtures::WriteTone(Path(QStringLiteral("tone.wav")).toStdString(), 8000, 1, 330.0,
+                                               0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   TD& w = StartStill();
   LoadTrack(QString::fromStdString(tone));
   ASSERT_NE(w.S.StreamHandle, 0u);
