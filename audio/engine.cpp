@@ -36,12 +36,6 @@ std::vector<std::byte> ReadWholeFile(const std::string& path, std::uintmax_t cap
   return bytes;
 }
 
-std::int16_t ToSample(float v) {
-  if (!(v == v)) return 0;  // NaN
-  v = std::clamp(v, -1.0f, 1.0f) * 32767.0f;
-  return std::int16_t(v >= 0 ? v + 0.5f : v - 0.5f);
-}
-
 }  // namespace
 
 Engine& Engine::Instance() {
@@ -353,7 +347,7 @@ void Engine::Mix_locked(std::int16_t* out, int frames) {
         Channel* channel = mixList_[std::size_t(i)];
         if (channel->playing.load(std::memory_order_relaxed)) channel->MixInto_locked(mixBuffer_.data(), scratch_.data(), n);
       }
-      for (int i = 0; i < 2 * n; ++i) out[i] = ToSample(mixBuffer_[std::size_t(i)]);
+      ToSamples(mixBuffer_.data(), out, 2 * n);
     }
     out += 2 * n;
     frames -= n;

@@ -67,6 +67,14 @@ struct Failure {
 };
 [[noreturn]] inline void Fail(AudioError code) { throw Failure{code}; }
 
+// Mixer kernels (mix_kernels.cpp). Adds `frames` interleaved stereo frames of `src`,
+// times `left` and `right` (not negative), to `mix`, and gives the peak magnitude of what
+// it added on each side.
+void AddScaled(float* mix, const float* src, int frames, float left, float right, float* peakLeft,
+               float* peakRight);
+// `count` float samples to 16-bit: clipped to +-1, rounded; NaN gives the negative limit.
+void ToSamples(const float* in, std::int16_t* out, int count);
+
 // What one render call produced.
 struct Rendered {
   int frames = 0;      // frames written
@@ -217,11 +225,9 @@ class StreamChannel final : public Channel {
 
   // --- immutable
   const std::string path_;
-  const int srcRate_;
   const int srcChannels_;
   const std::int64_t frames_;
   const DWORD lengthBytes_;
-  const DWORD outputRate_;
   const double srcPerOut_;  // source frames per output frame
 
   // --- guarded by the engine lock (API thread writes, decoder reads)

@@ -19,7 +19,8 @@ class NullBuffer final : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-int PeakToLevel(float peak) { return std::min(128, int(std::lround(peak * 128.0f))); }
+// 0..128 from a peak magnitude (1.0 is full scale).
+WORD ToLevel(float peak) { return WORD(std::min(128.0f, peak * 128.0f + 0.5f)); }
 
 }  // namespace
 
@@ -30,15 +31,8 @@ void Channel::MixInto_locked(float* mix, float* scratch, int frames) {
   const float left = gain * (p > 0 ? float(100 - p) / 100.0f : 1.0f);
   const float right = gain * (p < 0 ? float(100 + p) / 100.0f : 1.0f);
   float peakL = 0, peakR = 0;
-  for (int i = 0; i < r.frames; ++i) {
-    const float l = scratch[2 * i] * left;
-    const float rr = scratch[2 * i + 1] * right;
-    peakL = std::max(peakL, std::fabs(l));
-    peakR = std::max(peakR, std::fabs(rr));
-    mix[2 * i] += l;
-    mix[2 * i + 1] += rr;
-  }
-  level.store(MAKELONG(WORD(PeakToLevel(peakL)), WORD(PeakToLevel(peakR))), std::memory_order_relaxed);
+  AddScaled(mix, scratch, r.frames, left, right, &peakL, &peakR);
+  level.store(MAKELONG(ToLevel(peakL), ToLevel(peakR)), std::memory_order_relaxed);
   if (r.ended) playing.store(false, std::memory_order_relaxed);
 }
 

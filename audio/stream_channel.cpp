@@ -53,11 +53,9 @@ StreamChannel::StreamChannel(DWORD handle, const std::string& path, SndfilePtr f
                              DWORD outputRate, SoxrPtr resampler)
     : Channel(handle, Kind::Stream, DWORD(info.samplerate)),
       path_(path),
-      srcRate_(info.samplerate),
       srcChannels_(info.channels),
       frames_(info.frames),
       lengthBytes_(DWORD(info.frames * info.channels * 2)),
-      outputRate_(outputRate),
       srcPerOut_(double(info.samplerate) / double(outputRate)),
       ring_(std::make_unique<Chunk[]>(kRingChunks)),
       file_(std::move(file)),
