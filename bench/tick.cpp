@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QWindow>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -28,6 +29,15 @@ class SilentUi final : public tavro::player::UiSeam {
   std::optional<QColor> PickColor(QWidget*, const QColor&) override { return std::nullopt; }
   void EndProcess(int) override {}
 };
+
+using Clock = std::chrono::steady_clock;
+
+// The wall-clock time of one iteration as a percentage of the 25 ms between ticks.
+void SetBudgetShare(benchmark::State& state, Clock::time_point start) {
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  state.counters["budget_pct"] =
+      benchmark::Counter(100.0 * seconds / kTickSeconds, benchmark::Counter::kAvgIterations);
+}
 
 enum class Track { None, Module, Stream };
 
@@ -70,13 +80,12 @@ struct Player {
 void BM_Tick(benchmark::State& state) {
   Player player(static_cast<Track>(state.range(0)), state.range(1) != 0);
   TD& w = *player.window;
+  const auto start = Clock::now();
   for (auto _ : state) {
     w.FastTTimer();
     benchmark::DoNotOptimize(w.S.FaceBuffer.constBits());
   }
-  // Seconds per tick over the budget of 25 ms, in percent.
-  state.counters["budget_pct"] = benchmark::Counter(
-      kTickSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  SetBudgetShare(state, start);
   state.SetLabel(state.range(0) == 0 ? "nothing loaded" : state.range(0) == 1 ? "module" : "stream");
 }
 BENCHMARK(BM_Tick)
@@ -93,6 +102,7 @@ void BM_TickPart(benchmark::State& state) {
   Player player(Track::Stream, state.range(1) != 0);
   TD& w = *player.window;
   const DWORD channel = w.S.MusicHandle + w.S.StreamHandle;
+  const auto start = Clock::now();
   for (auto _ : state) {
     switch (state.range(0)) {
       case 0:
@@ -104,14 +114,17 @@ void BM_TickPart(benchmark::State& state) {
       case 2:
         w.PBPaint();
         break;
-      default:
+      case 3:
         w.FormPaint();
+        break;
+      default:  // the transfer of the finished face alone
+        w.repaint();
         break;
     }
   }
-  state.counters["budget_pct"] = benchmark::Counter(
-      kTickSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  static const char* const kNames[] = {"level query", "position query", "PBPaint", "FormPaint"};
+  SetBudgetShare(state, start);
+  static const char* const kNames[] = {"level query", "position query", "PBPaint", "FormPaint",
+                                       "window transfer"};
   state.SetLabel(kNames[state.range(0)]);
 }
 BENCHMARK(BM_TickPart)
@@ -121,6 +134,7 @@ BENCHMARK(BM_TickPart)
     ->Args({2, 0})
     ->Args({2, 1})
     ->Args({3, 0})
+    ->Args({4, 0})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
