@@ -71,6 +71,11 @@ TD::TD(const QString& appDir, const QStringList& params) : AppDir(appDir), Param
                  Qt::WindowSystemMenuHint);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
+  // The display text is drawn in the window-text colour over the skin's light display
+  // window; a dark desktop theme must not turn it light and unreadable.
+  QPalette text = palette();
+  text.setColor(QPalette::WindowText, Qt::black);
+  setPalette(text);
   resize(236, 206);
 
   Panel2 = new QWidget(this);
