@@ -1,10 +1,31 @@
 #!/usr/bin/env bash
-# Installs what Tavro needs, builds it with its tests and runs every test headless.
+# Installs what Tavro needs, builds it with its tests and runs every test headless:
+#   1. the whole suite (unit, player, browser, reliability and end-to-end tests);
+#   2. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. the playback layer's stress test under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
 
+echo "== tests"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRO_TESTS=ON >/dev/null
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
+
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRO_TESTS=ON \
+  -DTAVRO_SANITIZE=address,undefined >/dev/null
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== playback layer stress test under ThreadSanitizer"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRO_TESTS=ON \
+  -DTAVRO_SANITIZE=thread >/dev/null
+cmake --build build-tsan -j "$jobs" --target audio_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 SDL_AUDIODRIVER=dummy \
+  build-tsan/tests/audio/audio_tests --gtest_filter='Stress.*'
