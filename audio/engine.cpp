@@ -15,8 +15,6 @@ namespace {
 constexpr DWORD kKnownMusicFlags = MUSIC_FLAG_RAMP | MUSIC_FLAG_SURROUND | MUSIC_FLAG_CALCLEN;
 constexpr DWORD kMinRate = 8000;
 constexpr DWORD kMaxRate = 192000;
-// How long testing::Mix waits for the decoder before mixing what there is.
-constexpr auto kTestDecodeWait = std::chrono::seconds(5);
 // How often the decoder looks at the rings of playing streams.
 constexpr auto kDecoderPoll = std::chrono::milliseconds(5);
 
@@ -65,8 +63,8 @@ void Engine::Init(int device, DWORD freq, DWORD flags, bool deviceOpenFails) {
     running_.store(true);
     decoderQuit_ = false;
   }
-  decoder_ = std::thread([this] { DecoderLoop(); });
   if (device != AUDIO_DEVICE_NONE) {
+    decoder_ = std::thread([this] { DecoderLoop(); });
     try {
       if (deviceOpenFails) Fail(AUDIO_ERR_NO_DEVICE);
       output_ = SdlOutput::Open(device, int(freq), this);
@@ -315,20 +313,25 @@ bool Engine::MixForTest(std::int16_t* out, int frames) {
   if (!initialised_ || device_ != AUDIO_DEVICE_NONE || frames < 0 || (!out && frames > 0)) return false;
   while (frames > 0) {
     const int n = std::min(frames, kBlockFrames);
-    // Give the decoder the time a real device would: mix once every playing stream has
-    // its frames ready (or the wait runs out).
-    const auto deadline = std::chrono::steady_clock::now() + kTestDecodeWait;
-    for (;;) {
-      std::unique_lock guard(lock_);
-      bool ready = true;
-      for (const auto& s : decodeList_) ready = ready && (!s->playing.load() || s->Ready_locked(n));
-      if (ready || std::chrono::steady_clock::now() > deadline) {
-        Mix_locked(out, n);
-        break;
+    // No decoder thread runs without a device: decode here until every playing stream
+    // has the block's frames (or has no more to give).
+    std::vector<std::shared_ptr<StreamChannel>> streams;
+    {
+      std::lock_guard guard(lock_);
+      streams = decodeList_;
+    }
+    for (const auto& stream : streams) {
+      for (;;) {
+        {
+          std::lock_guard guard(lock_);
+          if (!stream->playing.load() || stream->Ready_locked(n)) break;
+        }
+        if (!stream->Decode(lock_)) break;
       }
-      WakeDecoder_locked();
-      guard.unlock();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    {
+      std::lock_guard guard(lock_);
+      Mix_locked(out, n);
     }
     out += 2 * n;
     frames -= n;

@@ -9,9 +9,11 @@
 //   modules, copies stream frames out of their rings, applies volume and panning, and
 //   publishes each channel's position and level in atomics. It never reads a file,
 //   never allocates and never frees.
-// - Decoder: one thread per opened output. It decodes every stream with libsndfile,
-//   resamples with libsoxr and fills the stream's ring of chunks. It takes the engine
-//   lock only to read a stream's seek and loop requests and to wait for work.
+// - Decoder: one thread per opened output device. It decodes every stream with
+//   libsndfile, resamples with libsoxr and fills the stream's ring of chunks. It takes
+//   the engine lock only to read a stream's seek and loop requests and to wait for work.
+//   Without a device (device 0) there is no decoder thread: testing::Mix decodes what
+//   the block needs on its caller's thread, then mixes, so tests are deterministic.
 // The engine lock (Engine::lock_) is the one lock shared with the mixer; an API call
 // holds it only to read or set a few fields, so it waits at most for one block of
 // mixing. Lock order: API mutex, then engine lock.
@@ -203,9 +205,9 @@ class StreamChannel final : public Channel {
   Rendered Render_locked(float* out, int frames) override;
 
  private:
-  static constexpr int kChunkFrames = 512;  // output frames per chunk
-  static constexpr int kRingChunks = 16;    // about 170 ms at 48000 Hz
-  static constexpr int kReadFrames = 1024;  // source frames per libsndfile read
+  static constexpr int kChunkFrames = 1024;  // output frames per chunk
+  static constexpr int kRingChunks = 12;     // about 250 ms at 48000 Hz
+  static constexpr int kReadFrames = 2048;   // source frames per libsndfile read
 
   struct Chunk {
     std::uint32_t generation = 0;  // the seek this chunk belongs to
@@ -220,12 +222,15 @@ class StreamChannel final : public Channel {
 
   // Decoder thread helpers.
   bool SeekFile(std::int64_t frame);
-  int ReadSource();  // refills the stereo input buffer; returns frames read
+  int ReadSource();  // refills the input planes; returns frames read
+  void Interleave(const float* left, const float* right, float* out, std::size_t frames) const;
   int Produce(Chunk& chunk, bool loop);
 
   // --- immutable
   const std::string path_;
   const int srcChannels_;
+  const int planes_;  // 1 for mono, else 2 (the first two channels)
+  const bool mayHoldNonFinite_;  // float samples in the file: NaN and infinity are possible
   const std::int64_t frames_;
   const DWORD lengthBytes_;
   const double srcPerOut_;  // source frames per output frame
@@ -251,8 +256,10 @@ class StreamChannel final : public Channel {
   std::uint32_t servedGeneration_ = 0;
   bool inputDone_ = false;  // no more source frames for this generation
   bool lastSent_ = false;   // the chunk marked last is in the ring
-  std::vector<float> readBuffer_;   // kReadFrames * srcChannels_
-  std::vector<float> inBuffer_;     // stereo source frames not yet resampled
+  std::vector<float> readBuffer_;  // kReadFrames * srcChannels_, as libsndfile reads them
+  // Source frames not yet resampled, one plane per side (a mono stream has one plane and
+  // is resampled once), and the resampler's output planes.
+  std::vector<float> inLeft_, inRight_, outLeft_, outRight_;
   std::size_t inOffset_ = 0, inFrames_ = 0;
   double srcBase_ = 0;               // source frame of the first output frame since the last seek or wrap
   std::int64_t outSinceBase_ = 0;    // output frames produced since then
@@ -304,7 +311,7 @@ class Engine {
 
   // SDL's audio thread: mixes `frames` frames into `out`.
   void MixFromDevice(std::int16_t* out, int frames) noexcept;
-  // testing::Mix: mixes with device 0, first waiting for the decoder to have the frames.
+  // testing::Mix: mixes with device 0, first decoding what the streams need.
   bool MixForTest(std::int16_t* out, int frames);
 
  private:

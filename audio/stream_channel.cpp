@@ -39,10 +39,11 @@ std::shared_ptr<StreamChannel> StreamChannel::Open(DWORD handle, const std::stri
   SoxrPtr resampler;
   if (DWORD(info.samplerate) != outputRate) {
     soxr_error_t error = nullptr;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    // Planes rather than interleaved frames: libsoxr resamples them faster.
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-    resampler.reset(soxr_create(info.samplerate, outputRate, 2, &error, &io, &quality, &runtime));
+    resampler.reset(soxr_create(info.samplerate, outputRate, info.channels > 1 ? 2 : 1, &error, &io, &quality, &runtime));
     if (error || !resampler) Fail(AUDIO_ERR_INTERNAL);
   }
   return std::shared_ptr<StreamChannel>(
@@ -54,6 +55,9 @@ StreamChannel::StreamChannel(DWORD handle, const std::string& path, SndfilePtr f
     : Channel(handle, Kind::Stream, DWORD(info.samplerate)),
       path_(path),
       srcChannels_(info.channels),
+      planes_(info.channels > 1 ? 2 : 1),
+      mayHoldNonFinite_((info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT ||
+                        (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE),
       frames_(info.frames),
       lengthBytes_(DWORD(info.frames * info.channels * 2)),
       srcPerOut_(double(info.samplerate) / double(outputRate)),
@@ -61,7 +65,10 @@ StreamChannel::StreamChannel(DWORD handle, const std::string& path, SndfilePtr f
       file_(std::move(file)),
       resampler_(std::move(resampler)),
       readBuffer_(std::size_t(kReadFrames) * std::size_t(info.channels)),
-      inBuffer_(std::size_t(kReadFrames) * 2) {}
+      inLeft_(kReadFrames),
+      inRight_(kReadFrames),
+      outLeft_(kChunkFrames),
+      outRight_(kChunkFrames) {}
 
 StreamChannel::~StreamChannel() = default;
 
@@ -170,20 +177,23 @@ int StreamChannel::Produce(Chunk& chunk, bool loop) {
     std::size_t made = 0;
     if (!resampler_) {
       made = std::min(space, inFrames_ - inOffset_);
-      std::memcpy(out, inBuffer_.data() + 2 * inOffset_, made * 2 * sizeof(float));
+      Interleave(inLeft_.data() + inOffset_, inRight_.data() + inOffset_, out, made);
       inOffset_ += made;
-    } else if (inOffset_ < inFrames_) {
+    } else {
+      const float* in[2] = {inLeft_.data() + inOffset_, inRight_.data() + inOffset_};
+      float* planes[2] = {outLeft_.data(), outRight_.data()};
+      // With no input left, a call without input drains what the resampler holds.
+      const bool drain = inOffset_ == inFrames_;
       std::size_t used = 0;
-      if (soxr_process(resampler_.get(), inBuffer_.data() + 2 * inOffset_, inFrames_ - inOffset_, &used, out, space,
+      if (soxr_process(resampler_.get(), drain ? nullptr : in, drain ? 0 : inFrames_ - inOffset_, &used, planes, space,
                        &made)) {
+        made = 0;
         inputDone_ = true;
         inOffset_ = inFrames_;
       } else {
         inOffset_ += used;
       }
-    } else if (inputDone_) {
-      // Drain what the resampler still holds.
-      if (soxr_process(resampler_.get(), nullptr, 0, nullptr, out, space, &made)) made = 0;
+      Interleave(outLeft_.data(), outRight_.data(), out, made);
     }
     produced += int(made);
     outSinceBase_ += std::int64_t(made);
@@ -199,13 +209,29 @@ int StreamChannel::ReadSource() {
   const sf_count_t n = sf_readf_float(file_.get(), readBuffer_.data(), kReadFrames);
   inOffset_ = 0;
   inFrames_ = n > 0 ? std::size_t(n) : 0;
-  const auto sane = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+  const std::size_t stride = std::size_t(srcChannels_);
   for (std::size_t i = 0; i < inFrames_; ++i) {
-    const float* frame = readBuffer_.data() + i * std::size_t(srcChannels_);
-    inBuffer_[2 * i] = sane(frame[0]);
-    inBuffer_[2 * i + 1] = sane(srcChannels_ > 1 ? frame[1] : frame[0]);
+    const float* frame = readBuffer_.data() + i * stride;
+    inLeft_[i] = frame[0];
+    if (planes_ > 1) inRight_[i] = frame[1];
+  }
+  // Only float files can hold NaN or infinity; decoders of every other encoding give
+  // finite samples. Such samples would poison the resampler's state: they play as silence.
+  if (mayHoldNonFinite_) {
+    for (std::size_t i = 0; i < inFrames_; ++i) {
+      if (!std::isfinite(inLeft_[i])) inLeft_[i] = 0;
+      if (!std::isfinite(inRight_[i])) inRight_[i] = 0;
+    }
   }
   return int(inFrames_);
+}
+
+void StreamChannel::Interleave(const float* left, const float* right, float* out, std::size_t frames) const {
+  if (planes_ == 1) right = left;  // mono plays on both sides
+  for (std::size_t i = 0; i < frames; ++i) {
+    out[2 * i] = left[i];
+    out[2 * i + 1] = right[i];
+  }
 }
 
 bool StreamChannel::SeekFile(std::int64_t frame) {

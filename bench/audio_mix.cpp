@@ -1,17 +1,21 @@
 // Mixing through the playback layer against the bare libraries, side by side in one run:
 // a module mixed with testing::Mix (no device) against a plain libopenmpt render of the
 // same module with the same settings, and an mp3 decoded, resampled to 48000 Hz and
-// mixed by the layer against a plain libsndfile decode of the same file. Every iteration
-// is 0.1 s of audio; CPU time is the whole process's, so the layer's decoder thread
-// counts. Each runs five times, in random order among the others; the two ratios of
-// the medians are printed at the end (targets: 1.05 and 1.5).
+// mixed by the layer against a plain libsndfile decode of the same file (and against
+// that decode plus libsoxr alone, which shows what the layer adds of its own). Without
+// a device the layer decodes inside testing::Mix, through the same code its decoder
+// thread runs. Every iteration is 0.1 s of audio; CPU time is the whole process's. Each
+// runs seven times, in random order among the others; the ratios of the
+// least CPU times are printed at the end (targets: 1.05 and 1.5).
 //
 // Uses real module music from Debian's game-data packages when installed
 // (pekka-kana-2-data, circuslinux-data), a fixture module otherwise.
 #include <benchmark/benchmark.h>
 #include <libopenmpt/libopenmpt.hpp>
 #include <sndfile.h>
+#include <soxr.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -49,10 +53,19 @@ const std::string& ModulePath() {
   return path;
 }
 
-const std::string& Mp3Path() {
-  static const std::string path = tavro::fixtures::WriteTone((WorkDir() / "bench.mp3").string(), kMp3Rate, 2, 20.0,
-                                                             0.5, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
-  return path;
+// The least CPU time of the repetitions: the machine's other load only ever adds time.
+double Min(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+// A 20-second stereo mp3 at `rate` Hz, written once.
+const std::string& Mp3Path(int rate) {
+  static std::map<int, std::string> paths;
+  auto it = paths.find(rate);
+  if (it == paths.end()) {
+    const std::string path = (WorkDir() / ("bench" + std::to_string(rate) + ".mp3")).string();
+    it = paths.emplace(rate, tavro::fixtures::WriteTone(path, rate, 2, 20.0, 0.5,
+                                                        SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III)).first;
+  }
+  return it->second;
 }
 
 class NullBuffer final : public std::streambuf {
@@ -91,24 +104,64 @@ void BM_ModuleThroughLayer(benchmark::State& state) {
   BASS_Free();
 }
 
+// Plain decoding of 0.1 s per iteration.
 void BM_Mp3BareLibsndfile(benchmark::State& state) {
+  const int rate = int(state.range(0));
   SF_INFO info{};
-  SNDFILE* f = sf_open(Mp3Path().c_str(), SFM_READ, &info);
+  SNDFILE* f = sf_open(Mp3Path(rate).c_str(), SFM_READ, &info);
   if (!f) {
     state.SkipWithError("mp3 did not open");
     return;
   }
-  std::vector<float> buf(std::size_t(kMp3Frames) * std::size_t(info.channels));
+  const int frames = rate / 10;
+  std::vector<float> buf(std::size_t(frames) * std::size_t(info.channels));
   for (auto _ : state) {
-    if (sf_readf_float(f, buf.data(), kMp3Frames) < kMp3Frames) sf_seek(f, 0, SEEK_SET);
+    if (sf_readf_float(f, buf.data(), frames) < frames) sf_seek(f, 0, SEEK_SET);
     benchmark::DoNotOptimize(buf.data());
   }
   sf_close(f);
 }
 
+// Decoding and resampling to 48000 Hz with libsoxr as the layer configures it (HQ,
+// planes), without the layer: what the layer's own work is measured against.
+void BM_Mp3BareDecodeAndResample(benchmark::State& state) {
+  const int rate = int(state.range(0));
+  SF_INFO info{};
+  SNDFILE* f = sf_open(Mp3Path(rate).c_str(), SFM_READ, &info);
+  if (!f || info.channels != 2) {
+    state.SkipWithError("mp3 did not open");
+    return;
+  }
+  soxr_error_t error = nullptr;
+  const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
+  const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+  const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+  soxr_t soxr = soxr_create(rate, kRate, 2, &error, &io, &quality, &runtime);
+  const int frames = rate / 10;
+  std::vector<float> buf(std::size_t(frames) * 2);
+  std::vector<float> left(std::size_t(frames), 0.0f);
+  std::vector<float> right(std::size_t(frames), 0.0f);
+  std::vector<float> outLeft(kOutFrames * 2), outRight(kOutFrames * 2);
+  for (auto _ : state) {
+    if (sf_readf_float(f, buf.data(), frames) < frames) sf_seek(f, 0, SEEK_SET);
+    for (int i = 0; i < frames; ++i) {
+      left[std::size_t(i)] = buf[std::size_t(2 * i)];
+      right[std::size_t(i)] = buf[std::size_t(2 * i + 1)];
+    }
+    const float* in[2] = {left.data(), right.data()};
+    float* out[2] = {outLeft.data(), outRight.data()};
+    std::size_t used = 0, made = 0;
+    soxr_process(soxr, in, std::size_t(frames), &used, out, outLeft.size(), &made);
+    benchmark::DoNotOptimize(outLeft.data());
+  }
+  soxr_delete(soxr);
+  sf_close(f);
+}
+
 void BM_Mp3ThroughLayer(benchmark::State& state) {
+  const int rate = int(state.range(0));
   if (!BASS_Init(AUDIO_DEVICE_NONE, kRate, 0, nullptr)) state.SkipWithError("BASS_Init failed");
-  const HSTREAM h = BASS_StreamCreateFile(AUDIO_FALSE, Mp3Path().c_str(), 0, 0, 0);
+  const HSTREAM h = BASS_StreamCreateFile(AUDIO_FALSE, Mp3Path(rate).c_str(), 0, 0, 0);
   if (!h || !BASS_StreamPlay(h, AUDIO_FALSE, PLAY_FLAG_LOOP)) state.SkipWithError("mp3 did not open");
   std::vector<std::int16_t> out(std::size_t(kOutFrames) * 2);
   for (auto _ : state) {
@@ -118,20 +171,21 @@ void BM_Mp3ThroughLayer(benchmark::State& state) {
   BASS_Free();
 }
 
-BENCHMARK(BM_ModuleBareLibopenmpt)->Arg(1024)->Arg(kOutFrames)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5);
-BENCHMARK(BM_ModuleThroughLayer)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5);
-BENCHMARK(BM_Mp3BareLibsndfile)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5);
-BENCHMARK(BM_Mp3ThroughLayer)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(BM_ModuleBareLibopenmpt)->Arg(1024)->Arg(kOutFrames)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(7)->ComputeStatistics("min", Min);
+BENCHMARK(BM_ModuleThroughLayer)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(7)->ComputeStatistics("min", Min);
+BENCHMARK(BM_Mp3BareLibsndfile)->Arg(44100)->Arg(48000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(7)->ComputeStatistics("min", Min);
+BENCHMARK(BM_Mp3BareDecodeAndResample)->Arg(44100)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(7)->ComputeStatistics("min", Min);
+BENCHMARK(BM_Mp3ThroughLayer)->Arg(44100)->Arg(48000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(7)->ComputeStatistics("min", Min);
 
 // The console report, plus the CPU time of each benchmark for the ratios.
 class RatioReporter final : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    // With repetitions, the median; otherwise the one run.
+    // With repetitions, the least time; otherwise the one run.
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "min") continue;
       std::string name = run.run_name.function_name;
       if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
       cpu_[name] = run.GetAdjustedCPUTime();
@@ -162,7 +216,10 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatio("module", "BM_ModuleThroughLayer", "BM_ModuleBareLibopenmpt/1024", 1.05);
-  reporter.PrintRatio("mp3", "BM_Mp3ThroughLayer", "BM_Mp3BareLibsndfile", 1.5);
+  reporter.PrintRatio("mp3 44100 Hz", "BM_Mp3ThroughLayer/44100", "BM_Mp3BareLibsndfile/44100", 1.5);
+  reporter.PrintRatio("mp3 48000 Hz (no resampling)", "BM_Mp3ThroughLayer/48000", "BM_Mp3BareLibsndfile/48000", 1.5);
+  reporter.PrintRatio("mp3 44100 Hz against decode + libsoxr", "BM_Mp3ThroughLayer/44100",
+                      "BM_Mp3BareDecodeAndResample/44100", 1.5);
   std::error_code ec;
   std::filesystem::remove_all(WorkDir(), ec);
   benchmark::Shutdown();
