@@ -6,17 +6,27 @@
 // - Every function may be called from one application thread (the GUI thread). Calls
 //   from several application threads at once are serialised internally but are not
 //   part of the contract.
-// - Mixing runs on SDL's audio callback thread. A call never races with it: shared
-//   state is guarded by one lock, held only to read or set a few fields, so no call
-//   waits longer than one block of mixing. Files are read and parsed outside that lock;
-//   the callback never touches a file.
+// - Mixing runs on SDL's audio callback thread, in blocks of at most 1024 frames. A call
+//   never races with it: shared state is guarded by one lock, held by a call only to
+//   read or set a few fields, so no call waits longer than one block of mixing. Files
+//   are read and parsed outside that lock; the callback never touches a file and never
+//   allocates. Streams are decoded ahead by a decoder thread of the layer's own.
+// - Without a device (BASS_Init with device 0) nothing mixes by itself: a test mixes
+//   through testing::Mix (audio/testing.h), which also decodes what streams need.
 // - No exception leaves any function: each one catches, stores an error code that
 //   BASS_ErrorGetCode reports and returns its failure value.
 //
 // Handles
 // A channel handle is a non-zero 32-bit number, unique for the run (a freed handle is
 // never handed out again). Calls on handle 0 or on a stale handle fail with
-// AUDIO_ERR_BAD_HANDLE and change nothing.
+// AUDIO_ERR_BAD_HANDLE and change nothing. Handles stay below 0x80000000, so they are
+// positive as signed 32-bit numbers, and module and stream handles never coincide.
+//
+// Output and channel states
+// BASS_Init leaves the output started. BASS_Pause pauses it: playing channels hold
+// their places and report CHANNEL_PAUSED. BASS_Stop pauses it and stops every channel
+// (CHANNEL_STOPPED, places kept). BASS_Start restarts the output: paused channels go on
+// where they were; stopped ones stay stopped until they are played again.
 #pragma once
 
 #include <cstdint>
@@ -80,60 +90,90 @@ enum AudioError : int {
   AUDIO_ERR_NOT_SUPPORTED,  // 16: the layer cannot do that (changing a channel's frequency)
 };
 
-// 1. The layer's version word, AUDIO_VERSION_WORD.
+// 1. The layer's version word, AUDIO_VERSION_WORD (a test may replace it, testing.h).
 DWORD BASS_GetVersion(void);
-// 2. Opens output `device` (-1 default, 0 none) at `freq` Hz, stereo; `flags` must be 0;
-//    `win` is the owner window and is not used. Non-zero on success.
+// 2. Opens output `device` (-1 the default, 0 none, n >= 1 SDL's n-th output) at `freq`
+//    Hz (8000..192000), stereo, 16-bit, and starts it; `flags` must be 0; `win` is the
+//    owner window and is not used. Non-zero on success; AUDIO_ERR_NO_DEVICE when no
+//    device opens.
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* win);
 // 3. Starts or resumes the whole output. Non-zero on success.
 BOOL BASS_Start(void);
-// 4. Stops the whole output: every playing channel stops where it is (not active).
+// 4. Stops the whole output: every channel stops where it is (CHANNEL_STOPPED).
 BOOL BASS_Stop(void);
 // 5. Pauses the whole output; BASS_Start resumes every channel where it was.
 BOOL BASS_Pause(void);
 // 6. Frees every channel and closes the output.
 BOOL BASS_Free(void);
-// 7. The error code (AudioError) of the last call made on this thread; 0 after a success.
+// 7. The error code (AudioError) of the last call made on this thread (the code is kept
+//    per thread); 0 after a success. Asking does not change it.
 int BASS_ErrorGetCode(void);
 
-// 8. Opens a module file (`mem` must be false: `file` is a zero-terminated UTF-8 path;
-//    `offset` and `length` 0 read the whole file). 0 when it is not a module.
+// 8. Opens a module file: any format libopenmpt reads. `mem` must be false (`file` is a
+//    zero-terminated UTF-8 path) and `offset` and `length` 0 (the whole file); `flags`
+//    are MUSIC_FLAG_*. The file is read whole, so files over 64 MiB are refused
+//    (AUDIO_ERR_FILE_TOO_BIG). 0 when it is not a module (AUDIO_ERR_FILE_FORMAT) or
+//    cannot be read (AUDIO_ERR_FILE_OPEN). The new channel is stopped at the module's
+//    start, volume 100, panning 0.
 HMUSIC BASS_MusicLoad(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags);
-// 9. Opens a sample stream file (same arguments; `flags` 0). 0 on failure.
+// 9. Opens a sample stream file: any file libsndfile reads by its header (wav of every
+//    common encoding, mp1, mp2, mp3, flac, ogg, opus, ...) of 1000..768000 Hz from which
+//    at least one frame decodes; headerless data is refused. Same arguments as
+//    BASS_MusicLoad; `flags` must be 0. 0 on failure. Mono plays on both sides; of more
+//    than two channels the first two play.
 HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags);
 // 10. The module's own title, zero-terminated UTF-8, possibly empty; null on failure.
 //     Valid until the module is freed.
 const char* BASS_MusicGetName(HMUSIC handle);
 // 11. The number of orders of the module (`playlen` false); with `playlen` true its play
-//     length in bytes of 16-bit stereo at the output rate. (DWORD)-1 on failure.
+//     length in bytes of 16-bit stereo at the output rate, measured at load, which needs
+//     MUSIC_FLAG_CALCLEN (else AUDIO_ERR_NO_LENGTH). (DWORD)-1 on failure.
 DWORD BASS_MusicGetLength(HMUSIC handle, BOOL playlen);
 // 12. The stream's length in bytes, decoded as 16-bit samples at its own rate and
-//     channel count. (DWORD)-1 on failure.
+//     channel count: frames x channels x 2. Streams whose length does not fit in 32 bits
+//     are refused when opened. (DWORD)-1 on failure.
 DWORD BASS_StreamGetLength(HSTREAM handle);
-// 13. Frees a module; a playing one stops at once. Non-zero on success.
+// 13. Frees a module; a playing one stops at once (waiting at most for the block being
+//     mixed). Non-zero on success.
 BOOL BASS_MusicFree(HMUSIC handle);
 // 14. Frees a stream; a playing one stops at once. Non-zero on success.
 BOOL BASS_StreamFree(HSTREAM handle);
-// 15. Plays a module from `pos` (order in the low word, row in the high word), looping
-//     with PLAY_FLAG_LOOP in `flags`; `reset` clears the playback state as a fresh load.
+// 15. Plays a module from `pos` (order in the low word, row in the high word; a place
+//     the module does not have fails with AUDIO_ERR_POSITION). With PLAY_FLAG_LOOP in
+//     `flags` it repeats forever; without, the channel stops at the song's end. `reset`
+//     starts from a fresh copy of the module parsed again from the file's bytes, as a
+//     new load would. Played while playing, at the place where it is, it goes on
+//     untouched and only takes the new loop flag.
 BOOL BASS_MusicPlayEx(HMUSIC handle, DWORD pos, int flags, BOOL reset);
-// 16. Plays a stream, from its start when `flush` is true, looping with PLAY_FLAG_LOOP.
+// 16. Plays a stream, from its start when `flush` is true (or when it has played to its
+//     end), else from where it is; looping with PLAY_FLAG_LOOP. The stream is decoded
+//     about a quarter of a second ahead: a loop flag changed that close to the end
+//     takes effect on the next pass.
 BOOL BASS_StreamPlay(HSTREAM handle, BOOL flush, DWORD flags);
 // 17. One of CHANNEL_*; CHANNEL_STOPPED for handle 0 or a stale handle.
 DWORD BASS_ChannelIsActive(DWORD handle);
-// 18. The channel's frequency in Hz, volume 0..100 and panning -100..100; any pointer may
-//     be null. A new channel has volume 100 and panning 0.
+// 18. The channel's frequency in Hz (a module: the output rate; a stream: its own rate),
+//     volume 0..100 and panning -100..100; any pointer may be null. A new channel has
+//     volume 100 and panning 0.
 BOOL BASS_ChannelGetAttributes(DWORD handle, DWORD* freq, DWORD* volume, int* pan);
 // 19. Sets frequency (-1 leaves it), volume 0..100 (-1 leaves it) and panning -100..100
-//     (-101 leaves it). The volume scales what the channel adds to the mix.
+//     (-101 leaves it). The volume scales what the channel adds to the mix linearly;
+//     panning attenuates the other side (balance). The layer plays every channel at its
+//     own rate: a different frequency fails with AUDIO_ERR_NOT_SUPPORTED. Values out of
+//     range fail with AUDIO_ERR_BAD_ARG; a failed call changes nothing.
 BOOL BASS_ChannelSetAttributes(DWORD handle, int freq, int volume, int pan);
 // 20. Peak of what is audible now, 0..128 per side: left in the low word, right in the
-//     high word. (DWORD)-1 when the channel does not play or the handle is not valid.
+//     high word. It is the peak of the last block the channel gave the output (at most
+//     1024 frames, about 21 ms), after volume and panning; 0 while the output is paused.
+//     (DWORD)-1 when the channel does not play or the handle is not valid.
 DWORD BASS_ChannelGetLevel(DWORD handle);
 // 21. Module: order in the low word, row in the high word. Stream: bytes decoded as
-//     16-bit samples at its own rate and channel count. (DWORD)-1 on failure.
+//     16-bit samples at its own rate and channel count. The place of the last frame
+//     mixed, or where the last seek put it. (DWORD)-1 on failure.
 DWORD BASS_ChannelGetPosition(DWORD handle);
-// 22. Moves the channel to `pos`, in the encoding of BASS_ChannelGetPosition.
+// 22. Moves the channel to `pos`, in the encoding of BASS_ChannelGetPosition: an order
+//     and row the module has, or a byte up to the stream's length (rounded down to a
+//     frame). Else AUDIO_ERR_POSITION. Playing or not, the channel goes on from there.
 BOOL BASS_ChannelSetPosition(DWORD handle, DWORD pos);
 
 }  // extern "C"

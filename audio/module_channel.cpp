@@ -85,7 +85,9 @@ ModuleChannel::ModuleChannel(DWORD handle, DWORD outputRate, std::vector<std::by
 ModuleChannel::~ModuleChannel() = default;
 
 bool ModuleChannel::ValidPosition(int order, int row) const {
-  return order >= 0 && order < NumOrders() && row >= 0 && row < rowsOfOrder_[std::size_t(order)];
+  // An order that plays no pattern (a marker) still counts as a place: row 0 of it, where
+  // libopenmpt goes on with the next playable order.
+  return order >= 0 && order < NumOrders() && row >= 0 && row < std::max(rowsOfOrder_[std::size_t(order)], 1);
 }
 
 ModuleChannel::LoadedPtr ModuleChannel::Play_locked(int order, int row, bool loop,
@@ -102,9 +104,10 @@ ModuleChannel::LoadedPtr ModuleChannel::Play_locked(int order, int row, bool loo
 }
 
 void ModuleChannel::SetPosition_locked(int order, int row) {
-  module_->module.set_position_order_row(order, row);
+  openmpt::module& m = module_->module;
+  m.set_position_order_row(order, row);
   atEnd_ = false;
-  position.store(MAKELONG(WORD(order), WORD(row)));
+  position.store(MAKELONG(WORD(m.get_current_order()), WORD(m.get_current_row())));
 }
 
 Rendered ModuleChannel::Render_locked(float* out, int frames) {

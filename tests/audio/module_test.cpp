@@ -77,6 +77,10 @@ TEST_P(ModuleTest, WithoutLoopTheChannelEndsWithTheSong) {
   EXPECT_EQ(BASS_ChannelIsActive(h), CHANNEL_STOPPED);
   EXPECT_EQ(BASS_ChannelGetLevel(h), DWORD(-1));
   EXPECT_EQ(Peak(MixSeconds(0.1)), 0);
+  // Played again from a place of its own, without reset, it plays from there.
+  ASSERT_TRUE(BASS_MusicPlayEx(h, MAKELONG(1, 0), 0, AUDIO_FALSE));
+  EXPECT_EQ(BASS_ChannelIsActive(h), CHANNEL_PLAYING);
+  EXPECT_GT(Peak(MixSeconds(0.1)), 3000);
 }
 
 TEST_P(ModuleTest, WithLoopTheSongStartsAgain) {
