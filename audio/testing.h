@@ -16,9 +16,11 @@ void SetReportedVersion(std::optional<DWORD> version);
 // While true, BASS_Init fails to open any device (as on a machine without sound).
 void SetDeviceOpenFails(bool fails);
 
-// Mixes `frames` stereo frames of 16-bit samples into `out` exactly as the output callback
+// Mixes `frames` stereo frames of 16-bit samples into `out` as the output callback
 // would, advancing every playing channel. Only valid while the output was opened with
-// device 0 (no device); returns false otherwise.
+// device 0 (no device); returns false otherwise. With no device there is no decoder
+// thread: before each block this call decodes, on the caller's thread, what every
+// playing stream needs, so the result does not depend on timing.
 bool Mix(std::int16_t* out, int frames);
 
 }  // namespace tavro::audio::testing
