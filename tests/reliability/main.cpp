@@ -1,0 +1,21 @@
+// The reliability tests: the playback layer and the real main window on Qt's offscreen
+// platform, with one screen of 1024 x 768.
+#include <QApplication>
+#include <QTemporaryFile>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  QTemporaryFile screens;
+  QByteArray platform = "offscreen";
+  if (screens.open()) {
+    screens.write(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1024, "height": 768,)"
+                  R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    screens.flush();
+    platform += ":configfile=" + screens.fileName().toLocal8Bit();
+  }
+  qputenv("QT_QPA_PLATFORM", platform);
+  if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
