@@ -16,38 +16,80 @@
 
 namespace tavro::reliability {
 
-// While alive, ends the process with a message on stderr if it is not destroyed within
-// `seconds`: wrap any call that must return promptly in one.
-class Deadline {
+// One thread that ends the process, with a message on stderr, when the time a Deadline
+// gave a call runs out: a hang must fail the test, not stall the run.
+class Watchdog {
  public:
-  Deadline(std::string what, double seconds) : what_(std::move(what)) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    watcher_ = std::thread([this, limit, seconds] {
-      std::unique_lock lock(mutex_);
-      if (!done_cv_.wait_until(lock, limit, [this] { return done_; })) {
-        std::fprintf(stderr, "HANG: %s did not return within %.1f s\n", what_.c_str(), seconds);
+  static Watchdog& Instance() {
+    static Watchdog watchdog;
+    return watchdog;
+  }
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  // Arms the watchdog for `what`; returns what it watched before (to be restored).
+  struct Watch {
+    std::string what;
+    std::chrono::steady_clock::time_point until;
+    double seconds = 0;
+    bool armed = false;
+  };
+  Watch Arm(std::string what, double seconds) {
+    std::lock_guard lock(mutex_);
+    Watch previous = watch_;
+    watch_ = {std::move(what),
+              std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)),
+              seconds, true};
+    wake_.notify_all();
+    return previous;
+  }
+  void Restore(Watch previous) {
+    std::lock_guard lock(mutex_);
+    watch_ = std::move(previous);
+    wake_.notify_all();
+  }
+
+ private:
+  Watchdog() : thread_([this] { Run(); }) {}
+  void Run() {
+    std::unique_lock lock(mutex_);
+    while (!quit_) {
+      if (!watch_.armed) {
+        wake_.wait(lock);
+      } else if (wake_.wait_until(lock, watch_.until) == std::cv_status::timeout && watch_.armed &&
+                 std::chrono::steady_clock::now() >= watch_.until) {
+        std::fprintf(stderr, "HANG: %s did not return within %.1f s\n", watch_.what.c_str(), watch_.seconds);
         std::fflush(stderr);
         std::abort();
       }
-    });
-  }
-  ~Deadline() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
     }
-    done_cv_.notify_all();
-    watcher_.join();
   }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  Watch watch_;
+  bool quit_ = false;
+  std::thread thread_;
+};
+
+// While alive, the process ends if it is not destroyed within `seconds`: wrap any call
+// that must return promptly in one. Deadlines nest; the innermost one counts.
+class Deadline {
+ public:
+  Deadline(std::string what, double seconds) : previous_(Watchdog::Instance().Arm(std::move(what), seconds)) {}
+  ~Deadline() { Watchdog::Instance().Restore(std::move(previous_)); }
   Deadline(const Deadline&) = delete;
   Deadline& operator=(const Deadline&) = delete;
 
  private:
-  std::string what_;
-  std::mutex mutex_;
-  std::condition_variable done_cv_;
-  bool done_ = false;
-  std::thread watcher_;
+  Watchdog::Watch previous_;
 };
 
 // The process's resident memory in KiB (VmRSS of /proc/self/status), 0 if unknown.

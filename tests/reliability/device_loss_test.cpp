@@ -1,0 +1,240 @@
+// The output device going away in the middle of playback: a private PulseAudio server
+// with a null sink, SDL opened on it, the server stopped (or killed) while a module and
+// a stream play. Every call into the layer must still return promptly, and freeing the
+// output must not wait on the dead server.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sndfile.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/bass.h"
+#include "tests/common/fixtures.h"
+#include "tests/reliability/reliability.h"
+
+extern char** environ;
+
+namespace tavro::reliability {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr DWORD kMusicFlags = MUSIC_FLAG_RAMP | MUSIC_FLAG_SURROUND | MUSIC_FLAG_CALCLEN;
+// Longest any one call may take once the server is gone.
+constexpr double kCallSeconds = 2.0;
+
+// A PulseAudio server of the test's own, in a temporary folder: a null sink and the
+// native protocol on a socket there, no autospawn for the clients.
+class PulseServer {
+ public:
+  PulseServer() {
+    dir_ = fs::temp_directory_path() / ("tavro-pulse-" + std::to_string(::getpid()));
+    fs::create_directories(dir_ / "runtime");
+    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
+    std::ofstream(dir_ / "client.conf") << "autospawn = no\n";
+  }
+  ~PulseServer() {
+    Stop(SIGKILL);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  static bool Installed() { return std::system("command -v pulseaudio >/dev/null 2>&1") == 0; }
+
+  std::string Socket() const { return (dir_ / "runtime" / "native").string(); }
+
+  // The environment a client needs to reach this server and no other.
+  void PointClientsHere() const {
+    ::setenv("PULSE_SERVER", ("unix:" + Socket()).c_str(), 1);
+    ::setenv("PULSE_CLIENTCONFIG", (dir_ / "client.conf").c_str(), 1);
+    ::setenv("PULSE_RUNTIME_PATH", (dir_ / "runtime").c_str(), 1);
+  }
+
+  bool Start() {
+    const std::string runtime = (dir_ / "runtime").string();
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("PULSE_", 0) != 0 && entry.rfind("HOME=", 0) != 0) {
+        env.push_back(entry);
+      }
+    }
+    env.push_back("XDG_RUNTIME_DIR=" + runtime);
+    env.push_back("PULSE_RUNTIME_PATH=" + runtime);
+    env.push_back("HOME=" + dir_.string());
+    const std::vector<std::string> args = {"pulseaudio",
+                                           "--daemonize=no",
+                                           "-n",
+                                           "--exit-idle-time=-1",
+                                           "--use-pid-file=no",
+                                           "--log-target=stderr",
+                                           "--log-level=error",
+                                           "-L",
+                                           "module-null-sink",
+                                           "-L",
+                                           "module-native-protocol-unix auth-anonymous=1 socket=" + Socket()};
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    if (::posix_spawnp(&pid_, "pulseaudio", nullptr, nullptr, argv.data(), envp.data()) != 0) {
+      pid_ = 0;
+      return false;
+    }
+    const auto until = std::chrono::steady_clock::now() + 15s;
+    while (!fs::exists(Socket())) {
+      if (std::chrono::steady_clock::now() > until || ::waitpid(pid_, nullptr, WNOHANG) == pid_) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  }
+
+  // Ends the server with `sig` and waits for it to be gone.
+  void Stop(int sig) {
+    if (pid_ == 0) return;
+    ::kill(pid_, sig);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+ private:
+  fs::path dir_;
+  pid_t pid_ = 0;
+};
+
+// Sets an environment variable for the test's length.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_.empty()) {
+      ::unsetenv(name_);
+    } else {
+      ::setenv(name_, old_.c_str(), 1);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+};
+
+// Runs `call` under a deadline of its own.
+template <typename Fn>
+auto Prompt(const char* what, Fn&& call) {
+  const Deadline deadline(std::string(what) + " after the output device went away", kCallSeconds);
+  return call();
+}
+
+class DeviceLoss : public ::testing::TestWithParam<int> {};
+
+TEST_P(DeviceLoss, EveryCallReturnsPromptlyOnceTheServerIsGone) {
+  if (!PulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed (scripts/deps.sh installs it)";
+  PulseServer server;
+  ASSERT_TRUE(server.Start()) << "the private PulseAudio server did not start";
+  server.PointClientsHere();
+  const ScopedEnv driver("SDL_AUDIODRIVER", "pulseaudio");
+
+  const fs::path dir = fs::temp_directory_path() / ("tavro-loss-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string module = fixtures::WriteModule(dir.string(), fixtures::Format::Xm, "loss", 8, 16);
+  const std::string wav = fixtures::WriteTone((dir / "loss.wav").string(), 44100, 2, 2.0, 0.5,
+                                              SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  {
+    const Deadline deadline("BASS_Init on the private server", 15);
+    ASSERT_TRUE(BASS_Init(AUDIO_DEVICE_DEFAULT, 48000, 0, nullptr)) << BASS_ErrorGetCode();
+  }
+  ASSERT_TRUE(BASS_Start());
+  const HMUSIC music = BASS_MusicLoad(AUDIO_FALSE, module.c_str(), 0, 0, kMusicFlags);
+  const HSTREAM stream = BASS_StreamCreateFile(AUDIO_FALSE, wav.c_str(), 0, 0, 0);
+  ASSERT_NE(music, 0u);
+  ASSERT_NE(stream, 0u);
+  ASSERT_TRUE(BASS_MusicPlayEx(music, 0, PLAY_FLAG_LOOP, AUDIO_TRUE));
+  ASSERT_TRUE(BASS_StreamPlay(stream, AUDIO_TRUE, PLAY_FLAG_LOOP));
+
+  // The server's sink pulls the mix in real time: the positions move.
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (BASS_ChannelGetPosition(stream) < 44100 * 4 / 2 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_GE(BASS_ChannelGetPosition(stream), DWORD(44100 * 4 / 2)) << "the output does not play";
+
+  server.Stop(GetParam());
+  const DWORD atLoss = BASS_ChannelGetPosition(stream);
+
+  // Two seconds of what the player does: ticks, transport, volume, seeks and loads.
+  int moved = 0;
+  DWORD last = atLoss;
+  const auto end = std::chrono::steady_clock::now() + 2s;
+  for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
+    for (DWORD h : {music, stream}) {
+      Prompt("BASS_ChannelGetLevel", [&] { return BASS_ChannelGetLevel(h); });
+      Prompt("BASS_ChannelIsActive", [&] { return BASS_ChannelIsActive(h); });
+      Prompt("BASS_ChannelGetAttributes", [&] { return BASS_ChannelGetAttributes(h, nullptr, nullptr, nullptr); });
+      EXPECT_TRUE(Prompt("BASS_ChannelSetAttributes", [&] { return BASS_ChannelSetAttributes(h, -1, round % 100, -101); }));
+    }
+    const DWORD now = Prompt("BASS_ChannelGetPosition", [&] { return BASS_ChannelGetPosition(stream); });
+    if (now != last) ++moved;
+    last = now;
+    if (round % 10 == 0) {
+      EXPECT_TRUE(Prompt("BASS_Pause", [] { return BASS_Pause(); }));
+      EXPECT_TRUE(Prompt("BASS_Start", [] { return BASS_Start(); }));
+      EXPECT_TRUE(Prompt("BASS_MusicPlayEx", [&] {
+        return BASS_MusicPlayEx(music, BASS_ChannelGetPosition(music), PLAY_FLAG_LOOP, AUDIO_FALSE);
+      }));
+      EXPECT_TRUE(Prompt("BASS_ChannelSetPosition", [&] { return BASS_ChannelSetPosition(stream, 0); }));
+      EXPECT_TRUE(Prompt("BASS_StreamPlay", [&] { return BASS_StreamPlay(stream, AUDIO_FALSE, PLAY_FLAG_LOOP); }));
+      const HMUSIC extra = Prompt("BASS_MusicLoad", [&] {
+        return BASS_MusicLoad(AUDIO_FALSE, module.c_str(), 0, 0, kMusicFlags);
+      });
+      EXPECT_NE(extra, 0u);
+      EXPECT_TRUE(Prompt("BASS_MusicFree", [&] { return BASS_MusicFree(extra); }));
+      const HSTREAM other = Prompt("BASS_StreamCreateFile", [&] {
+        return BASS_StreamCreateFile(AUDIO_FALSE, wav.c_str(), 0, 0, 0);
+      });
+      EXPECT_NE(other, 0u);
+      EXPECT_TRUE(Prompt("BASS_StreamFree", [&] { return BASS_StreamFree(other); }));
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  std::cout << "after the server went away the stream position moved in " << moved << " polls\n";
+  // SDL goes on calling a lost device's callback at the device's pace: the track's time
+  // keeps running, so the face does not freeze.
+  EXPECT_GT(moved, 10);
+
+  EXPECT_TRUE(Prompt("BASS_Stop", [] { return BASS_Stop(); }));
+  EXPECT_TRUE(Prompt("BASS_Free", [] { return BASS_Free(); }));
+  // With no server to talk to, opening the output fails with an error, promptly.
+  {
+    const Deadline deadline("BASS_Init with the server gone", 15);
+    EXPECT_FALSE(BASS_Init(AUDIO_DEVICE_DEFAULT, 48000, 0, nullptr));
+    EXPECT_EQ(BASS_ErrorGetCode(), AUDIO_ERR_NO_DEVICE);
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+std::string SignalName(const ::testing::TestParamInfo<int>& info) {
+  return info.param == SIGKILL ? "Killed" : "Stopped";
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, DeviceLoss, ::testing::Values(SIGTERM, SIGKILL), SignalName);
+
+}  // namespace
+}  // namespace tavro::reliability

@@ -1,0 +1,91 @@
+// Files taken away from the running window: the skin file deleted after it was loaded
+// (the loaded sheet goes on being drawn; the next start falls back to the built-in one)
+// and the settings file deleted (the next write recreates it with that key alone, and
+// the reads fall back to their defaults).
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "tests/player/fixture.h"
+#include "tests/reliability/reliability.h"
+#include "tests/util/qt_print.h"
+
+namespace tavro::reliability {
+namespace {
+
+const QRect kDisplay(34, 27, 46, 12);  // where the marquee moves
+
+class FileFaults : public testing::PlayerTest {
+ protected:
+  static void RunFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+      QCoreApplication::processEvents();
+      QThread::msleep(2);
+    }
+  }
+  // The face buffer with the display window blanked, which the marquee changes.
+  QImage FaceOutsideDisplay() const {
+    QImage face = d->S.FaceBuffer.copy();
+    for (int y = kDisplay.top(); y <= kDisplay.bottom(); ++y) {
+      for (int x = kDisplay.left(); x <= kDisplay.right(); ++x) face.setPixel(x, y, 0);
+    }
+    return face;
+  }
+};
+
+TEST_F(FileFaults, DeletedSkinKeepsDrawingAndTheNextStartFallsBack) {
+  // A sheet that differs from the built-in one everywhere: its negative.
+  QImage sheet = BuiltInSkin();
+  sheet.invertPixels();
+  const QString skin = Path(QStringLiteral("negativo.bmp"));
+  ASSERT_TRUE(sheet.save(skin, "BMP"));
+  WriteIni("[Tavro]\nLoop=1\n[GUI]\nDark=20\nPiel=" + skin.toUtf8() + "\nBarraPiel=1\n");
+
+  Start();
+  ASSERT_EQ(d->BGI.Picture, sheet);
+  RunFor(100);
+  const QImage drawn = FaceOutsideDisplay();
+  EXPECT_EQ(d->S.FaceBuffer.pixel(0, 0), sheet.pixel(0, 0));
+  EXPECT_EQ(d->S.FaceBuffer.pixel(135, 57), sheet.pixel(135, 57));
+
+  ASSERT_TRUE(QFile::remove(skin));
+  RunFor(300);  // a dozen ticks, each painting the face
+  EXPECT_EQ(d->BGI.Picture, sheet);
+  EXPECT_EQ(FaceOutsideDisplay(), drawn);
+  EXPECT_TRUE(ui.boxes.empty());
+  const QByteArray whileRunning = ReadIni();
+  EXPECT_TRUE(whileRunning.contains("Piel=" + skin.toUtf8()));
+
+  d.reset();
+  Start();
+  EXPECT_EQ(d->BGI.Picture, BuiltInSkin());
+  EXPECT_TRUE(ui.boxes.empty());
+  // "Sin Piel" written back, every other line as it was.
+  EXPECT_EQ(ReadIni(), QByteArray(whileRunning).replace("Piel=" + skin.toUtf8(), "Piel=Sin Piel"));
+}
+
+TEST_F(FileFaults, DeletedSettingsFileIsRecreatedWithTheNextKeyAlone) {
+  WriteIni("[Tavro]\nLastDir=/musica/\nLoop=0\n[GUI]\nColor1=16711680\nDark=20\nBarraPiel=0\n");
+  Start();
+  ASSERT_FALSE(d->Loop1->isChecked());
+  ASSERT_TRUE(QFile::remove(IniPath()));
+
+  d->Loop1->trigger();
+  EXPECT_TRUE(d->Loop1->isChecked());
+  EXPECT_EQ(ReadIni(), QByteArray("[Tavro]\nLoop=1\n"));
+  // The keys that went with the file read as their defaults from now on.
+  EXPECT_EQ(d->S.Settings->ReadString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QStringLiteral(".")),
+            QStringLiteral("."));
+  EXPECT_EQ(d->S.Settings->ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
+
+  d->DelSkin->trigger();
+  EXPECT_EQ(ReadIni(), QByteArray("[Tavro]\nLoop=1\n[GUI]\nBarraPiel=1\n"));
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+}  // namespace
+}  // namespace tavro::reliability
