@@ -146,9 +146,8 @@ BOOL BASS_StreamFree(HSTREAM handle);
 //     untouched and only takes the new loop flag.
 BOOL BASS_MusicPlayEx(HMUSIC handle, DWORD pos, int flags, BOOL reset);
 // 16. Plays a stream, from its start when `flush` is true (or when it has played to its
-//     end), else from where it is; looping with PLAY_FLAG_LOOP. The stream is decoded
-//     about a quarter of a second ahead: a loop flag changed that close to the end
-//     takes effect on the next pass.
+//     end), else from where it is; looping with PLAY_FLAG_LOOP. A new loop flag given to
+//     a playing stream holds from the next end of the stream on.
 BOOL BASS_StreamPlay(HSTREAM handle, BOOL flush, DWORD flags);
 // 17. One of CHANNEL_*; CHANNEL_STOPPED for handle 0 or a stale handle.
 DWORD BASS_ChannelIsActive(DWORD handle);

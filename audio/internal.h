@@ -212,7 +212,8 @@ class StreamChannel final : public Channel {
   struct Chunk {
     std::uint32_t generation = 0;  // the seek this chunk belongs to
     int frames = 0;
-    bool last = false;    // the stream ends after this chunk
+    bool last = false;       // the stream ends after this chunk (unless it loops)
+    bool passStart = false;  // the first chunk after a wrap to the stream's start
     double srcStart = 0;  // source frame heard at the chunk's first frame
     std::array<float, std::size_t(kChunkFrames) * 2> data{};
   };
@@ -221,6 +222,7 @@ class StreamChannel final : public Channel {
                 SoxrPtr resampler);
 
   // Decoder thread helpers.
+  void StartAt(std::int64_t frame);  // decoding starts over at `frame`
   bool SeekFile(std::int64_t frame);
   int ReadSource();  // refills the input planes; returns frames read
   void Interleave(const float* left, const float* right, float* out, std::size_t frames) const;
@@ -256,6 +258,7 @@ class StreamChannel final : public Channel {
   std::uint32_t servedGeneration_ = 0;
   bool inputDone_ = false;  // no more source frames for this generation
   bool lastSent_ = false;   // the chunk marked last is in the ring
+  bool nextStartsPass_ = false;  // the next chunk is the first after a wrap
   std::vector<float> readBuffer_;  // kReadFrames * srcChannels_, as libsndfile reads them
   // Source frames not yet resampled, one plane per side (a mono stream has one plane and
   // is resampled once), and the resampler's output planes.

@@ -96,8 +96,9 @@ bool StreamChannel::Ready_locked(int frames) const {
   for (std::uint32_t i = readIndex_.load(std::memory_order_relaxed); i != w; ++i) {
     const Chunk& c = ring_[i % kRingChunks];
     if (c.generation != generation_) continue;
+    if (c.passStart && !loop_) return true;  // the stream ends before this chunk
     available += c.frames;
-    if (c.last || available >= frames) return true;
+    if ((c.last && !loop_) || available >= frames) return true;
   }
   return available >= frames;
 }
@@ -113,6 +114,11 @@ Rendered StreamChannel::Render_locked(float* out, int frames) {
       readOffset_ = 0;
       continue;
     }
+    // Looping was switched off after the decoder had wrapped round: end where the pass ends.
+    if (c.passStart && readOffset_ == 0 && !loop_) {
+      atEnd_ = true;
+      break;
+    }
     const int take = std::min(c.frames - readOffset_, frames - r.frames);
     std::memcpy(out + 2 * r.frames, c.data.data() + 2 * readOffset_, std::size_t(take) * 2 * sizeof(float));
     r.frames += take;
@@ -120,7 +126,8 @@ Rendered StreamChannel::Render_locked(float* out, int frames) {
     const double src = std::clamp(c.srcStart + readOffset_ * srcPerOut_, 0.0, double(frames_));
     position.store(DWORD(std::int64_t(src) * srcChannels_ * 2), std::memory_order_relaxed);
     if (readOffset_ == c.frames) {
-      if (c.last) atEnd_ = true;
+      // The end, unless looping was switched on since: the decoder then starts over.
+      if (c.last && !loop_) atEnd_ = true;
       readIndex_.store(ri + 1, std::memory_order_release);
       readOffset_ = 0;
     }
@@ -141,33 +148,52 @@ bool StreamChannel::Decode(std::mutex& engineLock) {
   }
   if (generation != servedGeneration_) {
     servedGeneration_ = generation;
-    inOffset_ = inFrames_ = 0;
-    lastSent_ = false;
-    if (resampler_) soxr_clear(resampler_.get());
-    inputDone_ = !SeekFile(seekTo);
-    srcBase_ = double(seekTo);
-    outSinceBase_ = 0;
+    StartAt(seekTo);
+    nextStartsPass_ = false;
+  } else if (lastSent_ && loop) {
+    // Looping was switched on after the end was decoded: start the next pass.
+    StartAt(0);
+    nextStartsPass_ = true;
   }
   if (lastSent_) return false;
   const std::uint32_t w = writeIndex_.load(std::memory_order_relaxed);
   if (w - readIndex_.load(std::memory_order_acquire) >= std::uint32_t(kRingChunks)) return false;
   Chunk& c = ring_[w % kRingChunks];
   c.generation = generation;
-  c.srcStart = srcBase_ + double(outSinceBase_) * srcPerOut_;
   c.frames = Produce(c, loop);
   c.last = lastSent_;
   writeIndex_.store(w + 1, std::memory_order_release);
   return true;
 }
 
+void StreamChannel::StartAt(std::int64_t frame) {
+  inOffset_ = inFrames_ = 0;
+  lastSent_ = false;
+  if (resampler_) soxr_clear(resampler_.get());
+  inputDone_ = !SeekFile(frame);
+  srcBase_ = double(frame);
+  outSinceBase_ = 0;
+}
+
 int StreamChannel::Produce(Chunk& chunk, bool loop) {
   int produced = 0;
+  chunk.passStart = nextStartsPass_;
+  nextStartsPass_ = false;
+  chunk.srcStart = srcBase_ + double(outSinceBase_) * srcPerOut_;
   while (produced < kChunkFrames) {
     if (inOffset_ == inFrames_ && !inputDone_ && ReadSource() == 0) {
-      // The end of the file: wrap to its start when looping.
+      // The end of the file: wrap to its start when looping. The next pass begins a
+      // chunk of its own, so that the mixer can end at the wrap if looping is switched
+      // off meanwhile.
       if (loop && SeekFile(0) && ReadSource() > 0) {
         srcBase_ = 0;
         outSinceBase_ = 0;
+        if (produced > 0) {
+          nextStartsPass_ = true;
+          break;
+        }
+        chunk.passStart = true;
+        chunk.srcStart = 0;
       } else {
         inputDone_ = true;
       }

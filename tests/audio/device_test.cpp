@@ -82,6 +82,27 @@ TEST_F(DeviceTest, StreamAdvancesInRealTime) {
   EXPECT_NEAR(LOWORD(BASS_ChannelGetLevel(h)), 64, 6);
 }
 
+// The decoder runs a quarter of a second ahead of the output; a loop flag changed near
+// the end still holds for what is heard.
+TEST_F(DeviceTest, LoopFlagChangedNearTheEndHolds) {
+  const std::string path = fixtures::WriteTone(dir.File("loop.wav"), 44100, 2, 1.0, 0.5, kWav16);
+  const HSTREAM on = BASS_StreamCreateFile(AUDIO_FALSE, path.c_str(), 0, 0, 0);
+  ASSERT_TRUE(BASS_StreamPlay(on, AUDIO_FALSE, 0));
+  std::this_thread::sleep_for(850ms);  // the end is decoded by now
+  ASSERT_TRUE(BASS_StreamPlay(on, AUDIO_FALSE, PLAY_FLAG_LOOP));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(BASS_ChannelIsActive(on), CHANNEL_PLAYING);
+  EXPECT_LT(BASS_ChannelGetPosition(on), DWORD(0.6 * 44100 * 4));  // in its second pass
+  ASSERT_TRUE(BASS_StreamFree(on));
+
+  const HSTREAM off = BASS_StreamCreateFile(AUDIO_FALSE, path.c_str(), 0, 0, 0);
+  ASSERT_TRUE(BASS_StreamPlay(off, AUDIO_FALSE, PLAY_FLAG_LOOP));
+  std::this_thread::sleep_for(850ms);  // the decoder has wrapped round by now
+  ASSERT_TRUE(BASS_StreamPlay(off, AUDIO_FALSE, 0));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(BASS_ChannelIsActive(off), CHANNEL_STOPPED);  // ended at the end of the pass
+}
+
 // Channels freed at any moment, from this thread, while the callback mixes them.
 TEST_F(DeviceTest, FreeingWhilePlaying) {
   const std::string module = fixtures::WriteModule(dir.Path(), Format::It, "free", 4, 16, {1, 255, 64});

@@ -139,6 +139,9 @@ TEST_P(ModuleTest, PlayWhilePlayingAtTheCurrentPlaceDoesNotJump) {
   MixSeconds(0.25);
   ASSERT_TRUE(BASS_MusicPlayEx(b, BASS_ChannelGetPosition(b), PLAY_FLAG_LOOP, AUDIO_FALSE));
   EXPECT_EQ(MixSeconds(0.25), plain);
+  // The loop flag it took applies: past the song's end (64 rows) it still plays.
+  MixSeconds(64 * kRow);
+  EXPECT_EQ(BASS_ChannelIsActive(b), CHANNEL_PLAYING);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ModuleTest, ::testing::ValuesIn(fixtures::AllFormats()),

@@ -105,6 +105,17 @@ TEST_F(AudioTest, StreamEndsWithoutLoopAndStartsAgainWithLoop) {
   const Samples s = MixSeconds(0.5);
   EXPECT_GT(Peak(s), 15000);
   EXPECT_NEAR(Crossings(s), 220, 3);  // the wrap leaves no gap
+  BASS_StreamFree(looped);
+
+  // Play re-issued while playing takes the new loop flag without going back.
+  const HSTREAM later = Open(path);
+  ASSERT_TRUE(BASS_StreamPlay(later, AUDIO_FALSE, 0));
+  MixSeconds(0.02);
+  const DWORD before = BASS_ChannelGetPosition(later);
+  ASSERT_TRUE(BASS_StreamPlay(later, AUDIO_FALSE, PLAY_FLAG_LOOP));
+  EXPECT_EQ(BASS_ChannelGetPosition(later), before);
+  MixSeconds(0.5);
+  EXPECT_EQ(BASS_ChannelIsActive(later), CHANNEL_PLAYING);
 }
 
 TEST_F(AudioTest, StreamPauseHoldsAndFlushStartsOver) {
