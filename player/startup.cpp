@@ -76,6 +76,7 @@ void TD::FormShow() {
   resize(kCompactWidth, kFaceHeight);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   move(screen.width() - width(), screen.height() - (height() + kTaskbarRoom));
+  WatchScreen();
 
   QPalette tips = QToolTip::palette();
   tips.setColor(QPalette::ToolTipBase, Qt::white);

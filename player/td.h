@@ -148,6 +148,9 @@ class TD : public QWidget {
   void PlayList1Click();
   void Minimizar1Click();
   void Salir1Click();
+  // Keeps the window on the primary screen when that screen changes size.
+  void WatchScreen();
+  void ScreenChanged();
 
   // The state and the components.
   PlayerState S;

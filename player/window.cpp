@@ -2,6 +2,7 @@
 // hidden, minimised or closed, and the browser shown or hidden.
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 #include "browser/plist.h"
 #include "player/td.h"
@@ -65,6 +66,29 @@ void TD::PlayList1Click() {
     DList->activateWindow();
   }
   PlayList1->setChecked(DList->isVisible());
+}
+
+void TD::WatchScreen() {
+  const auto watch = [this](QScreen* screen) {
+    if (screen != nullptr) connect(screen, &QScreen::geometryChanged, this, [this] { ScreenChanged(); });
+  };
+  watch(QGuiApplication::primaryScreen());
+  connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this, watch](QScreen* screen) {
+    watch(screen);
+    ScreenChanged();
+  });
+}
+
+void TD::ScreenChanged() {
+  // A window left outside a screen that shrank could no longer be reached with the
+  // mouse: it comes back inside, within the same bounds as a drag (the upper bound
+  // applied after the lower one).
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QSize size = screen->geometry().size();
+  const int left = std::min(std::max(x(), 0), size.width() - width());
+  const int top = std::min(std::max(y(), 0), size.height() - height());
+  if (left != x() || top != y()) move(left, top);
 }
 
 void TD::Minimizar1Click() { showMinimized(); }

@@ -9,6 +9,7 @@ packages=(
   libopenmpt-dev libsndfile1-dev libsoxr-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core python3
+  pulseaudio pulseaudio-utils x11-xserver-utils xclip
   clang libclang-rt-14-dev
 )
 

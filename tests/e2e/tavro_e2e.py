@@ -217,7 +217,7 @@ class Xvfb:
 class Player:
     """The program copied into a folder of its own and started on `x`."""
 
-    def __init__(self, x, tavro, work, args=(), cwd=None, ini_text=None):
+    def __init__(self, x, tavro, work, args=(), cwd=None, ini_text=None, extra_env=None):
         self.x = x
         self.app_dir = os.path.join(work, "app")
         os.makedirs(self.app_dir, exist_ok=True)
@@ -235,6 +235,7 @@ class Player:
         env = dict(x.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=self.capture, QT_QPA_PLATFORM="xcb",
                    XDG_RUNTIME_DIR=runtime, HOME=home)
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)  # no desktop services: no tray
+        env.update(extra_env or {})  # what a case needs besides
         self.log_path = os.path.join(work, "tavro.log")
         self.log_file = open(self.log_path, "wb")
         self.proc = subprocess.Popen([self.exe, *args], cwd=cwd or work, env=env, stdout=self.log_file,
@@ -387,10 +388,10 @@ class Case:
         self.tool("mix", path, seconds, out)
         return read_samples(out)
 
-    def start(self, *args, cwd=None, ini_text=None):
+    def start(self, *args, cwd=None, ini_text=None, extra_env=None):
         self.x = Xvfb()
         log("display", self.x.display)
-        self.player = Player(self.x, self.opts.tavro, self.work, args, cwd, ini_text)
+        self.player = Player(self.x, self.opts.tavro, self.work, args, cwd, ini_text, extra_env)
         return self.player
 
     def close(self):
@@ -599,9 +600,11 @@ def case_browser_load(c):
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("case", choices=sorted(CASES))
+def main(cases=None, description=__doc__):
+    """Runs one case of `cases` (those of this file unless another driver passes its own)."""
+    cases = cases or CASES
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("case", choices=sorted(cases))
     parser.add_argument("--tavro", required=True)
     parser.add_argument("--tool", required=True)
     parser.add_argument("--skin", required=True)
@@ -611,7 +614,7 @@ def main():
     case = Case(opts, work)
     started = time.monotonic()
     try:
-        CASES[opts.case](case)
+        cases[opts.case](case)
         log(f"PASS {opts.case} in {time.monotonic() - started:.1f} s")
         return 0
     except Failure as e:

@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""End-to-end fault tests of the real Tavro program, on the driver of tavro_e2e.py.
+
+Each case takes something away from the running program and checks that it keeps
+running and answering the mouse and the menu, shows only the errors it must and loses
+no setting:
+
+  device_lost        its PulseAudio server (a private one with a null sink) is killed
+                     in the middle of playback
+  settings_readonly  the settings file is made read-only: a write shows "Unable to
+                     write to <file>" in the exception box and changes nothing
+  screen_resize      the screen shrinks under the docked window (RandR on Xvfb) and
+                     grows back
+
+    tavro_faults.py CASE --tavro PATH --tool PATH --skin PATH [--keep]
+"""
+
+import os
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import time
+
+from tavro_e2e import (COMPACT_W, FACE_H, SCREEN_H, SCREEN_W, STRIP_POINT, WIDE_W, Failure, check, log,
+                       main, wait_for)
+
+# A settings file with every key away from its default, a comment and another section.
+SETTINGS = ("; ajustes de prueba\n"
+            "[Tavro]\nLoop=0\n"
+            "[GUI]\nColor1=16711680\nColor2=65535\nDark=30\nPiel=Sin Piel\nBarraPiel=1\n"
+            "[Otro]\nClave=valor\n")
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def error_windows(p, known):
+    """The program's visible windows other than those in `known`: boxes and menus."""
+    return [w for w in p.windows() if w not in known]
+
+
+def answers_mouse_and_menu(p, loop_value):
+    """The strip's double-click toggles the window's width and "Loop" in the menu writes
+    Loop=`loop_value`."""
+    _, _, width, _ = p.geometry(p.main)
+    p.click(p.main, *STRIP_POINT, repeat=2)
+    p.park_pointer()
+    wanted = WIDE_W if width == COMPACT_W else COMPACT_W
+    wait_for(f"the window to become {wanted} wide", lambda: p.geometry(p.main)[2] == wanted, 10)
+    p.menu_command(*["Down"] * 6)  # Play, Pause, Stop, -->, <--, Loop
+    wait_for(f"Loop={loop_value} in the settings file", lambda: p.ini_value("Tavro", "Loop") == loop_value, 10)
+
+
+def quits_promptly(p):
+    p.menu_command("Up")  # "Salir", the last item
+    wait_for("the program to end after Salir", lambda: p.proc.poll() is not None, 15)
+    check(p.proc.returncode == 0, f"the program ended with {p.proc.returncode}")
+
+
+class PulseServer:
+    """A PulseAudio server of the case's own: a null sink and the native protocol on a
+    socket in `folder`; clients do not autospawn another."""
+
+    def __init__(self, folder):
+        self.runtime = os.path.join(folder, "pulse")
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
+        self.socket = os.path.join(self.runtime, "native")
+        self.client_conf = os.path.join(folder, "pulse-client.conf")
+        with open(self.client_conf, "w") as f:
+            f.write("autospawn = no\n")
+        env = {k: v for k, v in os.environ.items() if not k.startswith("PULSE_")}
+        env.update(XDG_RUNTIME_DIR=self.runtime, PULSE_RUNTIME_PATH=self.runtime, HOME=folder)
+        self.log = open(os.path.join(folder, "pulse.log"), "wb")
+        self.proc = subprocess.Popen(
+            ["pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--log-target=stderr", "-L", "module-null-sink",
+             "-L", f"module-native-protocol-unix auth-anonymous=1 socket={self.socket}"],
+            env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        wait_for("the PulseAudio server", lambda: self.proc.poll() is None and os.path.exists(self.socket)
+                 or self.check_alive(), 20)
+
+    def check_alive(self):
+        if self.proc.poll() is not None:
+            raise Failure(f"pulseaudio ended with {self.proc.returncode}")
+        return False
+
+    def client_env(self):
+        return {"SDL_AUDIODRIVER": "pulseaudio", "PULSE_SERVER": f"unix:{self.socket}",
+                "PULSE_CLIENTCONFIG": self.client_conf, "PULSE_RUNTIME_PATH": self.runtime}
+
+    def playing_clients(self):
+        res = subprocess.run(["pactl", "list", "short", "sink-inputs"], capture_output=True, timeout=10,
+                             env=dict(os.environ, **self.client_env()))
+        return res.stdout.decode(errors="replace").strip().splitlines() if res.returncode == 0 else []
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGKILL)
+            self.proc.wait(10)
+        self.log.close()
+
+
+def display_pictures(c, count, seconds):
+    """Distinct pictures of the display window seen within `seconds` (at most `count`)."""
+    seen = set()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and len(seen) < count:
+        shot, left, top = c.face()
+        seen.add(shot.region(left + 34, top + 27, 46, 12))
+        time.sleep(0.1)
+    return len(seen)
+
+
+def case_device_lost(c):
+    """The sound server dies while a module plays: the face goes on moving, the mouse and
+    the menu work, no box appears and Salir ends the program at once."""
+    if shutil.which("pulseaudio") is None:
+        raise Failure("pulseaudio is not installed (scripts/deps.sh installs it)")
+    server = PulseServer(c.work)
+    try:
+        path = c.module("perdido", 32, 16)  # about a minute
+        p = c.start(path, ini_text=SETTINGS, extra_env=server.client_env())
+        p.main_window()
+        wait_for("the module's title on the window", lambda: p.name(p.main) == "perdido", 10)
+        wait_for("the player's stream on the server", server.playing_clients, 15)
+        p.widen()
+        check(display_pictures(c, 3, 5) >= 3, "the display does not follow the module before the loss")
+        known = set(p.windows())
+
+        server.kill()
+        log("sound server killed")
+        time.sleep(1)
+        p.check_running()
+        check(display_pictures(c, 3, 5) >= 3, "the display stopped after the sound server went away")
+        answers_mouse_and_menu(p, "1")
+        check(not error_windows(p, known), "a window appeared after the sound server went away")
+        quits_promptly(p)
+    finally:
+        server.kill()
+
+
+def case_settings_readonly(c):
+    """A read-only settings file refuses the write of "Loop" with the exception box; the
+    file stays byte for byte as it was, and once writable again the next write changes
+    only its key."""
+    p = c.start(ini_text=SETTINGS)
+    p.main_window()
+    original = read_bytes(p.ini)
+    os.chmod(p.ini, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
+    known = set(p.windows())
+
+    for attempt in (1, 2):
+        p.menu_command(*["Down"] * 6)  # Loop
+        box = p.find_window("the exception box", lambda wid: wid not in known, 10)
+        title = p.name(box)
+        text = box_text(p, box)
+        log(f"box {attempt}: {title!r}: {text!r}")
+        check(f"Unable to write to {p.ini}" in text, f"the box does not name the file: {text!r}")
+        check(title == "Tavro", f"the box's caption is {title!r}")
+        p.x.xdotool("windowfocus", "--sync", box, check_rc=False)
+        p.keys("Return")
+        wait_for("the box to close", lambda: box not in p.windows(), 10)
+        check(read_bytes(p.ini) == original, "the read-only settings file changed")
+
+    p.widen()  # the mouse still works
+    os.chmod(p.ini, stat.S_IRUSR | stat.S_IWUSR | stat.S_IRGRP | stat.S_IROTH)
+    # Two refused toggles left the check mark where it was: this one sets it.
+    p.menu_command(*["Down"] * 6)
+    wait_for("Loop=1 in the settings file", lambda: p.ini_value("Tavro", "Loop") == "1", 10)
+    check(read_bytes(p.ini) == original.replace(b"Loop=0", b"Loop=1"), "a write changed more than its key")
+    check(not error_windows(p, known), "a box appeared for a writable file")
+    quits_promptly(p)
+
+
+def box_text(p, box):
+    """The text of a message box: a triple-click on its first line selects the whole
+    paragraph, which X11 hands out as the primary selection."""
+    if shutil.which("xclip") is None:
+        raise Failure("xclip is not installed (scripts/deps.sh installs it)")
+    _, _, width, _ = p.geometry(box)
+
+    def selected():
+        p.x.xdotool("mousemove", "--window", box, "--sync", width // 2, 17)
+        p.x.xdotool("click", "--repeat", 3, "--delay", 60, 1)
+        res = subprocess.run(["xclip", "-o", "-selection", "primary"], env=p.x.env, capture_output=True, timeout=10)
+        return res.stdout.decode("utf-8", errors="replace") if res.returncode == 0 else ""
+    text = wait_for("the box's text", selected, 10, 0.2)
+    p.park_pointer()
+    return text
+
+
+def xrandr(x, *args):
+    res = subprocess.run(["xrandr", *args], env=x.env, capture_output=True, timeout=30)
+    if res.returncode != 0:
+        raise Failure(f"xrandr {' '.join(args)}: {res.stderr.decode(errors='replace')}")
+    return res.stdout.decode(errors="replace")
+
+
+def set_screen(x, width, height):
+    """Switches the display's one output to a mode of `width` x `height` (added to the
+    output first when it has none)."""
+    name = f"{width}x{height}"
+    if name not in xrandr(x):
+        xrandr(x, "--newmode", name, "0", str(width), "0", "0", "0", str(height), "0", "0", "0")
+        xrandr(x, "--addmode", "screen", name)
+    xrandr(x, "--output", "screen", "--mode", name)
+    wait_for(f"a screen of {name}",
+             lambda: x.xdotool("getdisplaygeometry").split() == [str(width), str(height)], 10)
+
+
+def case_screen_resize(c):
+    """The screen shrinks under the docked window and grows back: the player keeps
+    running, stays where the mouse can reach it, answers the mouse and the menu, shows
+    no box and changes no setting but the one the menu writes."""
+    if shutil.which("xrandr") is None:
+        raise Failure("xrandr is not installed (scripts/deps.sh installs it)")
+    p = c.start(ini_text=SETTINGS)
+    p.main_window()
+    original = read_bytes(p.ini)
+    known = set(p.windows())
+
+    set_screen(c.x, 800, 600)
+    time.sleep(1)
+    p.check_running()
+    x, y, w, h = p.geometry(p.main)
+    log(f"window at {x},{y} size {w}x{h} on an 800x600 screen")
+    check(x + w <= 800 and y + h <= 600 and x >= 0 and y >= 0,
+          f"the window ({x},{y} {w}x{h}) is not on the 800x600 screen")
+    answers_mouse_and_menu(p, "1")
+
+    set_screen(c.x, SCREEN_W, SCREEN_H)
+    time.sleep(1)
+    p.check_running()
+    answers_mouse_and_menu(p, "0")
+    check(read_bytes(p.ini) == original, "the settings changed")
+    check(not error_windows(p, known), "a window appeared when the screen changed")
+    quits_promptly(p)
+
+
+CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+if __name__ == "__main__":
+    sys.exit(main(CASES, __doc__))
