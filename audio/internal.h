@@ -175,7 +175,8 @@ class ModuleChannel final : public Channel {
 };
 
 // A sample stream decoded by libsndfile on the decoder thread, resampled to the output
-// rate by libsoxr and handed to the mixer through a ring of chunks.
+// rate by libsoxr and handed to the mixer through a ring of chunks. "Decoder side" below
+// is the decoder thread, or testing::Mix's caller when there is no device (never both).
 class StreamChannel final : public Channel {
  public:
   // Opens and checks `path` (no lock needed or taken): libsndfile must recognise a real
@@ -197,8 +198,8 @@ class StreamChannel final : public Channel {
   // the stream's end), so that a mix of that many frames will not run dry.
   bool Ready_locked(int frames) const;
 
-  // Decoder thread: decodes one chunk into the ring if there is room and anything left
-  // to decode, taking `engineLock` briefly to read the requests. True if it did work.
+  // Decoder side: decodes one chunk into the ring if there is room and anything left to
+  // decode, taking `engineLock` briefly to read the requests. True if it did work.
   bool Decode(std::mutex& engineLock);
 
  protected:
@@ -221,7 +222,7 @@ class StreamChannel final : public Channel {
   StreamChannel(DWORD handle, const std::string& path, SndfilePtr file, const SF_INFO& info, DWORD outputRate,
                 SoxrPtr resampler);
 
-  // Decoder thread helpers.
+  // Decoder side helpers.
   void StartAt(std::int64_t frame);  // decoding starts over at `frame`
   bool SeekFile(std::int64_t frame);
   int ReadSource();  // refills the input planes; returns frames read
@@ -252,7 +253,7 @@ class StreamChannel final : public Channel {
   int readOffset_ = 0;  // frames already taken from the chunk at readIndex_
   bool atEnd_ = false;  // the mixer played the last chunk of the current generation
 
-  // --- decoder thread only
+  // --- decoder side only
   SndfilePtr file_;
   SoxrPtr resampler_;  // null when the rates are equal
   std::uint32_t servedGeneration_ = 0;
