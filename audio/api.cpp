@@ -64,7 +64,8 @@ extern "C" {
 
 DWORD BASS_GetVersion(void) {
   return Call(DWORD(0), [] {
-    return tavro::audio::g_versionOverridden.load() ? tavro::audio::g_reportedVersion.load() : AUDIO_VERSION_WORD;
+    return tavro::audio::g_versionOverridden.load() ? tavro::audio::g_reportedVersion.load()
+                                                    : AUDIO_VERSION_WORD;
   });
 }
 
@@ -72,10 +73,18 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* /*win: no window is ne
   return CallBool([&] { E().Init(device, freq, flags, tavro::audio::g_deviceOpenFails.load()); });
 }
 
-BOOL BASS_Start(void) { return CallBool([] { E().Start(); }); }
-BOOL BASS_Stop(void) { return CallBool([] { E().Stop(); }); }
-BOOL BASS_Pause(void) { return CallBool([] { E().Pause(); }); }
-BOOL BASS_Free(void) { return CallBool([] { E().Free(); }); }
+BOOL BASS_Start(void) {
+  return CallBool([] { E().Start(); });
+}
+BOOL BASS_Stop(void) {
+  return CallBool([] { E().Stop(); });
+}
+BOOL BASS_Pause(void) {
+  return CallBool([] { E().Pause(); });
+}
+BOOL BASS_Free(void) {
+  return CallBool([] { E().Free(); });
+}
 
 int BASS_ErrorGetCode(void) { return tavro::audio::t_lastError; }
 

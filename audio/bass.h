@@ -33,12 +33,12 @@
 
 extern "C" {
 
-using DWORD = std::uint32_t;    // unsigned 32-bit value
-using WORD = std::uint16_t;     // unsigned 16-bit value
-using BOOL = int;               // 0 is false, anything else true
-using HMUSIC = DWORD;           // handle of a module channel
-using HSTREAM = DWORD;          // handle of a stream channel
-using HCHANNEL = DWORD;         // handle of either kind of channel
+using DWORD = std::uint32_t;  // unsigned 32-bit value
+using WORD = std::uint16_t;   // unsigned 16-bit value
+using BOOL = int;             // 0 is false, anything else true
+using HMUSIC = DWORD;         // handle of a module channel
+using HSTREAM = DWORD;        // handle of a stream channel
+using HCHANNEL = DWORD;       // handle of either kind of channel
 
 constexpr BOOL AUDIO_FALSE = 0;  // false result or argument
 constexpr BOOL AUDIO_TRUE = 1;   // true result or argument
@@ -62,10 +62,10 @@ constexpr DWORD MUSIC_FLAG_RAMP = 0x1;        // soften volume changes (libopenm
 constexpr DWORD MUSIC_FLAG_SURROUND = 0x200;  // surround: libopenmpt has no such mode; accepted, no effect
 constexpr DWORD MUSIC_FLAG_CALCLEN = 0x2000;  // measure the play length while loading
 // Flag of BASS_MusicPlayEx and BASS_StreamPlay.
-constexpr DWORD PLAY_FLAG_LOOP = 4;           // loop the track forever
+constexpr DWORD PLAY_FLAG_LOOP = 4;  // loop the track forever
 
 // Results of BASS_ChannelIsActive.
-constexpr DWORD CHANNEL_STOPPED = 0;  // not playing: never started, ended, stopped by BASS_Stop, or no such handle
+constexpr DWORD CHANNEL_STOPPED = 0;  // not playing: never started, ended, stopped, freed or no such handle
 constexpr DWORD CHANNEL_PLAYING = 1;  // playing and audible
 constexpr DWORD CHANNEL_PAUSED = 2;   // started, but the whole output is paused
 

@@ -348,7 +348,8 @@ void Engine::Mix_locked(std::int16_t* out, int frames) {
       std::fill_n(mixBuffer_.data(), std::size_t(n) * 2, 0.0f);
       for (int i = 0; i < mixCount_; ++i) {
         Channel* channel = mixList_[std::size_t(i)];
-        if (channel->playing.load(std::memory_order_relaxed)) channel->MixInto_locked(mixBuffer_.data(), scratch_.data(), n);
+        if (channel->playing.load(std::memory_order_relaxed))
+          channel->MixInto_locked(mixBuffer_.data(), scratch_.data(), n);
       }
       ToSamples(mixBuffer_.data(), out, 2 * n);
     }
@@ -369,7 +370,8 @@ void Engine::DecoderLoop() {
   while (!decoderQuit_) {
     work.assign(decodeList_.begin(), decodeList_.end());
     decoderKick_ = false;
-    const bool anyPlaying = std::any_of(work.begin(), work.end(), [](const auto& s) { return s->playing.load(); });
+    const bool anyPlaying =
+        std::any_of(work.begin(), work.end(), [](const auto& s) { return s->playing.load(); });
     guard.unlock();
     bool busy = false;
     for (const auto& stream : work) busy = stream->Decode(lock_) || busy;

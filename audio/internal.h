@@ -136,8 +136,7 @@ class ModuleChannel final : public Channel {
   // needed or taken. Fails with AUDIO_ERR_FILE_FORMAT when libopenmpt refuses the bytes.
   static LoadedPtr Parse(const std::vector<std::byte>& bytes, DWORD flags);
 
-  ModuleChannel(DWORD handle, DWORD outputRate, std::vector<std::byte> bytes, DWORD flags,
-                LoadedPtr loaded);
+  ModuleChannel(DWORD handle, DWORD outputRate, std::vector<std::byte> bytes, DWORD flags, LoadedPtr loaded);
   ~ModuleChannel() override;
 
   // A fresh copy of the module as it was loaded, for a reset. No lock needed.
@@ -215,7 +214,7 @@ class StreamChannel final : public Channel {
     int frames = 0;
     bool last = false;       // the stream ends after this chunk (unless it loops)
     bool passStart = false;  // the first chunk after a wrap to the stream's start
-    double srcStart = 0;  // source frame heard at the chunk's first frame
+    double srcStart = 0;     // source frame heard at the chunk's first frame
     std::array<float, std::size_t(kChunkFrames) * 2> data{};
   };
 
@@ -232,7 +231,7 @@ class StreamChannel final : public Channel {
   // --- immutable
   const std::string path_;
   const int srcChannels_;
-  const int planes_;  // 1 for mono, else 2 (the first two channels)
+  const int planes_;             // 1 for mono, else 2 (the first two channels)
   const bool mayHoldNonFinite_;  // float samples in the file: NaN and infinity are possible
   const std::int64_t frames_;
   const DWORD lengthBytes_;
@@ -257,16 +256,16 @@ class StreamChannel final : public Channel {
   SndfilePtr file_;
   SoxrPtr resampler_;  // null when the rates are equal
   std::uint32_t servedGeneration_ = 0;
-  bool inputDone_ = false;  // no more source frames for this generation
-  bool lastSent_ = false;   // the chunk marked last is in the ring
-  bool nextStartsPass_ = false;  // the next chunk is the first after a wrap
+  bool inputDone_ = false;         // no more source frames for this generation
+  bool lastSent_ = false;          // the chunk marked last is in the ring
+  bool nextStartsPass_ = false;    // the next chunk is the first after a wrap
   std::vector<float> readBuffer_;  // kReadFrames * srcChannels_, as libsndfile reads them
   // Source frames not yet resampled, one plane per side (a mono stream has one plane and
   // is resampled once), and the resampler's output planes.
   std::vector<float> inLeft_, inRight_, outLeft_, outRight_;
   std::size_t inOffset_ = 0, inFrames_ = 0;
-  double srcBase_ = 0;               // source frame of the first output frame since the last seek or wrap
-  std::int64_t outSinceBase_ = 0;    // output frames produced since then
+  double srcBase_ = 0;             // source frame of the first output frame since the last seek or wrap
+  std::int64_t outSinceBase_ = 0;  // output frames produced since then
 };
 
 // SDL's output device, calling the engine's mixer from SDL's audio thread.

@@ -56,7 +56,8 @@ void ToSamples(const float* in, std::int16_t* out, int count) {
     __m128 b = _mm_mul_ps(_mm_loadu_ps(in + i + 4), scale);
     a = _mm_min_ps(_mm_max_ps(a, low), high);
     b = _mm_min_ps(_mm_max_ps(b, low), high);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
   }
 #endif
   for (; i < count; ++i) {

@@ -1,9 +1,8 @@
 // Module channels: a tracker module held in memory and rendered by libopenmpt at the
 // output rate, inside the mixer. Also the part of mixing common to every channel.
-#include <libopenmpt/libopenmpt.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <libopenmpt/libopenmpt.hpp>
 #include <ostream>
 #include <streambuf>
 
@@ -76,7 +75,8 @@ ModuleChannel::ModuleChannel(DWORD handle, DWORD outputRate, std::vector<std::by
   rowsOfOrder_.reserve(std::size_t(std::max(orders, 0)));
   for (int o = 0; o < orders; ++o) {
     const int pattern = m.get_order_pattern(o);
-    rowsOfOrder_.push_back(pattern >= 0 && pattern < m.get_num_patterns() ? m.get_pattern_num_rows(pattern) : 0);
+    rowsOfOrder_.push_back(pattern >= 0 && pattern < m.get_num_patterns() ? m.get_pattern_num_rows(pattern)
+                                                                          : 0);
   }
   if (flags & MUSIC_FLAG_CALCLEN) duration_ = m.get_duration_seconds();
   position.store(MAKELONG(WORD(m.get_current_order()), WORD(m.get_current_row())));
@@ -90,9 +90,9 @@ bool ModuleChannel::ValidPosition(int order, int row) const {
   return order >= 0 && order < NumOrders() && row >= 0 && row < std::max(rowsOfOrder_[std::size_t(order)], 1);
 }
 
-ModuleChannel::LoadedPtr ModuleChannel::Play_locked(int order, int row, bool loop,
-                                                                   LoadedPtr fresh) {
-  const bool fromHere = playing.load() && !atEnd_ && !fresh && position.load() == MAKELONG(WORD(order), WORD(row));
+ModuleChannel::LoadedPtr ModuleChannel::Play_locked(int order, int row, bool loop, LoadedPtr fresh) {
+  const bool fromHere =
+      playing.load() && !atEnd_ && !fresh && position.load() == MAKELONG(WORD(order), WORD(row));
   if (fresh) std::swap(module_, fresh);
   // Re-issuing Play at the place the channel is playing keeps it going untouched; any
   // other place is a seek.
@@ -119,8 +119,11 @@ Rendered ModuleChannel::Render_locked(float* out, int frames) {
     } catch (...) {  // nothing may leave the mixer; a module that cannot render has ended
       r.frames = 0;
     }
-    if (r.frames < frames) atEnd_ = true;
-    else position.store(MAKELONG(WORD(m.get_current_order()), WORD(m.get_current_row())), std::memory_order_relaxed);
+    if (r.frames < frames)
+      atEnd_ = true;
+    else
+      position.store(MAKELONG(WORD(m.get_current_order()), WORD(m.get_current_row())),
+                     std::memory_order_relaxed);
   }
   r.ended = atEnd_;
   return r;

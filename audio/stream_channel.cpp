@@ -22,9 +22,11 @@ std::shared_ptr<StreamChannel> StreamChannel::Open(DWORD handle, const std::stri
   // Without a header libsndfile guesses headerless data from the file's extension
   // (".au", ".gsm", ".vox"): any bytes at all would then "play" as noise.
   if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RAW) Fail(AUDIO_ERR_FILE_FORMAT);
-  if (info.channels < 1 || info.samplerate < kMinStreamRate || info.samplerate > kMaxStreamRate || info.frames <= 0)
+  if (info.channels < 1 || info.samplerate < kMinStreamRate || info.samplerate > kMaxStreamRate ||
+      info.frames <= 0)
     Fail(AUDIO_ERR_FILE_FORMAT);
-  if (info.frames > std::int64_t(0xFFFFFFFEu) / (2 * std::int64_t(info.channels))) Fail(AUDIO_ERR_FILE_TOO_BIG);
+  if (info.frames > std::int64_t(0xFFFFFFFEu) / (2 * std::int64_t(info.channels)))
+    Fail(AUDIO_ERR_FILE_TOO_BIG);
 
   // A header alone proves little (MPEG frame sync is easily found in garbage): at least
   // one frame must decode.
@@ -33,7 +35,8 @@ std::shared_ptr<StreamChannel> StreamChannel::Open(DWORD handle, const std::stri
   if (sf_seek(file.get(), 0, SEEK_SET) != 0) {
     SF_INFO again{};
     file.reset(sf_open(path.c_str(), SFM_READ, &again));
-    if (!file || again.channels != info.channels || again.samplerate != info.samplerate) Fail(AUDIO_ERR_FILE_OPEN);
+    if (!file || again.channels != info.channels || again.samplerate != info.samplerate)
+      Fail(AUDIO_ERR_FILE_OPEN);
   }
 
   SoxrPtr resampler;
@@ -43,7 +46,8 @@ std::shared_ptr<StreamChannel> StreamChannel::Open(DWORD handle, const std::stri
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-    resampler.reset(soxr_create(info.samplerate, outputRate, info.channels > 1 ? 2 : 1, &error, &io, &quality, &runtime));
+    resampler.reset(
+        soxr_create(info.samplerate, outputRate, info.channels > 1 ? 2 : 1, &error, &io, &quality, &runtime));
     if (error || !resampler) Fail(AUDIO_ERR_INTERNAL);
   }
   return std::shared_ptr<StreamChannel>(
@@ -211,8 +215,8 @@ int StreamChannel::Produce(Chunk& chunk, bool loop) {
       // With no input left, a call without input drains what the resampler holds.
       const bool drain = inOffset_ == inFrames_;
       std::size_t used = 0;
-      if (soxr_process(resampler_.get(), drain ? nullptr : in, drain ? 0 : inFrames_ - inOffset_, &used, planes, space,
-                       &made)) {
+      if (soxr_process(resampler_.get(), drain ? nullptr : in, drain ? 0 : inFrames_ - inOffset_, &used,
+                       planes, space, &made)) {
         made = 0;
         inputDone_ = true;
         inOffset_ = inFrames_;
@@ -268,7 +272,8 @@ bool StreamChannel::SeekFile(std::int64_t frame) {
   if (!again || info.channels != srcChannels_) return false;
   file_ = std::move(again);
   for (std::int64_t left = frame; left > 0;) {
-    const sf_count_t n = sf_readf_float(file_.get(), readBuffer_.data(), std::min<std::int64_t>(left, kReadFrames));
+    const sf_count_t n =
+        sf_readf_float(file_.get(), readBuffer_.data(), std::min<std::int64_t>(left, kReadFrames));
     if (n <= 0) return false;
     left -= n;
   }

@@ -11,13 +11,13 @@
 // Uses real module music from Debian's game-data packages when installed
 // (pekka-kana-2-data, circuslinux-data), a fixture module otherwise.
 #include <benchmark/benchmark.h>
-#include <libopenmpt/libopenmpt.hpp>
 #include <sndfile.h>
 #include <soxr.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <libopenmpt/libopenmpt.hpp>
 #include <map>
 #include <ostream>
 #include <streambuf>
@@ -62,8 +62,10 @@ const std::string& Mp3Path(int rate) {
   auto it = paths.find(rate);
   if (it == paths.end()) {
     const std::string path = (WorkDir() / ("bench" + std::to_string(rate) + ".mp3")).string();
-    it = paths.emplace(rate, tavro::fixtures::WriteTone(path, rate, 2, 20.0, 0.5,
-                                                        SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III)).first;
+    it = paths
+             .emplace(rate, tavro::fixtures::WriteTone(path, rate, 2, 20.0, 0.5,
+                                                       SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III))
+             .first;
   }
   return it->second;
 }
@@ -86,7 +88,8 @@ void BM_ModuleBareLibopenmpt(benchmark::State& state) {
   std::vector<float> out(std::size_t(kOutFrames) * 2);
   for (auto _ : state) {
     for (int done = 0; done < kOutFrames; done += block) {
-      m.read_interleaved_stereo(kRate, std::size_t(std::min(block, kOutFrames - done)), out.data() + 2 * done);
+      m.read_interleaved_stereo(kRate, std::size_t(std::min(block, kOutFrames - done)),
+                                out.data() + 2 * done);
     }
     benchmark::DoNotOptimize(out.data());
   }
@@ -171,11 +174,43 @@ void BM_Mp3ThroughLayer(benchmark::State& state) {
   BASS_Free();
 }
 
-BENCHMARK(BM_ModuleBareLibopenmpt)->Arg(1024)->Arg(kOutFrames)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(7)->ComputeStatistics("min", Min);
-BENCHMARK(BM_ModuleThroughLayer)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(7)->ComputeStatistics("min", Min);
-BENCHMARK(BM_Mp3BareLibsndfile)->Arg(44100)->Arg(48000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(7)->ComputeStatistics("min", Min);
-BENCHMARK(BM_Mp3BareDecodeAndResample)->Arg(44100)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(7)->ComputeStatistics("min", Min);
-BENCHMARK(BM_Mp3ThroughLayer)->Arg(44100)->Arg(48000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(7)->ComputeStatistics("min", Min);
+BENCHMARK(BM_ModuleBareLibopenmpt)
+    ->Arg(1024)
+    ->Arg(kOutFrames)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", Min);
+BENCHMARK(BM_ModuleThroughLayer)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", Min);
+BENCHMARK(BM_Mp3BareLibsndfile)
+    ->Arg(44100)
+    ->Arg(48000)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", Min);
+BENCHMARK(BM_Mp3BareDecodeAndResample)
+    ->Arg(44100)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", Min);
+BENCHMARK(BM_Mp3ThroughLayer)
+    ->Arg(44100)
+    ->Arg(48000)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", Min);
 
 // The console report, plus the CPU time of each benchmark for the ratios.
 class RatioReporter final : public benchmark::ConsoleReporter {
@@ -195,7 +230,8 @@ class RatioReporter final : public benchmark::ConsoleReporter {
     const auto l = cpu_.find(layer), b = cpu_.find(bare);
     if (l == cpu_.end() || b == cpu_.end() || b->second <= 0) return;
     const double ratio = l->second / b->second;
-    std::printf("%s: layer / bare CPU = %.3f (target <= %.2f) %s\n", what, ratio, target, ratio <= target ? "ok" : "OVER");
+    std::printf("%s: layer / bare CPU = %.3f (target <= %.2f) %s\n", what, ratio, target,
+                ratio <= target ? "ok" : "OVER");
   }
 
  private:
@@ -217,7 +253,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatio("module", "BM_ModuleThroughLayer", "BM_ModuleBareLibopenmpt/1024", 1.05);
   reporter.PrintRatio("mp3 44100 Hz", "BM_Mp3ThroughLayer/44100", "BM_Mp3BareLibsndfile/44100", 1.5);
-  reporter.PrintRatio("mp3 48000 Hz (no resampling)", "BM_Mp3ThroughLayer/48000", "BM_Mp3BareLibsndfile/48000", 1.5);
+  reporter.PrintRatio("mp3 48000 Hz (no resampling)", "BM_Mp3ThroughLayer/48000",
+                      "BM_Mp3BareLibsndfile/48000", 1.5);
   reporter.PrintRatio("mp3 44100 Hz against decode + libsoxr", "BM_Mp3ThroughLayer/44100",
                       "BM_Mp3BareDecodeAndResample/44100", 1.5);
   std::error_code ec;

@@ -79,7 +79,8 @@ TEST_F(AudioTest, HandlesOfTheOtherKindAreRefused) {
       if (std::string(name).rfind(valid, 0) == 0) continue;
       SCOPED_TRACE(name);
       const auto& calls = HandleCalls();
-      const auto it = std::find_if(calls.begin(), calls.end(), [&](const HandleCall& c) { return c.name == std::string(name); });
+      const auto it = std::find_if(calls.begin(), calls.end(),
+                                   [&](const HandleCall& c) { return c.name == std::string(name); });
       ASSERT_NE(it, calls.end());
       EXPECT_TRUE(it->fails(handle));
       EXPECT_EQ(BASS_ErrorGetCode(), AUDIO_ERR_BAD_HANDLE);

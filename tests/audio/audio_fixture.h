@@ -69,7 +69,9 @@ class TempDir {
 // The output opened with device 0: nothing plays unless the test mixes.
 class AudioTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(BASS_Init(AUDIO_DEVICE_NONE, kRate, 0, nullptr)) << BASS_ErrorGetCode(); }
+  void SetUp() override {
+    ASSERT_TRUE(BASS_Init(AUDIO_DEVICE_NONE, kRate, 0, nullptr)) << BASS_ErrorGetCode();
+  }
   void TearDown() override { BASS_Free(); }
 
   static Samples Mix(int frames) {

@@ -12,18 +12,20 @@ namespace {
 
 using fixtures::Format;
 
-const char* const kExtensions[] = {".mo3", ".xm", ".mod", ".s3m", ".it", ".mtm", ".wav", ".mp1",
-                                   ".mp2", ".mp3", ".au",  ".snd", ".gsm", ".vox", ".flac", ".ogg",
-                                   ".plx", ".raw", ""};
+const char* const kExtensions[] = {".mo3",  ".xm",  ".mod", ".s3m", ".it",  ".mtm", ".wav",
+                                   ".mp1",  ".mp2", ".mp3", ".au",  ".snd", ".gsm", ".vox",
+                                   ".flac", ".ogg", ".plx", ".raw", ""};
 
 // Both loaders, as the player tries them: the module first, then the stream. Each must
 // refuse with one of `errors`.
 void ExpectRefused(const std::string& path, std::initializer_list<int> errors) {
   SCOPED_TRACE(path);
   EXPECT_EQ(BASS_MusicLoad(AUDIO_FALSE, path.c_str(), 0, 0, kMusicFlags), 0u);
-  EXPECT_NE(std::find(errors.begin(), errors.end(), BASS_ErrorGetCode()), errors.end()) << BASS_ErrorGetCode();
+  EXPECT_NE(std::find(errors.begin(), errors.end(), BASS_ErrorGetCode()), errors.end())
+      << BASS_ErrorGetCode();
   EXPECT_EQ(BASS_StreamCreateFile(AUDIO_FALSE, path.c_str(), 0, 0, 0), 0u);
-  EXPECT_NE(std::find(errors.begin(), errors.end(), BASS_ErrorGetCode()), errors.end()) << BASS_ErrorGetCode();
+  EXPECT_NE(std::find(errors.begin(), errors.end(), BASS_ErrorGetCode()), errors.end())
+      << BASS_ErrorGetCode();
 }
 
 // Plays a channel that opened for `seconds` (or to its end) and frees it.
@@ -35,7 +37,8 @@ void PlayBriefly(DWORD h, bool module, double seconds) {
 }
 
 TEST_F(AudioTest, EmptyFilesAreRefusedUnderEveryExtension) {
-  for (const char* ext : kExtensions) ExpectRefused(fixtures::WriteBytes(dir.File(std::string("empty") + ext), {}), {AUDIO_ERR_FILE_FORMAT});
+  for (const char* ext : kExtensions)
+    ExpectRefused(fixtures::WriteBytes(dir.File(std::string("empty") + ext), {}), {AUDIO_ERR_FILE_FORMAT});
 }
 
 TEST_F(AudioTest, RandomBytesAreRefusedUnderEveryExtension) {
@@ -92,7 +95,8 @@ TEST_F(AudioTest, DamagedMp3PlaysWhatDecodes) {
   // Cut in half: the first half plays, then the channel ends although the header
   // promised more.
   const HSTREAM half = Open(fixtures::WriteBytes(
-      dir.File("half.mp3"), std::vector<std::uint8_t>(mp3.begin(), mp3.begin() + std::ptrdiff_t(mp3.size() / 2))));
+      dir.File("half.mp3"),
+      std::vector<std::uint8_t>(mp3.begin(), mp3.begin() + std::ptrdiff_t(mp3.size() / 2))));
   ASSERT_NE(half, 0u);
   ASSERT_TRUE(BASS_StreamPlay(half, AUDIO_FALSE, 0));
   EXPECT_GT(Peak(MixSeconds(0.3)), 10000);
@@ -102,7 +106,8 @@ TEST_F(AudioTest, DamagedMp3PlaysWhatDecodes) {
   BASS_StreamFree(half);
 
   // Only the first few hundred bytes: nothing decodes.
-  const std::string stub = fixtures::WriteBytes(dir.File("stub.mp3"), std::vector<std::uint8_t>(mp3.begin(), mp3.begin() + 300));
+  const std::string stub =
+      fixtures::WriteBytes(dir.File("stub.mp3"), std::vector<std::uint8_t>(mp3.begin(), mp3.begin() + 300));
   EXPECT_EQ(BASS_StreamCreateFile(AUDIO_FALSE, stub.c_str(), 0, 0, 0), 0u);
   EXPECT_EQ(BASS_ErrorGetCode(), AUDIO_ERR_FILE_FORMAT);
 }
@@ -115,7 +120,8 @@ void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
 }
 
 TEST_F(AudioTest, WavWithALyingHeader) {
-  std::vector<std::uint8_t> wav = fixtures::ReadBytes(fixtures::WriteTone(dir.File("t.wav"), 8000, 1, 0.5, 0.5, kWav16));
+  std::vector<std::uint8_t> wav =
+      fixtures::ReadBytes(fixtures::WriteTone(dir.File("t.wav"), 8000, 1, 0.5, 0.5, kWav16));
   ASSERT_EQ(wav.size(), 44u + 8000u);
 
   // The data chunk claims far more than the file holds: what is there plays, then it ends.

@@ -41,7 +41,9 @@ class ScopedEnv {
 // The default device on SDL's dummy driver: a callback thread that mixes in real time.
 class DeviceTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(BASS_Init(AUDIO_DEVICE_DEFAULT, kRate, 0, nullptr)) << BASS_ErrorGetCode(); }
+  void SetUp() override {
+    ASSERT_TRUE(BASS_Init(AUDIO_DEVICE_DEFAULT, kRate, 0, nullptr)) << BASS_ErrorGetCode();
+  }
   void TearDown() override { BASS_Free(); }
 
   ScopedEnv driver{"SDL_AUDIODRIVER", "dummy"};
@@ -114,7 +116,8 @@ TEST_F(DeviceTest, FreeingWhilePlaying) {
     const DWORD h = isModule ? BASS_MusicLoad(AUDIO_FALSE, module.c_str(), 0, 0, kMusicFlags)
                              : BASS_StreamCreateFile(AUDIO_FALSE, stream.c_str(), 0, 0, 0);
     ASSERT_NE(h, 0u) << BASS_ErrorGetCode();
-    ASSERT_TRUE(isModule ? BASS_MusicPlayEx(h, 0, PLAY_FLAG_LOOP, AUDIO_FALSE) : BASS_StreamPlay(h, AUDIO_FALSE, PLAY_FLAG_LOOP));
+    ASSERT_TRUE(isModule ? BASS_MusicPlayEx(h, 0, PLAY_FLAG_LOOP, AUDIO_FALSE)
+                         : BASS_StreamPlay(h, AUDIO_FALSE, PLAY_FLAG_LOOP));
     std::this_thread::sleep_for(std::chrono::microseconds(next() % 8000));
     EXPECT_NE(BASS_ChannelGetPosition(h), DWORD(-1));
     const auto before = std::chrono::steady_clock::now();
@@ -146,7 +149,8 @@ TEST(DiskOutput, CapturedSamplesAreTheTone) {
   Samples s(raw.size() / 2);
   std::memcpy(s.data(), raw.data(), s.size() * 2);
   // The middle of the capture, away from the start of playback.
-  const Samples middle(s.begin() + std::ptrdiff_t(s.size() / 4) / 2 * 2, s.begin() + std::ptrdiff_t(s.size() * 3 / 4) / 2 * 2);
+  const Samples middle(s.begin() + std::ptrdiff_t(s.size() / 4) / 2 * 2,
+                       s.begin() + std::ptrdiff_t(s.size() * 3 / 4) / 2 * 2);
   const double seconds = double(middle.size() / 2) / kRate;
   EXPECT_NEAR(Crossings(middle, 0), 440 * seconds, 3);
   EXPECT_NEAR(Crossings(middle, 1), 440 * seconds, 3);

@@ -153,7 +153,8 @@ TEST_F(AudioTest, ModuleVolumeScalesAndPanningMovesTheOutput) {
     int volume, pan;
     double left, right;  // expected peak relative to volume 100, centre
   };
-  const Case cases[] = {{100, 0, 1.0, 1.0}, {50, 0, 0.5, 0.5}, {0, 0, 0, 0}, {100, -100, 1.0, 0}, {100, 50, 0.5, 1.0}};
+  const Case cases[] = {
+      {100, 0, 1.0, 1.0}, {50, 0, 0.5, 0.5}, {0, 0, 0, 0}, {100, -100, 1.0, 0}, {100, 50, 0.5, 1.0}};
   int refLeft = 0, refRight = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "volume " << c.volume << " pan " << c.pan);

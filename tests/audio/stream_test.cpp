@@ -39,12 +39,12 @@ class StreamEncodingTest : public AudioTest, public ::testing::WithParamInterfac
 // 440 Hz tone at 440 Hz after resampling to 48000 Hz.
 TEST_P(StreamEncodingTest, OpensMeasuresAndPlaysAtPitch) {
   const Encoding& e = GetParam();
-  const std::string ext = (e.sfFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG  ? ".mp3"
+  const std::string ext = (e.sfFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG   ? ".mp3"
                           : (e.sfFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC ? ".flac"
                           : (e.sfFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG  ? ".ogg"
                                                                                 : ".wav";
-  const std::string path = fixtures::WriteTone(dir.File(std::string(e.name) + ext), e.rate, e.channels, 1.0, 0.5,
-                                               e.sfFormat);
+  const std::string path =
+      fixtures::WriteTone(dir.File(std::string(e.name) + ext), e.rate, e.channels, 1.0, 0.5, e.sfFormat);
   const HSTREAM h = Open(path);
   ASSERT_NE(h, 0u);
   SF_INFO info{};
@@ -67,14 +67,16 @@ TEST_P(StreamEncodingTest, OpensMeasuresAndPlaysAtPitch) {
   EXPECT_NEAR(Crossings(s, 0), 220, 2);
   EXPECT_NEAR(Crossings(s, 1), 220, 2);
   // Position in 16-bit bytes at the stream's own rate: 0.6 s played.
-  EXPECT_NEAR(double(BASS_ChannelGetPosition(h)), 0.6 * e.rate * e.channels * 2, 0.02 * e.rate * e.channels * 2);
+  EXPECT_NEAR(double(BASS_ChannelGetPosition(h)), 0.6 * e.rate * e.channels * 2,
+              0.02 * e.rate * e.channels * 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, StreamEncodingTest, ::testing::ValuesIn(kEncodings),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(AudioTest, MonoPlaysOnBothSides) {
-  const HSTREAM h = Open(fixtures::WriteTone(dir.File("mono.wav"), 48000, 1, 0.5, 0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  const HSTREAM h =
+      Open(fixtures::WriteTone(dir.File("mono.wav"), 48000, 1, 0.5, 0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
   ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
   const Samples s = MixSeconds(0.2);
   for (std::size_t i = 0; i < s.size(); i += 2) ASSERT_EQ(s[i], s[i + 1]) << "frame " << i / 2;
@@ -82,7 +84,8 @@ TEST_F(AudioTest, MonoPlaysOnBothSides) {
 }
 
 TEST_F(AudioTest, StreamEndsWithoutLoopAndStartsAgainWithLoop) {
-  const std::string path = fixtures::WriteTone(dir.File("short.wav"), 44100, 2, 0.3, 0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const std::string path =
+      fixtures::WriteTone(dir.File("short.wav"), 44100, 2, 0.3, 0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   const HSTREAM once = Open(path);
   ASSERT_TRUE(BASS_StreamPlay(once, AUDIO_FALSE, 0));
   MixSeconds(0.25);
@@ -119,7 +122,8 @@ TEST_F(AudioTest, StreamEndsWithoutLoopAndStartsAgainWithLoop) {
 }
 
 TEST_F(AudioTest, StreamPauseHoldsAndFlushStartsOver) {
-  const HSTREAM h = Open(fixtures::WriteTone(dir.File("tone.wav"), 44100, 1, 2.0, 0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  const HSTREAM h =
+      Open(fixtures::WriteTone(dir.File("tone.wav"), 44100, 1, 2.0, 0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
   ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_TRUE, 0));
   MixSeconds(0.5);
   ASSERT_TRUE(BASS_Pause());
@@ -175,7 +179,8 @@ TEST_F(AudioTest, LevelFollowsALoudAndASilentPassage) {
 }
 
 TEST_F(AudioTest, StreamVolumeHalvesTheAmplitude) {
-  const std::string path = fixtures::WriteTone(dir.File("v.wav"), 48000, 2, 1.0, 0.8, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const std::string path =
+      fixtures::WriteTone(dir.File("v.wav"), 48000, 2, 1.0, 0.8, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   const HSTREAM a = Open(path);
   ASSERT_TRUE(BASS_StreamPlay(a, AUDIO_FALSE, 0));
   const Samples full = MixSeconds(0.2);

@@ -31,11 +31,13 @@ TEST(Stress, RandomCallsWhileTheCallbackMixes) {
   std::vector<bool> isModule;
   int played = 0;
   for (int i = 0; i < 4000; ++i) {
-    const DWORD h = handles.empty() || pick(10) == 0 ? DWORD(pick(1000)) : handles[std::size_t(pick(int(handles.size())))];
+    const DWORD h = handles.empty() || pick(10) == 0 ? DWORD(pick(1000))
+                                                     : handles[std::size_t(pick(int(handles.size())))];
     switch (pick(16)) {
       case 0:
         if (handles.size() < 12) {
-          const DWORD m = BASS_MusicLoad(AUDIO_FALSE, modules[std::size_t(pick(2))].c_str(), 0, 0, kMusicFlags);
+          const DWORD m =
+              BASS_MusicLoad(AUDIO_FALSE, modules[std::size_t(pick(2))].c_str(), 0, 0, kMusicFlags);
           ASSERT_NE(m, 0u);
           handles.push_back(m);
           isModule.push_back(true);
@@ -58,7 +60,8 @@ TEST(Stress, RandomCallsWhileTheCallbackMixes) {
         }
         break;
       case 3:
-        played += BASS_MusicPlayEx(h, MAKELONG(WORD(pick(3)), WORD(pick(8))), pick(2) * PLAY_FLAG_LOOP, pick(2));
+        played +=
+            BASS_MusicPlayEx(h, MAKELONG(WORD(pick(3)), WORD(pick(8))), pick(2) * PLAY_FLAG_LOOP, pick(2));
         break;
       case 4:
         played += BASS_StreamPlay(h, pick(2), DWORD(pick(2)) * PLAY_FLAG_LOOP);

@@ -390,7 +390,8 @@ std::vector<std::uint8_t> BuildMtm(const std::string& title, int orders, int row
 
 std::string SafeName(const std::string& title) {
   std::string name;
-  for (char c : title) name += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
+  for (char c : title)
+    name += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
   return name.empty() ? "untitled" : name;
 }
 
@@ -398,11 +399,16 @@ std::string SafeName(const std::string& title) {
 
 std::string Extension(Format fmt) {
   switch (fmt) {
-    case Format::Mod: return ".mod";
-    case Format::Xm: return ".xm";
-    case Format::S3m: return ".s3m";
-    case Format::It: return ".it";
-    case Format::Mtm: return ".mtm";
+    case Format::Mod:
+      return ".mod";
+    case Format::Xm:
+      return ".xm";
+    case Format::S3m:
+      return ".s3m";
+    case Format::It:
+      return ".it";
+    case Format::Mtm:
+      return ".mtm";
   }
   return {};
 }
@@ -419,11 +425,21 @@ std::string WriteModule(const std::string& dir, Format fmt, const std::string& t
   CheckArgs(orders, rowsPerPattern, options);
   std::vector<std::uint8_t> bytes;
   switch (fmt) {
-    case Format::Mod: bytes = BuildMod(title, orders, rowsPerPattern, options); break;
-    case Format::Xm: bytes = BuildXm(title, orders, rowsPerPattern, options); break;
-    case Format::S3m: bytes = BuildS3m(title, orders, rowsPerPattern, options); break;
-    case Format::It: bytes = BuildIt(title, orders, rowsPerPattern, options); break;
-    case Format::Mtm: bytes = BuildMtm(title, orders, rowsPerPattern, options); break;
+    case Format::Mod:
+      bytes = BuildMod(title, orders, rowsPerPattern, options);
+      break;
+    case Format::Xm:
+      bytes = BuildXm(title, orders, rowsPerPattern, options);
+      break;
+    case Format::S3m:
+      bytes = BuildS3m(title, orders, rowsPerPattern, options);
+      break;
+    case Format::It:
+      bytes = BuildIt(title, orders, rowsPerPattern, options);
+      break;
+    case Format::Mtm:
+      bytes = BuildMtm(title, orders, rowsPerPattern, options);
+      break;
   }
   const std::string path = dir + "/" + SafeName(title) + "-" + std::to_string(orders) + "x" +
                            std::to_string(rowsPerPattern) + Extension(fmt);

@@ -43,8 +43,8 @@ double RowSeconds(const ModuleOptions& options = {});
 // libsndfile format `sfFormat` (e.g. SF_FORMAT_WAV | SF_FORMAT_PCM_16, or
 // SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III). Returns `path`; throws std::runtime_error
 // when libsndfile refuses to write it.
-std::string WriteTone(const std::string& path, int rate, int channels, double seconds,
-                      double amplitude, int sfFormat);
+std::string WriteTone(const std::string& path, int rate, int channels, double seconds, double amplitude,
+                      int sfFormat);
 
 // Writes a tone of `loudSeconds` at full amplitude 0.9 followed by `silentSeconds` of
 // digital silence (16-bit wav unless `sfFormat` says otherwise). Returns `path`.
