@@ -41,8 +41,9 @@ int main(int argc, char* argv[]) {
   TD d(tavro::util::GetAppDir(), params);
   TDList list;
   list.SetDirectory(d.OpenD.InitialDir);  // where the last track came from
-  QObject::connect(&list, &TDList::FileChosen, &d, [](const QString& path) { LoadTrack(path); });
-  QObject::connect(&list, &TDList::CloseClicked, &d, [&d] { d.PlayList1Click(); });
+  QObject::connect(&list, &TDList::FileChosen, &d,
+                   [](const QString& path) { RunHandler([&path] { LoadTrack(path); }); });
+  QObject::connect(&list, &TDList::CloseClicked, &d, [&d] { RunHandler([&d] { d.PlayList1Click(); }); });
   d.show();
   return QApplication::exec();
 }

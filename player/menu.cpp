@@ -106,10 +106,10 @@ void TD::BuildMenu() {
           const auto handler = e.handler;
           connect(a, &QAction::triggered, this, [this, a, handler] {
             if (a->isCheckable()) a->setChecked(!a->isChecked());  // undo Qt's own toggle
-            (this->*handler)();
+            RunHandler([this, handler] { (this->*handler)(); });
           });
         } else {
-          connect(a, &QAction::triggered, this, [this, a] { FondoNeggr(a); });
+          connect(a, &QAction::triggered, this, [this, a] { RunHandler([this, a] { FondoNeggr(a); }); });
         }
         break;
       }

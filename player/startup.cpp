@@ -95,8 +95,10 @@ void TD::FormShow() {
       BGI.Picture = Skin.Picture;
     }
   } else {
-    S.Settings->WriteString(keys::kGui, keys::kPiel, keys::kSinPiel);
     BGI.Picture = Skin.Picture;
+    // A refused write-back is said as any refused write is, and the start-up goes on:
+    // the meter setting and the refresh tick still follow.
+    RunHandler([this] { S.Settings->WriteString(keys::kGui, keys::kPiel, keys::kSinPiel); });
   }
   DelSkin->setChecked(S.Settings->ReadBool(keys::kGui, keys::kBarraPiel, false));
   FastT.start();

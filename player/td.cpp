@@ -42,17 +42,17 @@ void MeterBox::paintEvent(QPaintEvent*) {
 
 void MeterBox::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  D->PBMouseDown(ButtonCode(event->button()), p.x(), p.y());
+  RunHandler([&] { D->PBMouseDown(ButtonCode(event->button()), p.x(), p.y()); });
 }
 
 void MeterBox::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  D->PBMouseUp(ButtonCode(event->button()), p.x(), p.y());
+  RunHandler([&] { D->PBMouseUp(ButtonCode(event->button()), p.x(), p.y()); });
 }
 
 void MeterBox::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
-    D->PBDblClick();
+    RunHandler([] { D->PBDblClick(); });
   } else {
     mousePressEvent(event);
   }
@@ -90,11 +90,11 @@ TD::TD(const QString& appDir, const QStringList& params) : AppDir(appDir), Param
 
   FastT.setInterval(25);
   FastT.setTimerType(Qt::PreciseTimer);
-  connect(&FastT, &QTimer::timeout, this, [this] { FastTTimer(); });
+  connect(&FastT, &QTimer::timeout, this, [this] { RunHandler([this] { FastTTimer(); }); });
 
   Tray = new tavro::player::TrayIcon(this);
-  connect(Tray, &tavro::player::TrayIcon::Click, this, [this] { TrayClick(); });
-  connect(Tray, &tavro::player::TrayIcon::DblClick, this, [this] { TrayDblClick(); });
+  connect(Tray, &tavro::player::TrayIcon::Click, this, [this] { RunHandler([this] { TrayClick(); }); });
+  connect(Tray, &tavro::player::TrayIcon::DblClick, this, [this] { RunHandler([this] { TrayDblClick(); }); });
 
   BuildMenu();
   Tray->SetPopupMenu(TrayMenu);
@@ -120,27 +120,27 @@ void TD::paintEvent(QPaintEvent*) {
 
 void TD::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  FormShow();
+  RunHandler([this] { FormShow(); });
 }
 
 void TD::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
-  if (!Closed) FormClose();
+  if (!Closed) RunHandler([this] { FormClose(); });
   // Closing the main window ends the program, whatever else is open.
   QCoreApplication::quit();
 }
 
 void TD::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  FormMouseDown(ButtonCode(event->button()), p.x(), p.y());
+  RunHandler([&] { FormMouseDown(ButtonCode(event->button()), p.x(), p.y()); });
 }
 
 void TD::mouseMoveEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  FormMouseMove(p.x(), p.y());
+  RunHandler([&] { FormMouseMove(p.x(), p.y()); });
 }
 
 void TD::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  FormMouseUp(ButtonCode(event->button()), p.x(), p.y());
+  RunHandler([&] { FormMouseUp(ButtonCode(event->button()), p.x(), p.y()); });
 }

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <exception>
 #include <memory>
 
 #include "util/settings.h"
@@ -231,3 +232,17 @@ QImage LoadBitmapFile(const QString& path);
 // What the application's default exception handler does with an exception that left a
 // handler: one modal box with its message, captioned with the application title.
 void ShowExceptionBox(const QString& message);
+// Runs a handler that Qt calls (a menu item, a widget event, a signal) and shows what it
+// throws through ShowExceptionBox. Qt's Gui and Widgets libraries are built without
+// exception support: an exception unwinding through them would skip their clean-up (the
+// guards of a menu's activation, of an event's delivery), so none may leave a handler.
+template <typename Handler>
+void RunHandler(Handler&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    ShowExceptionBox(QString::fromUtf8(e.what()));
+  } catch (...) {
+    ShowExceptionBox(QStringLiteral("Error desconocido"));
+  }
+}

@@ -155,7 +155,7 @@ def case_settings_readonly(c):
 
     for attempt in (1, 2):
         p.menu_command(*["Down"] * 6)  # Loop
-        box = p.find_window("the exception box", lambda wid: wid not in known, 10)
+        box = p.find_window("the exception box", lambda wid: wid not in known and is_dialog(p.x, wid), 10)
         title = p.name(box)
         text = box_text(p, box)
         log(f"box {attempt}: {title!r}: {text!r}")
@@ -176,9 +176,16 @@ def case_settings_readonly(c):
     quits_promptly(p)
 
 
+def is_dialog(x, wid):
+    """Whether the window says it is a dialog (a message box is; a popup menu is not)."""
+    res = subprocess.run(["xprop", "-id", str(wid), "_NET_WM_WINDOW_TYPE"], env=x.env, capture_output=True, timeout=10)
+    return b"_NET_WM_WINDOW_TYPE_DIALOG" in res.stdout
+
+
 def box_text(p, box):
     """The text of a message box: a triple-click on its first line selects the whole
-    paragraph, which X11 hands out as the primary selection."""
+    paragraph, which X11 hands out as the primary selection. (Clicks taken as a
+    double-click select one word only: those attempts are made again.)"""
     if shutil.which("xclip") is None:
         raise Failure("xclip is not installed (scripts/deps.sh installs it)")
     _, _, width, _ = p.geometry(box)
@@ -187,8 +194,11 @@ def box_text(p, box):
         p.x.xdotool("mousemove", "--window", box, "--sync", width // 2, 17)
         p.x.xdotool("click", "--repeat", 3, "--delay", 60, 1)
         res = subprocess.run(["xclip", "-o", "-selection", "primary"], env=p.x.env, capture_output=True, timeout=10)
-        return res.stdout.decode("utf-8", errors="replace") if res.returncode == 0 else ""
-    text = wait_for("the box's text", selected, 10, 0.2)
+        text = res.stdout.decode("utf-8", errors="replace") if res.returncode == 0 else ""
+        return text if " " in text.strip() else ""
+    # Attempts more than a double-click interval apart, so that no click of one joins
+    # the clicks of the next.
+    text = wait_for("the box's text", selected, 20, 1.0)
     p.park_pointer()
     return text
 

@@ -190,7 +190,7 @@ TEST_P(DeviceLoss, EveryCallReturnsPromptlyOnceTheServerIsGone) {
       EXPECT_TRUE(Prompt("BASS_ChannelSetAttributes", [&] { return BASS_ChannelSetAttributes(h, -1, round % 100, -101); }));
     }
     const DWORD now = Prompt("BASS_ChannelGetPosition", [&] { return BASS_ChannelGetPosition(stream); });
-    if (now != last) ++moved;
+    if (now > last) ++moved;  // a seek back to 0 below is no progress
     last = now;
     if (round % 10 == 0) {
       EXPECT_TRUE(Prompt("BASS_Pause", [] { return BASS_Pause(); }));
@@ -199,6 +199,7 @@ TEST_P(DeviceLoss, EveryCallReturnsPromptlyOnceTheServerIsGone) {
         return BASS_MusicPlayEx(music, BASS_ChannelGetPosition(music), PLAY_FLAG_LOOP, AUDIO_FALSE);
       }));
       EXPECT_TRUE(Prompt("BASS_ChannelSetPosition", [&] { return BASS_ChannelSetPosition(stream, 0); }));
+      last = BASS_ChannelGetPosition(stream);
       EXPECT_TRUE(Prompt("BASS_StreamPlay", [&] { return BASS_StreamPlay(stream, AUDIO_FALSE, PLAY_FLAG_LOOP); }));
       const HMUSIC extra = Prompt("BASS_MusicLoad", [&] {
         return BASS_MusicLoad(AUDIO_FALSE, module.c_str(), 0, 0, kMusicFlags);
@@ -213,7 +214,7 @@ TEST_P(DeviceLoss, EveryCallReturnsPromptlyOnceTheServerIsGone) {
     }
     std::this_thread::sleep_for(10ms);
   }
-  std::cout << "after the server went away the stream position moved in " << moved << " polls\n";
+  std::cout << "after the server went away the stream position moved on in " << moved << " polls\n";
   // SDL goes on calling a lost device's callback at the device's pace: the track's time
   // keeps running, so the face does not freeze.
   EXPECT_GT(moved, 10);

@@ -1,10 +1,12 @@
 // Files taken away from the running window: the skin file deleted after it was loaded
-// (the loaded sheet goes on being drawn; the next start falls back to the built-in one)
-// and the settings file deleted (the next write recreates it with that key alone, and
-// the reads fall back to their defaults).
+// (the loaded sheet goes on being drawn; the next start falls back to the built-in one),
+// the settings file deleted (the next write recreates it with that key alone, and the
+// reads fall back to their defaults) or made read-only (each refused write shows its
+// exception box, from the menu and from the face alike, and changes nothing).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -85,6 +87,45 @@ TEST_F(FileFaults, DeletedSettingsFileIsRecreatedWithTheNextKeyAlone) {
   d->DelSkin->trigger();
   EXPECT_EQ(ReadIni(), QByteArray("[Tavro]\nLoop=1\n[GUI]\nBarraPiel=1\n"));
   EXPECT_TRUE(ui.boxes.empty());
+}
+
+// Read-only for everyone, as a user makes a file read-only.
+void MakeReadOnly(const QString& path) {
+  ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+}
+
+TEST_F(FileFaults, ReadOnlySettingsFileShowsTheBoxForEachRefusedWrite) {
+  WriteIni("[Tavro]\nLoop=0\n[GUI]\nColor1=16711680\nDark=20\n");
+  Start();
+  d->PBDblClick();  // the wide face, with its loop button
+  MakeReadOnly(IniPath());
+  const QByteArray before = ReadIni();
+  const QString refused = QStringLiteral("Unable to write to ") + IniPath();
+
+  // From the menu, and from the face through the window's own mouse events: the box
+  // shows and nothing leaves the handler.
+  d->Loop1->trigger();
+  d->Predeterminado1->trigger();
+  QTest::mouseClick(d.get(), Qt::LeftButton, {}, QPoint(101, 33));  // the loop button
+  ASSERT_EQ(ui.boxes.size(), 3u);
+  for (const auto& box : ui.boxes) {
+    EXPECT_EQ(box.text, refused);
+    EXPECT_EQ(box.caption, d->windowTitle());
+  }
+  EXPECT_EQ(ReadIni(), before);
+  RunFor(100);  // the window goes on ticking
+}
+
+TEST_F(FileFaults, MissingSkinWithAReadOnlySettingsFileStillStarts) {
+  WriteIni("[GUI]\nPiel=/no/such/piel.bmp\nBarraPiel=1\n");
+  MakeReadOnly(IniPath());
+  Start();
+  // The write-back of "Sin Piel" is refused and said; the start-up goes on to the end.
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Unable to write to ") + IniPath());
+  EXPECT_EQ(d->BGI.Picture, BuiltInSkin());
+  EXPECT_TRUE(d->DelSkin->isChecked());
+  EXPECT_TRUE(d->FastT.isActive());
 }
 
 }  // namespace
