@@ -3,14 +3,14 @@
 // random (fixed seeds), each loaded with LoadTrack under a watchdog. Each copy either
 // plays or shows the error box; nothing crashes or hangs, and the settings file changes
 // in nothing but LastDir.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
-#include <gtest/gtest.h>
-#include <sndfile.h>
-
 #include <functional>
 #include <random>
 #include <string>
@@ -124,7 +124,9 @@ class BrokenFiles : public testing::PlayerTest, public ::testing::WithParamInter
       EXPECT_EQ(ui.boxes.size(), boxes + 1);
       if (ui.boxes.size() <= boxes) return plays;
       EXPECT_EQ(ui.boxes.back().text, path + QStringLiteral(":\r\nBass.dll no reconoce el archivo"));
-      EXPECT_TRUE(QRegularExpression(QStringLiteral("^Error Nº[1-9][0-9]*$")).match(ui.boxes.back().caption).hasMatch())
+      EXPECT_TRUE(QRegularExpression(QStringLiteral("^Error Nº[1-9][0-9]*$"))
+                      .match(ui.boxes.back().caption)
+                      .hasMatch())
           << ui.boxes.back().caption.toStdString();
       EXPECT_EQ(d->S.TrackTitle, QStringLiteral("Mini Tavro"));
       EXPECT_FALSE(d->Tray->Animated());

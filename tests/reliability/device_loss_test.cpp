@@ -4,11 +4,10 @@
 // output must not wait on the dead server.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sndfile.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <sndfile.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -67,7 +66,8 @@ class PulseServer {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
-      if (entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("PULSE_", 0) != 0 && entry.rfind("HOME=", 0) != 0) {
+      if (entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("PULSE_", 0) != 0 &&
+          entry.rfind("HOME=", 0) != 0) {
         env.push_back(entry);
       }
     }
@@ -154,8 +154,8 @@ TEST_P(DeviceLoss, EveryCallReturnsPromptlyOnceTheServerIsGone) {
   const fs::path dir = fs::temp_directory_path() / ("tavro-loss-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string module = fixtures::WriteModule(dir.string(), fixtures::Format::Xm, "loss", 8, 16);
-  const std::string wav = fixtures::WriteTone((dir / "loss.wav").string(), 44100, 2, 2.0, 0.5,
-                                              SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const std::string wav =
+      fixtures::WriteTone((dir / "loss.wav").string(), 44100, 2, 2.0, 0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   {
     const Deadline deadline("BASS_Init on the private server", 15);
     ASSERT_TRUE(BASS_Init(AUDIO_DEVICE_DEFAULT, 48000, 0, nullptr)) << BASS_ErrorGetCode();
@@ -186,8 +186,10 @@ TEST_P(DeviceLoss, EveryCallReturnsPromptlyOnceTheServerIsGone) {
     for (DWORD h : {music, stream}) {
       Prompt("BASS_ChannelGetLevel", [&] { return BASS_ChannelGetLevel(h); });
       Prompt("BASS_ChannelIsActive", [&] { return BASS_ChannelIsActive(h); });
-      Prompt("BASS_ChannelGetAttributes", [&] { return BASS_ChannelGetAttributes(h, nullptr, nullptr, nullptr); });
-      EXPECT_TRUE(Prompt("BASS_ChannelSetAttributes", [&] { return BASS_ChannelSetAttributes(h, -1, round % 100, -101); }));
+      Prompt("BASS_ChannelGetAttributes",
+             [&] { return BASS_ChannelGetAttributes(h, nullptr, nullptr, nullptr); });
+      EXPECT_TRUE(Prompt("BASS_ChannelSetAttributes",
+                         [&] { return BASS_ChannelSetAttributes(h, -1, round % 100, -101); }));
     }
     const DWORD now = Prompt("BASS_ChannelGetPosition", [&] { return BASS_ChannelGetPosition(stream); });
     if (now > last) ++moved;  // a seek back to 0 below is no progress
@@ -200,15 +202,14 @@ TEST_P(DeviceLoss, EveryCallReturnsPromptlyOnceTheServerIsGone) {
       }));
       EXPECT_TRUE(Prompt("BASS_ChannelSetPosition", [&] { return BASS_ChannelSetPosition(stream, 0); }));
       last = BASS_ChannelGetPosition(stream);
-      EXPECT_TRUE(Prompt("BASS_StreamPlay", [&] { return BASS_StreamPlay(stream, AUDIO_FALSE, PLAY_FLAG_LOOP); }));
-      const HMUSIC extra = Prompt("BASS_MusicLoad", [&] {
-        return BASS_MusicLoad(AUDIO_FALSE, module.c_str(), 0, 0, kMusicFlags);
-      });
+      EXPECT_TRUE(
+          Prompt("BASS_StreamPlay", [&] { return BASS_StreamPlay(stream, AUDIO_FALSE, PLAY_FLAG_LOOP); }));
+      const HMUSIC extra = Prompt(
+          "BASS_MusicLoad", [&] { return BASS_MusicLoad(AUDIO_FALSE, module.c_str(), 0, 0, kMusicFlags); });
       EXPECT_NE(extra, 0u);
       EXPECT_TRUE(Prompt("BASS_MusicFree", [&] { return BASS_MusicFree(extra); }));
-      const HSTREAM other = Prompt("BASS_StreamCreateFile", [&] {
-        return BASS_StreamCreateFile(AUDIO_FALSE, wav.c_str(), 0, 0, 0);
-      });
+      const HSTREAM other = Prompt("BASS_StreamCreateFile",
+                                   [&] { return BASS_StreamCreateFile(AUDIO_FALSE, wav.c_str(), 0, 0, 0); });
       EXPECT_NE(other, 0u);
       EXPECT_TRUE(Prompt("BASS_StreamFree", [&] { return BASS_StreamFree(other); }));
     }

@@ -118,15 +118,16 @@ TEST_F(Endurance, LoopingModulePlaysOnForHours) {
   ASSERT_NE(music, 0u) << BASS_ErrorGetCode();
   ASSERT_TRUE(BASS_MusicPlayEx(music, 0, PLAY_FLAG_LOOP, AUDIO_TRUE));
   const double seconds = EnduranceSeconds(kDefaultSeconds);
-  const RunReport r = PlayFor(music, seconds, [](DWORD pos) { return std::int64_t(LOWORD(pos)) * kRows + HIWORD(pos); });
+  const RunReport r =
+      PlayFor(music, seconds, [](DWORD pos) { return std::int64_t(LOWORD(pos)) * kRows + HIWORD(pos); });
   Report("module", seconds, r);
   ExpectHealthy(r, seconds, kOrders * kRows * fixtures::RowSeconds());
   EXPECT_TRUE(BASS_MusicFree(music));
 }
 
 TEST_F(Endurance, LoopingMp3PlaysOnForHours) {
-  const std::string path =
-      fixtures::WriteTone(File("endurance.mp3"), 44100, 2, 5.0, 0.5, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+  const std::string path = fixtures::WriteTone(File("endurance.mp3"), 44100, 2, 5.0, 0.5,
+                                               SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
   const HSTREAM stream = BASS_StreamCreateFile(AUDIO_FALSE, path.c_str(), 0, 0, 0);
   ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
   const DWORD bytes = BASS_StreamGetLength(stream);
@@ -150,9 +151,11 @@ TEST_F(Endurance, LoadAndFreeCyclesKeepMemoryFlat) {
   for (fixtures::Format fmt : fixtures::AllFormats()) {
     tracks.push_back({fixtures::WriteModule(Dir(), fmt, "cycle", 2, 8), true});
   }
-  tracks.push_back({fixtures::WriteTone(File("cycle.wav"), 22050, 1, 0.5, 0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16), false});
   tracks.push_back(
-      {fixtures::WriteTone(File("cycle.mp3"), 44100, 2, 0.5, 0.5, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III), false});
+      {fixtures::WriteTone(File("cycle.wav"), 22050, 1, 0.5, 0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16), false});
+  tracks.push_back(
+      {fixtures::WriteTone(File("cycle.mp3"), 44100, 2, 0.5, 0.5, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III),
+       false});
 
   const int cycles = EnduranceCycles(10000);
   const int warmUp = std::max(1, cycles / 10);

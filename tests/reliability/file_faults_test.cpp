@@ -3,12 +3,13 @@
 // the settings file deleted (the next write recreates it with that key alone, and the
 // reads fall back to their defaults) or made read-only (each refused write shows its
 // exception box, from the menu and from the face alike, and changes nothing).
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include "tests/player/fixture.h"
 #include "tests/reliability/reliability.h"
@@ -80,8 +81,9 @@ TEST_F(FileFaults, DeletedSettingsFileIsRecreatedWithTheNextKeyAlone) {
   EXPECT_TRUE(d->Loop1->isChecked());
   EXPECT_EQ(ReadIni(), QByteArray("[Tavro]\nLoop=1\n"));
   // The keys that went with the file read as their defaults from now on.
-  EXPECT_EQ(d->S.Settings->ReadString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QStringLiteral(".")),
-            QStringLiteral("."));
+  EXPECT_EQ(
+      d->S.Settings->ReadString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QStringLiteral(".")),
+      QStringLiteral("."));
   EXPECT_EQ(d->S.Settings->ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
 
   d->DelSkin->trigger();
@@ -91,7 +93,8 @@ TEST_F(FileFaults, DeletedSettingsFileIsRecreatedWithTheNextKeyAlone) {
 
 // Read-only for everyone, as a user makes a file read-only.
 void MakeReadOnly(const QString& path) {
-  ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+  ASSERT_TRUE(
+      QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
 }
 
 TEST_F(FileFaults, ReadOnlySettingsFileShowsTheBoxForEachRefusedWrite) {

@@ -1,8 +1,9 @@
 // The reliability tests: the playback layer and the real main window on Qt's offscreen
 // platform, with one screen of 1024 x 768.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QTemporaryFile>
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
   QTemporaryFile screens;

@@ -43,10 +43,11 @@ class Watchdog {
   Watch Arm(std::string what, double seconds) {
     std::lock_guard lock(mutex_);
     Watch previous = watch_;
-    watch_ = {std::move(what),
-              std::chrono::steady_clock::now() +
-                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)),
-              seconds, true};
+    watch_ = {
+        std::move(what),
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(seconds)),
+        seconds, true};
     wake_.notify_all();
     return previous;
   }
@@ -83,7 +84,8 @@ class Watchdog {
 // that must return promptly in one. Deadlines nest; the innermost one counts.
 class Deadline {
  public:
-  Deadline(std::string what, double seconds) : previous_(Watchdog::Instance().Arm(std::move(what), seconds)) {}
+  Deadline(std::string what, double seconds)
+      : previous_(Watchdog::Instance().Arm(std::move(what), seconds)) {}
   ~Deadline() { Watchdog::Instance().Restore(std::move(previous_)); }
   Deadline(const Deadline&) = delete;
   Deadline& operator=(const Deadline&) = delete;

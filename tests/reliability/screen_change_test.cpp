@@ -17,10 +17,10 @@ TEST_F(ScreenChange, AWindowOutsideTheScreenComesBackInside) {
     QPoint expected;
   };
   const Case cases[] = {
-      {{992, 682}, {992, 682}},    // docked: stays
-      {{1200, 900}, {992, 710}},   // beyond the bottom-right corner
-      {{-50, -20}, {0, 0}},        // beyond the top-left corner
-      {{500, 1000}, {500, 710}},   // below the bottom edge only
+      {{992, 682}, {992, 682}},   // docked: stays
+      {{1200, 900}, {992, 710}},  // beyond the bottom-right corner
+      {{-50, -20}, {0, 0}},       // beyond the top-left corner
+      {{500, 1000}, {500, 710}},  // below the bottom edge only
   };
   for (const Case& c : cases) {
     d->move(c.at);

@@ -1,10 +1,10 @@
 // Thousands of loads through the real window: LoadTrack replacing a module by a wav by an
 // mp3 and so on, each played for a moment, with the window's resident memory flat after
 // a warm-up and every load playing.
-#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <QCoreApplication>
 #include <chrono>
 #include <iostream>
 
