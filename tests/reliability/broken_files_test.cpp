@@ -32,7 +32,6 @@ using tavro::fixtures::Format;
 constexpr double kLoadSeconds = 5.0;
 
 struct Kind {
-  const char* name;
   std::string ext;
   // Writes the intact fixture into `dir` and returns its path.
   std::function<std::string(const std::string& dir)> write;
@@ -42,15 +41,14 @@ std::vector<Kind> Kinds() {
   std::vector<Kind> kinds;
   for (Format fmt : fixtures::AllFormats()) {
     const std::string ext = fixtures::Extension(fmt);
-    kinds.push_back({nullptr, ext, [fmt](const std::string& dir) {
-                       return fixtures::WriteModule(dir, fmt, "Intact", 4, 16);
-                     }});
+    kinds.push_back(
+        {ext, [fmt](const std::string& dir) { return fixtures::WriteModule(dir, fmt, "Intact", 4, 16); }});
   }
-  kinds.push_back({nullptr, ".wav", [](const std::string& dir) {
+  kinds.push_back({".wav", [](const std::string& dir) {
                      return fixtures::WriteTone(dir + "/intact.wav", 22050, 2, 0.5, 0.5,
                                                 SF_FORMAT_WAV | SF_FORMAT_PCM_16);
                    }});
-  kinds.push_back({nullptr, ".mp3", [](const std::string& dir) {
+  kinds.push_back({".mp3", [](const std::string& dir) {
                      return fixtures::WriteTone(dir + "/intact.mp3", 44100, 2, 0.5, 0.5,
                                                 SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
                    }});
@@ -172,7 +170,7 @@ std::string KindName(const ::testing::TestParamInfo<std::size_t>& info) {
   return Kinds()[info.param].ext.substr(1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, BrokenFiles, ::testing::Range<std::size_t>(0, 7), KindName);
+INSTANTIATE_TEST_SUITE_P(EveryKind, BrokenFiles, ::testing::Range<std::size_t>(0, Kinds().size()), KindName);
 
 }  // namespace
 }  // namespace tavro::reliability
