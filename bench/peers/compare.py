@@ -1,0 +1,727 @@
+#!/usr/bin/env python3
+"""What Tavro costs while it plays, side by side with the command-line players people
+use for the same files.
+
+    python3 bench/peers/compare.py --build build-speed [--seconds 45] [--repeat 2] [--quick]
+
+For one tracker module of each of xm, it, s3m and mod (the largest of each kind in
+Debian's game-data packages) and for an mp3 made from the xm, the script plays the
+file in real time with Tavro and with its peer (openmpt123 for a module, mpg123 for the
+mp3), both at the same time, both through the same output: a PulseAudio null sink of
+its own, started with a private runtime folder and stopped at the end. Tavro runs under
+an Xvfb of its own with its window widened (a double-click on the level strip), so the
+whole face is drawn on every 25 ms tick; its settings loop the track, and the peers
+are told to repeat forever, so no one stops early.
+
+For each player it reads, over the same stretch of wall-clock time once both are
+playing (each has a sink input on the null sink):
+  - CPU: user + system clock ticks of the process (/proc/PID/stat), as CPU seconds per
+    minute of music;
+  - peak resident memory: VmHWM of /proc/PID/status just before the player is stopped
+    (it covers start-up and loading too).
+The table gives Tavro's figures and the peer's as ratios (Tavro / peer); a pair is
+measured at once so that the noise of a shared machine falls on both alike, and every
+pair is repeated (--repeat): the table shows the median of the ratios and their range.
+The X server's CPU over the same stretch is shown beside Tavro's (the peers draw
+nothing), and so is Tavro's split between its threads.
+
+Time to sound. Tavro is started again with each file on its command line and SDL's
+disk driver writing the output to a file (SDL_AUDIODRIVER=disk, SDL_DISKAUDIOFILE).
+The driver writes block after block in real time, so the script polls the file's size
+every millisecond from just before the process is spawned and notes when each size
+was first seen. The first audible frame of the capture (|L| + |R| above a small
+threshold) is found, and so is the first audible frame of the same track rendered by
+the reference decoder (openmpt123 or mpg123 writing a file). The player's time to sound
+is the moment the block holding the track's first frame was written (the capture's
+audible frame minus the track's own lead-in of silence), measured from the spawn. The
+disk driver adds no device buffer: a sound card adds its own latency on top.
+
+Targets, checked at the end (exit status 2 when one is missed):
+  - CPU while playing a module: at most 2 x openmpt123's;
+  - peak resident memory while playing: at most 40 MiB;
+  - a track given on the command line audible within 300 ms of the process start.
+
+The script installs, through apt-get (with sudo when not root), only what it runs and
+only when missing: openmpt123, mpg123, pulseaudio, pulseaudio-utils, xvfb, xdotool and
+the game-data packages with the music. The mp3 is written through libsndfile (ctypes)
+from the xm rendered by openmpt123. Python 3 standard library only.
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import json
+import os
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import wave
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+PACKAGES = ["openmpt123", "mpg123", "pulseaudio", "pulseaudio-utils", "xvfb", "xauth", "xdotool",
+            "libsndfile1"]
+# Debian's game-data packages that carry module music, by the kinds they carry.
+MUSIC_PACKAGES = ["pekka-kana-2-data", "pachi-data", "madbomber-data", "circuslinux-data"]
+MODULE_KINDS = ["xm", "it", "s3m", "mod"]
+
+RATE = 48000                  # Tavro's output rate; the disk capture is s16 stereo at this rate
+FRAME_BYTES = 4
+ONSET_THRESHOLD = 64          # |L| + |R| of a 16-bit frame that counts as sound (about -54 dBFS)
+STRIP_POINT = (10, 20)        # a point of the level strip, in window coordinates
+COMPACT_W, WIDE_W, FACE_H = 32, 136, 58
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+TARGET_CPU_RATIO = 2.0
+TARGET_HWM_MIB = 40.0
+TARGET_SOUND_MS = 300.0
+
+
+class Failure(Exception):
+    pass
+
+
+def log(*parts):
+    print(time.strftime("%H:%M:%S"), *parts, file=sys.stderr, flush=True)
+
+
+def wait_for(what, probe, timeout=20.0, interval=0.02):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+# --- packages and files -----------------------------------------------------------------
+
+def installed(package):
+    res = subprocess.run(["dpkg-query", "-W", "-f=${Status}", package], capture_output=True, text=True)
+    return res.returncode == 0 and "install ok installed" in res.stdout
+
+
+def ensure_packages(allow_install):
+    missing = [p for p in PACKAGES + MUSIC_PACKAGES if not installed(p)]
+    if not missing:
+        return
+    if not allow_install:
+        raise Failure("missing Debian packages: " + " ".join(missing))
+    log("installing:", " ".join(missing))
+    sudo = [] if os.geteuid() == 0 else ["sudo"]
+    subprocess.run(sudo + ["apt-get", "update", "-qq"], check=True)
+    subprocess.run(sudo + ["apt-get", "install", "-y", "-qq", "--no-install-recommends"] + missing, check=True,
+                   env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+
+
+def find_modules():
+    """The largest file of each module kind among the music packages' files."""
+    listed = subprocess.run(["dpkg", "-L"] + MUSIC_PACKAGES, capture_output=True, text=True).stdout.split("\n")
+    best = {}
+    for path in listed:
+        kind = path.rsplit(".", 1)[-1].lower() if "." in os.path.basename(path) else ""
+        if kind in MODULE_KINDS and os.path.isfile(path):
+            key = (os.path.getsize(path), path)
+            if kind not in best or key > best[kind]:
+                best[kind] = key
+    missing = [k for k in MODULE_KINDS if k not in best]
+    if missing:
+        raise Failure("no module of kind " + ", ".join(missing) + " in " + " ".join(MUSIC_PACKAGES))
+    return {k: best[k][1] for k in MODULE_KINDS}
+
+
+class Sndfile:
+    """The few libsndfile calls that turn a wav into an mp3."""
+
+    SFM_READ, SFM_WRITE = 0x10, 0x20
+    SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III = 0x230000, 0x0082
+
+    class Info(ctypes.Structure):
+        _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int), ("channels", ctypes.c_int),
+                    ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
+
+    def __init__(self):
+        name = ctypes.util.find_library("sndfile") or "libsndfile.so.1"
+        self.lib = ctypes.CDLL(name)
+        self.lib.sf_open.restype = ctypes.c_void_p
+        self.lib.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(Sndfile.Info)]
+        self.lib.sf_close.argtypes = [ctypes.c_void_p]
+        self.lib.sf_strerror.restype = ctypes.c_char_p
+        self.lib.sf_strerror.argtypes = [ctypes.c_void_p]
+        for fn in (self.lib.sf_readf_short, self.lib.sf_writef_short):
+            fn.restype = ctypes.c_int64
+            fn.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int64]
+
+    def to_mp3(self, wav_path, mp3_path):
+        info = Sndfile.Info()
+        src = self.lib.sf_open(wav_path.encode(), Sndfile.SFM_READ, ctypes.byref(info))
+        if not src:
+            raise Failure(f"libsndfile cannot read {wav_path}: {self.lib.sf_strerror(None).decode()}")
+        out_info = Sndfile.Info(0, info.samplerate, info.channels,
+                                Sndfile.SF_FORMAT_MPEG | Sndfile.SF_FORMAT_MPEG_LAYER_III, 0, 0)
+        dst = self.lib.sf_open(mp3_path.encode(), Sndfile.SFM_WRITE, ctypes.byref(out_info))
+        if not dst:
+            self.lib.sf_close(src)
+            raise Failure(f"libsndfile cannot write mp3: {self.lib.sf_strerror(None).decode()}")
+        frames = 4096
+        buf = (ctypes.c_short * (frames * info.channels))()
+        while True:
+            n = self.lib.sf_readf_short(src, buf, frames)
+            if n <= 0:
+                break
+            self.lib.sf_writef_short(dst, buf, n)
+        self.lib.sf_close(dst)
+        self.lib.sf_close(src)
+
+
+def wav_onset_seconds(path):
+    """Seconds of silence before the first audible frame of a 16-bit stereo wav."""
+    with wave.open(path, "rb") as w:
+        if w.getsampwidth() != 2 or w.getnchannels() != 2:
+            raise Failure(f"{path}: expected 16-bit stereo")
+        data = w.readframes(w.getnframes())
+        rate = w.getframerate()
+    frame = first_audible_frame(data)
+    if frame is None:
+        raise Failure(f"{path}: silent")
+    return frame / rate
+
+
+def first_audible_frame(data, start=0):
+    """The first frame of s16le stereo `data` at or after byte `start` whose |L| + |R|
+    exceeds the threshold."""
+    mv = memoryview(data)[: len(data) - len(data) % FRAME_BYTES].cast("h")
+    for i in range(start // 2, len(mv) - 1, 2):
+        if abs(mv[i]) + abs(mv[i + 1]) > ONSET_THRESHOLD:
+            return i // 2
+    return None
+
+
+def prepare_music(work, modules, mp3_seconds):
+    """Copies the modules into work/music, writes the mp3 and the references for time to
+    sound; gives [(label, path, peer, lead_in_seconds)]."""
+    music = os.path.join(work, "music")
+    refs = os.path.join(work, "out", "ref")
+    os.makedirs(music, exist_ok=True)
+    os.makedirs(refs, exist_ok=True)
+    tracks = []
+    for kind, src in modules.items():
+        dst = os.path.join(music, os.path.basename(src))
+        shutil.copyfile(src, dst)
+        ref = os.path.join(refs, os.path.basename(src))
+        shutil.copyfile(src, ref)
+        run_quiet(["openmpt123", "-q", "--render", "--force", "--no-float", "--samplerate", str(RATE),
+                   "--end-time", "10", "--output-type", "wav", ref])
+        tracks.append((kind, dst, "openmpt123", wav_onset_seconds(ref + ".wav")))
+    # The mp3: the xm rendered at 44100 Hz (so that Tavro resamples, as it does for most
+    # mp3 files), encoded by libsndfile.
+    xm = os.path.join(refs, "mp3-source.xm")
+    shutil.copyfile(modules["xm"], xm)
+    run_quiet(["openmpt123", "-q", "--render", "--force", "--no-float", "--samplerate", "44100",
+               "--end-time", str(mp3_seconds), "--output-type", "wav", xm])
+    mp3 = os.path.join(music, "tune.mp3")
+    Sndfile().to_mp3(xm + ".wav", mp3)
+    decoded = os.path.join(refs, "tune.mp3.wav")
+    run_quiet(["mpg123", "-q", "-w", decoded, mp3])
+    tracks.append(("mp3", mp3, "mpg123", wav_onset_seconds(decoded)))
+    return tracks
+
+
+def run_quiet(cmd, **kw):
+    res = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, timeout=300, **kw)
+    if res.returncode != 0:
+        raise Failure(f"{' '.join(cmd)}: {res.stderr.decode(errors='replace')[-2000:]}")
+    return res
+
+
+# --- processes --------------------------------------------------------------------------
+
+def cpu_ticks(pid):
+    """user + system clock ticks of a process (all its threads)."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def thread_ticks(pid):
+    """user + system clock ticks by thread name ("main" for the main thread)."""
+    out = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                text = f.read()
+        except OSError:
+            continue
+        name = "main" if tid == str(pid) else text[text.index("(") + 1:text.rindex(")")]
+        fields = text.rsplit(")", 1)[1].split()
+        out[name] = out.get(name, 0) + int(fields[11]) + int(fields[12])
+    return out
+
+
+def status_kib(pid, key):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(key + ":"):
+                return int(line.split()[1])
+    raise Failure(f"no {key} for {pid}")
+
+
+def stop(proc, timeout=5):
+    if proc is None or proc.poll() is not None:
+        return
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+class Xvfb:
+    """A display server of its own; Xvfb picks a free display and reports it."""
+
+    def __init__(self, log_path):
+        read_end, write_end = os.pipe()
+        self.log = open(log_path, "wb")
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             "-noreset", "-br"], pass_fds=(write_end,), stdout=self.log, stderr=subprocess.STDOUT)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 30
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(deadline - time.monotonic(), 0))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                self.close()
+                raise Failure("Xvfb did not report its display")
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+
+    def xdotool(self, *args):
+        res = subprocess.run(["xdotool", *map(str, args)], env=dict(os.environ, DISPLAY=self.display),
+                             capture_output=True, text=True, timeout=30)
+        return res.stdout if res.returncode == 0 else None
+
+    def close(self):
+        stop(self.proc)
+        self.log.close()
+
+
+class PulseNullSink:
+    """A PulseAudio server of its own with one null sink, reached through a socket in a
+    private runtime folder. The null sink consumes sound at the real-time rate."""
+
+    def __init__(self, root):
+        self.root = root
+        os.makedirs(os.path.join(root, "runtime"), mode=0o700, exist_ok=True)
+        os.makedirs(os.path.join(root, "home"), exist_ok=True)
+        self.socket = os.path.join(root, "runtime", "native")
+        self.env = clean_env(XDG_RUNTIME_DIR=os.path.join(root, "runtime"), HOME=os.path.join(root, "home"),
+                             PULSE_SERVER="unix:" + self.socket, PULSE_RUNTIME_PATH=os.path.join(root, "runtime"))
+        self.log = open(os.path.join(root, "pulseaudio.log"), "wb")
+        self.proc = subprocess.Popen(
+            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no",
+             "--disallow-exit", "--log-target=stderr",
+             "-L", f"module-null-sink sink_name=bench rate={RATE} channels=2",
+             "-L", f"module-native-protocol-unix socket={self.socket} auth-anonymous=1"],
+            env=self.env, stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        wait_for("the sound server", lambda: self.proc.poll() is not None or self.pactl("info") is not None, 20)
+        if self.proc.poll() is not None:
+            raise Failure("pulseaudio ended at once; see " + self.log.name)
+
+    def pactl(self, *args):
+        res = subprocess.run(["pactl", *args], env=self.env, capture_output=True, text=True, timeout=20)
+        return res.stdout if res.returncode == 0 else None
+
+    def playing_pids(self):
+        """Process ids of the clients that have a sink input now."""
+        out = self.pactl("list", "sink-inputs") or ""
+        pids = set()
+        for line in out.splitlines():
+            line = line.strip()
+            if line.startswith("application.process.id"):
+                pids.add(int(line.split("=", 1)[1].strip().strip('"')))
+        return pids
+
+    def close(self):
+        stop(self.proc)
+        self.log.close()
+
+
+def clean_env(**extra):
+    """The environment of a player: no desktop session services, a private home."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DBUS_SESSION_BUS_ADDRESS", "PULSE_SERVER",
+                                                            "SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "DISPLAY",
+                                                            "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    env.update(extra)
+    return env
+
+
+class Tavro:
+    """The program copied into a folder of its own (its settings file lives beside it),
+    started on `x` in the music folder with `track` on its command line."""
+
+    def __init__(self, exe, x, work, name, track, audio_env):
+        app = os.path.join(work, "out", name)
+        os.makedirs(app, exist_ok=True)
+        self.exe = os.path.join(app, "tavro")
+        shutil.copy2(exe, self.exe)
+        with open(os.path.join(app, "Tavro.INI"), "w") as f:
+            f.write("[Tavro]\nLoop=1\n")
+        self.x = x
+        env = dict(audio_env, DISPLAY=x.display, QT_QPA_PLATFORM="xcb")
+        self.log = open(os.path.join(app, "tavro.log"), "wb")
+        self.spawned = time.monotonic()
+        self.proc = subprocess.Popen([self.exe, track], cwd=os.path.dirname(track), env=env,
+                                     stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
+        self.window = None
+
+    def check(self):
+        if self.proc.poll() is not None:
+            raise Failure(f"Tavro ended with {self.proc.returncode}; see {self.log.name}")
+
+    def geometry(self, wid):
+        out = self.x.xdotool("getwindowgeometry", "--shell", wid) or ""
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
+
+    def find_face(self):
+        def probe():
+            self.check()
+            out = self.x.xdotool("search", "--onlyvisible", "--pid", self.proc.pid) or ""
+            for wid in map(int, out.split()):
+                if self.geometry(wid) in ((COMPACT_W, FACE_H), (WIDE_W, FACE_H)):
+                    return wid
+            return None
+        self.window = wait_for("Tavro's window", probe, 30)
+        return self.window
+
+    def widen(self):
+        wid = self.find_face()
+        if self.geometry(wid)[0] != WIDE_W:
+            self.x.xdotool("mousemove", "--window", wid, "--sync", *STRIP_POINT)
+            self.x.xdotool("click", "--repeat", 2, "--delay", 120, 1)
+            self.x.xdotool("mousemove", "--sync", 300, 200)  # no hover hint over the face
+        wait_for("the wide face", lambda: self.check() or self.geometry(wid)[0] == WIDE_W, 10)
+
+    def close(self):
+        stop(self.proc)
+        self.log.close()
+
+
+# --- measurements -----------------------------------------------------------------------
+
+def play_set(tavros, x, pulse, work, run_name, track, peer, seconds, serial):
+    """Every Tavro build of `tavros` (name -> program) and the peer playing `track`
+    through the null sink, all at once (or one after the other with `serial`); gives
+    their figures by name, the peer's as "peer"."""
+    results = {}
+
+    def start_peer():
+        log_file = open(os.path.join(work, "out", run_name + "-" + peer + ".log"), "wb")
+        if peer == "openmpt123":
+            cmd = ["openmpt123", "-q", "--batch", "--driver", "pulseaudio", "--repeat", "-1", track]
+        else:
+            cmd = ["mpg123", "-q", "-o", "pulse", "--loop", "-1", track]
+        proc = subprocess.Popen(cmd, env=pulse.env, cwd=os.path.dirname(track), stdin=subprocess.DEVNULL,
+                                stdout=log_file, stderr=subprocess.STDOUT)
+        return proc, log_file
+
+    def start_tavro(name, exe):
+        t = Tavro(exe, x, work, f"{run_name}-{name}", track, dict(pulse.env, SDL_AUDIODRIVER="pulseaudio"))
+        t.widen()
+        return t
+
+    def measure(procs, tavro_names):
+        """CPU over the same `seconds` for every process in `procs` (name -> pid)."""
+        wait_for("every player on the sink", lambda: set(procs.values()) <= pulse.playing_pids(), 30, 0.1)
+        time.sleep(1.0)  # past the first buffers
+        before = {n: cpu_ticks(p) for n, p in procs.items()}
+        threads_before = {n: thread_ticks(procs[n]) for n in tavro_names}
+        x_before = cpu_ticks(x.proc.pid)
+        t0 = time.monotonic()
+        time.sleep(seconds)
+        t1 = time.monotonic()
+        missing = set(procs.values()) - pulse.playing_pids()
+        if missing:
+            raise Failure(f"stopped playing during the measurement: pids {sorted(missing)}")
+        minutes = (t1 - t0) / 60
+        x_cpu = (cpu_ticks(x.proc.pid) - x_before) / CLK_TCK / minutes
+        for n, p in procs.items():
+            results[n] = {
+                "cpu_s_per_min": (cpu_ticks(p) - before[n]) / CLK_TCK / minutes,
+                "hwm_mib": status_kib(p, "VmHWM") / 1024,
+            }
+            if n in tavro_names:
+                after = thread_ticks(p)
+                results[n]["threads_s_per_min"] = {
+                    k: (after.get(k, 0) - threads_before[n].get(k, 0)) / CLK_TCK / minutes for k in after}
+                # The X server draws for every Tavro on the display: each is given its share.
+                results[n]["xvfb_cpu_s_per_min"] = x_cpu / len(tavro_names)
+
+    running = []
+    peer_proc = peer_log = None
+    try:
+        if serial:
+            for name, exe in tavros.items():
+                t = start_tavro(name, exe)
+                running.append(t)
+                measure({name: t.proc.pid}, [name])
+                t.close()
+                running.remove(t)
+            peer_proc, peer_log = start_peer()
+            measure({"peer": peer_proc.pid}, [])
+        else:
+            peer_proc, peer_log = start_peer()
+            procs = {"peer": peer_proc.pid}
+            for name, exe in tavros.items():
+                t = start_tavro(name, exe)
+                running.append(t)
+                procs[name] = t.proc.pid
+            measure(procs, list(tavros))
+    finally:
+        for t in running:
+            t.close()
+        stop(peer_proc)
+        if peer_log:
+            peer_log.close()
+    return results
+
+
+def time_to_sound(tavro_exe, x, work, run_name, track, lead_in, pulse_env):
+    """Milliseconds from the spawn of Tavro until the block holding the track's first
+    frame was written by SDL's disk driver."""
+    capture = os.path.join(work, "out", run_name + ".raw")
+    if os.path.exists(capture):
+        os.remove(capture)
+    env = dict(pulse_env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=capture)
+    env.pop("PULSE_SERVER", None)
+    seen = []  # (seconds since spawn, size)
+    done = threading.Event()
+    tavro = None
+
+    def poll(spawned):
+        last = -1
+        while not done.is_set():
+            try:
+                size = os.stat(capture).st_size
+            except OSError:
+                size = -1
+            if size != last:
+                seen.append((time.monotonic() - spawned, size))
+                last = size
+            time.sleep(0.001)
+
+    try:
+        spawned = time.monotonic()
+        poller = threading.Thread(target=poll, args=(spawned,))
+        poller.start()
+        tavro = Tavro(tavro_exe, x, work, run_name, track, env)
+        spawned_late = tavro.spawned - spawned  # the poller's clock starts a little earlier
+        need = int((lead_in + 1.0) * RATE) * FRAME_BYTES
+        wait_for("the captured sound", lambda: tavro.check() or (seen and seen[-1][1] >= need), 20, 0.01)
+    finally:
+        done.set()
+        if tavro:
+            tavro.close()
+    poller.join()
+    with open(capture, "rb") as f:
+        data = f.read()
+    frame = first_audible_frame(data)
+    if frame is None:
+        raise Failure(f"{run_name}: the capture is silent")
+    first_track_frame = max(frame - int(round(lead_in * RATE)), 0)
+    offset = (first_track_frame + 1) * FRAME_BYTES
+    written = next(t for t, size in seen if size >= offset)
+    opened = next((t for t, size in seen if size >= 0), written)
+    return {"ms": (written - spawned_late) * 1000, "device_open_ms": (opened - spawned_late) * 1000,
+            "silence_before_ms": first_track_frame / RATE * 1000}
+
+
+# --- the report -------------------------------------------------------------------------
+
+def spread(values):
+    return statistics.median(values), min(values), max(values)
+
+
+def fmt_ratio(values):
+    med, lo, hi = spread(values)
+    return f"{med:5.2f} ({lo:.2f}-{hi:.2f})" if len(values) > 1 else f"{med:5.2f}"
+
+
+def report(tracks, tavros, plays, sounds, args):
+    """The tables; gives them as text and the list of missed targets (of the first
+    Tavro build, the one under test)."""
+    lines = []
+    say = lines.append
+    main_name = next(iter(tavros))
+    say(f"Tavro against its peers: {args.seconds:g} s of each file, {args.repeat} run(s) of each set"
+        f" ({'one after the other' if args.serial else 'all at once'}); medians, (range) over the runs")
+    say("")
+    header = (f"{'file':5} {'build':10} {'peer':10} {'CPU s/min':>9} {'peer':>6} {'ratio':>17}   "
+              f"{'HWM MiB':>7} {'peer':>6} {'ratio':>17}   {'X s/min':>7}")
+    say(header)
+    say("-" * len(header))
+    failures = []
+    for label, _, peer, _ in tracks:
+        runs = plays[label]
+        if not runs:
+            continue
+        p_cpu = [r["peer"]["cpu_s_per_min"] for r in runs]
+        p_hwm = [r["peer"]["hwm_mib"] for r in runs]
+        for name in tavros:
+            t_cpu = [r[name]["cpu_s_per_min"] for r in runs]
+            t_hwm = [r[name]["hwm_mib"] for r in runs]
+            x_cpu = [r[name]["xvfb_cpu_s_per_min"] for r in runs]
+            cpu_ratio = [a / b if b > 0 else float("inf") for a, b in zip(t_cpu, p_cpu)]
+            hwm_ratio = [a / b for a, b in zip(t_hwm, p_hwm)]
+            say(f"{label:5} {name:10} {peer:10} {statistics.median(t_cpu):9.2f} {statistics.median(p_cpu):6.2f} "
+                f"{fmt_ratio(cpu_ratio):>17}   {max(t_hwm):7.1f} {max(p_hwm):6.1f} {fmt_ratio(hwm_ratio):>17}   "
+                f"{statistics.median(x_cpu):7.2f}")
+            if name != main_name:
+                continue
+            if peer == "openmpt123" and statistics.median(cpu_ratio) > TARGET_CPU_RATIO:
+                failures.append(f"{label}: CPU {statistics.median(cpu_ratio):.2f} x openmpt123"
+                                f" (target {TARGET_CPU_RATIO:g})")
+            if max(t_hwm) > TARGET_HWM_MIB:
+                failures.append(f"{label}: peak resident {max(t_hwm):.1f} MiB (target {TARGET_HWM_MIB:g})")
+    say("")
+    say("Tavro's CPU by thread, s/min (median over every run of every file):")
+    for name in tavros:
+        per_thread = {}
+        for runs in plays.values():
+            for r in runs:
+                for thread, v in r[name]["threads_s_per_min"].items():
+                    per_thread.setdefault(thread, []).append(v)
+        shown = [(t, statistics.median(v)) for t, v in per_thread.items() if statistics.median(v) >= 0.005]
+        say(f"  {name:10} " + ", ".join(f"{t} {v:.2f}" for t, v in sorted(shown, key=lambda tv: -tv[1])))
+    if any(sounds[label] for label, _, _, _ in tracks):
+        say("")
+        say("Time to sound with the track on the command line (SDL disk driver), ms from the spawn:")
+        say(f"{'file':5} {'build':10} {'median':>7} {'max':>7} {'device open':>12} {'silence written':>16}")
+        for label, _, _, _ in tracks:
+            for name in tavros:
+                runs = [s for s in sounds[label] if s["build"] == name]
+                if not runs:
+                    continue
+                ms = [s["ms"] for s in runs]
+                say(f"{label:5} {name:10} {statistics.median(ms):7.0f} {max(ms):7.0f} "
+                    f"{statistics.median(s['device_open_ms'] for s in runs):12.0f} "
+                    f"{statistics.median(s['silence_before_ms'] for s in runs):16.0f}")
+                if name == main_name and statistics.median(ms) > TARGET_SOUND_MS:
+                    failures.append(f"{label}: audible after {statistics.median(ms):.0f} ms"
+                                    f" (target {TARGET_SOUND_MS:g})")
+    checked = []
+    if any(plays[label] for label, _, _, _ in tracks):
+        if any(plays[label] for label, _, peer, _ in tracks if peer == "openmpt123"):
+            checked.append(f"CPU <= {TARGET_CPU_RATIO:g} x openmpt123")
+        checked.append(f"peak resident <= {TARGET_HWM_MIB:g} MiB")
+    if any(sounds[label] for label, _, _, _ in tracks):
+        checked.append(f"sound within {TARGET_SOUND_MS:g} ms")
+    say("")
+    if failures:
+        say(f"Targets missed ({main_name}):")
+        for f in failures:
+            say("  " + f)
+    elif checked:
+        say(f"Targets met ({main_name}): " + ", ".join(checked) + ".")
+    return "\n".join(lines), failures
+
+
+def program_of(build):
+    build = build if os.path.isabs(build) else os.path.join(REPO, build)
+    exe = os.path.join(build, "app", "tavro")
+    if not os.access(exe, os.X_OK):
+        raise Failure(f"no program at {exe}: build it first")
+    return exe
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default="build-speed", help="build folder (relative to the repository or absolute)")
+    parser.add_argument("--also", action="append", default=[], metavar="NAME=BUILD",
+                        help="another build of Tavro to measure in the same runs, e.g. before=build-old")
+    parser.add_argument("--seconds", type=float, default=45, help="seconds of play measured per run (default 45)")
+    parser.add_argument("--repeat", type=int, default=2, help="runs of each set of players (default 2)")
+    parser.add_argument("--sound-runs", type=int, default=3, help="time-to-sound runs per file and build (default 3)")
+    parser.add_argument("--quick", action="store_true", help="10 s per run, one run of each set, 2 sound runs")
+    parser.add_argument("--serial", action="store_true", help="play the players one after the other")
+    parser.add_argument("--only", help="comma-separated files to play (xm,it,s3m,mod,mp3)")
+    parser.add_argument("--work", help="work folder (kept); default a temporary one, removed at the end")
+    parser.add_argument("--json", help="also write the raw figures to this file")
+    parser.add_argument("--no-install", action="store_true", help="fail instead of installing missing packages")
+    args = parser.parse_args()
+    if args.quick:
+        args.seconds, args.repeat, args.sound_runs = 10, 1, 2
+
+    tavros = {"tavro": program_of(args.build)}
+    for item in args.also:
+        name, _, build = item.partition("=")
+        if not name or not build or name in tavros or name == "peer":
+            raise Failure(f"--also {item}: give NAME=BUILD with a new name")
+        tavros[name] = program_of(build)
+    ensure_packages(not args.no_install)
+    modules = find_modules()
+
+    work = os.path.abspath(args.work) if args.work else tempfile.mkdtemp(prefix="tavro-peers-")
+    os.makedirs(os.path.join(work, "out"), exist_ok=True)
+    x = pulse = None
+    try:
+        log("work folder", work)
+        tracks = prepare_music(work, modules, int(args.seconds + 40))
+        if args.only:
+            wanted = args.only.split(",")
+            tracks = [t for t in tracks if t[0] in wanted]
+        for label, path, peer, lead in tracks:
+            log(f"{label}: {path} (peer {peer}, lead-in {lead * 1000:.0f} ms)")
+        x = Xvfb(os.path.join(work, "out", "xvfb.log"))
+        pulse = PulseNullSink(os.path.join(work, "out", "pulse"))
+        plays = {t[0]: [] for t in tracks}
+        sounds = {t[0]: [] for t in tracks}
+        for rep in range(args.repeat):
+            for label, path, peer, _ in tracks:
+                log(f"run {rep + 1}/{args.repeat}: {label}, {', '.join(tavros)} and {peer}")
+                r = play_set(tavros, x, pulse, work, f"play-{label}-{rep}", path, peer, args.seconds, args.serial)
+                log("  " + "; ".join(f"{n} {v['cpu_s_per_min']:.2f} s/min, {v['hwm_mib']:.1f} MiB"
+                                     for n, v in r.items()))
+                plays[label].append(r)
+        for rep in range(args.sound_runs):
+            for label, path, _, lead in tracks:
+                for name, exe in tavros.items():
+                    s = time_to_sound(exe, x, work, f"sound-{label}-{name}-{rep}", path, lead, pulse.env)
+                    s["build"] = name
+                    log(f"time to sound, {label}, {name}: {s['ms']:.0f} ms"
+                        f" (device open at {s['device_open_ms']:.0f} ms)")
+                    sounds[label].append(s)
+        text, failures = report(tracks, tavros, plays, sounds, args)
+        print(text)
+        if args.json:
+            with open(args.json, "w") as f:
+                json.dump({"tracks": tracks, "builds": tavros, "plays": plays, "sounds": sounds}, f, indent=1)
+        return 2 if failures else 0
+    finally:
+        if pulse:
+            pulse.close()
+        if x:
+            x.close()
+        if not args.work:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except Failure as e:
+        print("compare.py:", e, file=sys.stderr)
+        sys.exit(1)
