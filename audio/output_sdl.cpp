@@ -14,6 +14,9 @@ void SDLCALL Callback(void* user, Uint8* stream, int len) {
 }  // namespace
 
 std::unique_ptr<SdlOutput> SdlOutput::Open(int device, int rate, Engine* engine) {
+  // SDL only plays sound here: SIGINT and SIGTERM stay the program's own, so that the
+  // player ends when it is told to.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) Fail(AUDIO_ERR_NO_DEVICE);
   const char* name = nullptr;  // the default device
   if (device >= 1) {
