@@ -32,6 +32,10 @@ class TavroApplication final : public QApplication {
 int main(int argc, char* argv[]) {
   // The player places its own windows, which Wayland does not allow: run on X11.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  // The face is 136 x 58 pixels, repainted 40 times a second: sending those few bytes
+  // costs less than a shared-memory transfer, which waits for the X server to finish
+  // reading before every paint.
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   TavroApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavro"));
   app.setQuitOnLastWindowClosed(false);

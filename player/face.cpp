@@ -1,9 +1,11 @@
 // The face compositor: composes the whole face in FaceBuffer from the active skin sheet
-// and the player state, then puts it on the window in one synchronous transfer.
+// and the player state, then puts what changed on the window in one synchronous
+// transfer, the level strip's new meter with it.
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <algorithm>
 #include <optional>
 
 #include "browser/plist.h"
@@ -29,6 +31,25 @@ bool SmallFonts() {
   }
   if (!installed.has_value()) installed = util::PixelFont::SmallFontsInstalled();
   return *installed;
+}
+
+// The smallest rectangle holding every pixel in which `now` differs from `before`; all of
+// `now` when `before` is of another size or format.
+QRect ChangedRect(const QImage& now, const QImage& before) {
+  if (before.size() != now.size() || before.format() != now.format()) return now.rect();
+  if (now.depth() != 32) return now == before ? QRect() : now.rect();
+  QRect changed;
+  for (int y = 0; y < now.height(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+    if (std::equal(a, a + now.width(), b)) continue;
+    int left = 0;
+    int right = now.width() - 1;
+    while (a[left] == b[left]) ++left;
+    while (a[right] == b[right]) --right;
+    changed |= QRect(left, y, right - left + 1, 1);
+  }
+  return changed;
 }
 
 void Copy(QImage& face, const QImage& sheet, const SheetCopy& c) {
@@ -97,6 +118,17 @@ void TD::FormPaint() {
 
   if (height() > kFaceHeight) Copy(face, sheet, kExpandLit);
 
-  // One synchronous transfer: paintEvent puts the finished buffer on the window.
-  repaint();
+  // One synchronous transfer of what changed since the last one: the changed part of the
+  // face, and the level strip when PBPaint drew a new meter (the strip paints itself, so
+  // it is marked for painting first and goes out with this transfer). paintEvent puts the
+  // finished buffer on the window. Most ticks change only the meter, or nothing.
+  QRegion changed(ChangedRect(face, ShownFace));
+  if (S.MeterBuffer != ShownMeter) {
+    PB->update();
+    changed += Panel2->geometry();
+  }
+  ShownFace = face;
+  ShownMeter = S.MeterBuffer;
+  changed &= rect();
+  if (!changed.isEmpty()) repaint(changed);
 }

@@ -95,7 +95,8 @@ void TD::PBPaint() {
     util::BrushCopy(S.MeterBuffer, kSeparator + 1, 0, S.DarkBars, kSeparator + 1, 0, kColumnWidth,
                     kMeterHeight - lit.right, kMeterBrush);
   }
-  PB->repaint();
+  // No transfer of its own: FormPaint, which the tick runs next, sends the new meter to
+  // the window together with the face, in one transfer rather than two.
 }
 
 void TD::FondoNeggr(QAction* sender) {

@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "player/tray.h"
@@ -112,10 +113,17 @@ TD::~TD() {
   if (D == this) D = nullptr;
 }
 
-void TD::paintEvent(QPaintEvent*) {
+void TD::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(rect(), palette().window());
-  if (!S.FaceBuffer.isNull()) painter.drawImage(0, 0, S.FaceBuffer);
+  // The region leaves out the level strip, a child of its own; drawn in one go, the face
+  // would be split around that hole into more spans than Qt blends on one thread, and
+  // Qt would hand the tiny copy to its thread pool on every paint. Rectangle by
+  // rectangle each copy is a plain one.
+  for (const QRect& r : event->region()) {
+    const QRect inFace = r & S.FaceBuffer.rect();
+    if (inFace != r) painter.fillRect(r, palette().window());
+    if (!inFace.isEmpty()) painter.drawImage(inFace.topLeft(), S.FaceBuffer, inFace);
+  }
 }
 
 void TD::showEvent(QShowEvent* event) {

@@ -164,6 +164,10 @@ class TD : public QWidget {
   QTimer FastT;
   tavro::player::TrayIcon* Tray = nullptr;
   OpenDialog OpenD;
+  // FaceBuffer and MeterBuffer as the window last received them: a paint sends only what
+  // changed since.
+  QImage ShownFace;
+  QImage ShownMeter;
 
   // The popup menu and its items, named as the items of the menu.
   QMenu* TrayMenu = nullptr;
