@@ -3,6 +3,7 @@
 use for the same files.
 
     python3 bench/peers/compare.py --build build-speed [--seconds 45] [--repeat 2] [--quick]
+                                   [--also before=OTHER-BUILD ...] [--only xm,mp3] [--json FILE]
 
 For one tracker module of each of xm, it, s3m and mod (the largest of each kind in
 Debian's game-data packages) and for an mp3 made from the xm, the script plays the
@@ -23,7 +24,13 @@ The table gives Tavro's figures and the peer's as ratios (Tavro / peer); a pair 
 measured at once so that the noise of a shared machine falls on both alike, and every
 pair is repeated (--repeat): the table shows the median of the ratios and their range.
 The X server's CPU over the same stretch is shown beside Tavro's (the peers draw
-nothing), and so is Tavro's split between its threads.
+nothing; with several Tavro builds on the display each is given an equal share), and
+so is Tavro's split between its threads ("main" is the GUI thread, SDLAudioP2 SDL's
+audio thread that mixes and renders modules, "tavro" the stream decoder).
+
+--also NAME=BUILD adds another build of Tavro to the same runs (all play at once), so a
+change is measured before and after side by side; the targets are checked for the
+--build one. --serial plays the players one after the other instead.
 
 Time to sound. Tavro is started again with each file on its command line and SDL's
 disk driver writing the output to a file (SDL_AUDIODRIVER=disk, SDL_DISKAUDIOFILE).
@@ -39,7 +46,8 @@ disk driver adds no device buffer: a sound card adds its own latency on top.
 Targets, checked at the end (exit status 2 when one is missed):
   - CPU while playing a module: at most 2 x openmpt123's;
   - peak resident memory while playing: at most 40 MiB;
-  - a track given on the command line audible within 300 ms of the process start.
+  - a track given on the command line audible within 300 ms of the process start
+    (median of the runs).
 
 The script installs, through apt-get (with sudo when not root), only what it runs and
 only when missing: openmpt123, mpg123, pulseaudio, pulseaudio-utils, xvfb, xdotool and
@@ -65,7 +73,7 @@ import wave
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-PACKAGES = ["openmpt123", "mpg123", "pulseaudio", "pulseaudio-utils", "xvfb", "xauth", "xdotool",
+PACKAGES = ["openmpt123", "mpg123", "pulseaudio", "pulseaudio-utils", "xvfb", "xdotool",
             "libsndfile1"]
 # Debian's game-data packages that carry module music, by the kinds they carry.
 MUSIC_PACKAGES = ["pekka-kana-2-data", "pachi-data", "madbomber-data", "circuslinux-data"]
@@ -658,7 +666,7 @@ def main():
     parser.add_argument("--quick", action="store_true", help="10 s per run, one run of each set, 2 sound runs")
     parser.add_argument("--serial", action="store_true", help="play the players one after the other")
     parser.add_argument("--only", help="comma-separated files to play (xm,it,s3m,mod,mp3)")
-    parser.add_argument("--work", help="work folder (kept); default a temporary one, removed at the end")
+    parser.add_argument("--work", help="work folder (kept); default a temporary one under /var/tmp, removed at the end")
     parser.add_argument("--json", help="also write the raw figures to this file")
     parser.add_argument("--no-install", action="store_true", help="fail instead of installing missing packages")
     args = parser.parse_args()
@@ -674,7 +682,10 @@ def main():
     ensure_packages(not args.no_install)
     modules = find_modules()
 
-    work = os.path.abspath(args.work) if args.work else tempfile.mkdtemp(prefix="tavro-peers-")
+    # Not under /tmp: Tavro's hidden file browser watches the folders above the music,
+    # and a shared /tmp that other programs keep writing to would be measured with it.
+    quiet = "/var/tmp" if os.access("/var/tmp", os.W_OK) else None
+    work = os.path.abspath(args.work) if args.work else tempfile.mkdtemp(prefix="tavro-peers-", dir=quiet)
     os.makedirs(os.path.join(work, "out"), exist_ok=True)
     x = pulse = None
     try:
