@@ -30,7 +30,9 @@ std::unique_ptr<SdlOutput> SdlOutput::Open(int device, int rate, Engine* engine)
   want.freq = rate;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
-  want.samples = Uint16(kBlockFrames);
+  // Two mixing blocks per device buffer: the device thread wakes half as often (its
+  // wake-ups cost more than the mixing), for about 21 ms more latency.
+  want.samples = Uint16(2 * kBlockFrames);
   want.callback = Callback;
   want.userdata = engine;
   SDL_AudioSpec have{};
