@@ -1,7 +1,7 @@
 // The playlist browser: the drive box lists the mounted volumes, the directory list
 // shows the chosen volume's tree and the file list the audio files of the chosen
 // directory. The window is only ever hidden, so what the user chose stays while the
-// program runs.
+// program runs; what the folders hold is read only while it is shown.
 #include "browser/plist.h"
 
 #include <QCloseEvent>
@@ -12,6 +12,7 @@
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QListView>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -177,34 +178,17 @@ TDList::TDList(QWidget* parent) : QWidget(parent) {
   layout->addWidget(Splitter1, 1);
   layout->addWidget(Panel1);
 
-  dirModel_ = new QFileSystemModel(this);
-  dirModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-  dirModel_->setReadOnly(true);
-  dirBranch_ = new DirBranchModel(this);
-  dirBranch_->setSourceModel(dirModel_);
-  DLB->setModel(dirBranch_);
   DLB->setHeaderHidden(true);
-  for (int column = 1; column < dirModel_->columnCount(); ++column) DLB->hideColumn(column);
   // A narrow panel and deep trees: small steps, and whole names that scroll sideways.
   DLB->setIndentation(12);
   DLB->header()->setStretchLastSection(false);
-  DLB->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   DLB->setItemDelegate(new b::RowDelegate(b::kDirItemHeight, true, this));
   DLB->setUniformRowHeights(true);
-
-  fileModel_ = new QFileSystemModel(this);
-  fileModel_->setFilter(QDir::Files | QDir::NoDotAndDotDot);
-  fileModel_->setNameFilters(AudioMask());
-  fileModel_->setNameFilterDisables(false);
-  fileModel_->setReadOnly(true);
-  FLB->setModel(fileModel_);
   FLB->setItemDelegate(new b::RowDelegate(b::kFileItemHeight, false, this));
   FLB->setUniformItemSizes(true);
   FLB->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
   connect(DCB, &QComboBox::activated, this, &TDList::DCBChange);
-  connect(DLB->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) { DLBChange(current); });
   connect(FLB, &QListView::doubleClicked, this, &TDList::FLBDblClick);
   connect(Closeb, &QToolButton::clicked, this, &TDList::ClosebClick);
 
@@ -227,7 +211,7 @@ void TDList::FormCreate() {
 void TDList::ClosebClick() { emit CloseClicked(); }
 
 void TDList::FLBDblClick(const QModelIndex& index) {
-  if (!index.isValid() || fileModel_->isDir(index)) return;
+  if (!index.isValid() || fileModel_ == nullptr || index.model() != fileModel_ || fileModel_->isDir(index)) return;
   emit FileChosen(QDir(dir_).filePath(fileModel_->fileName(index)));
 }
 
@@ -238,14 +222,9 @@ bool TDList::SetDirectory(const QString& dir) {
   if (root.isEmpty() || (root != path && !tavro::browser::IsInside(path, root))) root = QStringLiteral("/");
   if (DriveItem(root) < 0) DCB->addItem(root, root);
   DCB->setCurrentIndex(DriveItem(root));
-  if (root != drive_) ShowDrive(root);
-  const QModelIndex item = dirBranch_->mapFromSource(dirModel_->index(path));
-  if (item.isValid()) {
-    for (QModelIndex up = item.parent(); up.isValid(); up = up.parent()) DLB->expand(up);
-    DLB->setCurrentIndex(item);
-    DLB->scrollTo(item);
-  }
-  ShowFiles(path);
+  drive_ = root;
+  dir_ = path;
+  if (fileModel_ != nullptr) ShowDirectory();
   return true;
 }
 
@@ -265,12 +244,15 @@ void TDList::RefreshDrives() {
 }
 
 QString TDList::FileAt(int row) const {
+  if (fileModel_ == nullptr) return {};
   const QModelIndex index = fileModel_->index(row, 0, FLB->rootIndex());
   if (!index.isValid()) return {};
   return QDir(dir_).filePath(fileModel_->fileName(index));
 }
 
-int TDList::FileCount() const { return FLB->rootIndex().isValid() ? fileModel_->rowCount(FLB->rootIndex()) : 0; }
+int TDList::FileCount() const {
+  return fileModel_ != nullptr && FLB->rootIndex().isValid() ? fileModel_->rowCount(FLB->rootIndex()) : 0;
+}
 
 void TDList::closeEvent(QCloseEvent* event) {
   if (quitting_ || QCoreApplication::closingDown()) {
@@ -289,6 +271,73 @@ void TDList::showEvent(QShowEvent* event) {
     while (!up.isEmpty() && !QFileInfo(up).isDir() && up != u'/') up = QFileInfo(up).path();
     if (!SetDirectory(up)) SetDirectory(QDir::rootPath());
   }
+  BuildModels();
+}
+
+void TDList::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  DropModels();
+}
+
+// The file system models live only while the window is shown: each holds a thread that
+// reads directories and a watch on every directory it has listed, which a hidden window
+// has no use for, and a window shown again lists what the folders hold now.
+void TDList::BuildModels() {
+  if (fileModel_ != nullptr) return;
+  dirModel_ = new QFileSystemModel(this);
+  dirModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+  dirModel_->setReadOnly(true);
+  dirBranch_ = new DirBranchModel(this);
+  dirBranch_->setSourceModel(dirModel_);
+  QItemSelectionModel* oldDirs = DLB->selectionModel();
+  DLB->setModel(dirBranch_);
+  delete oldDirs;
+  for (int column = 1; column < dirModel_->columnCount(); ++column) DLB->hideColumn(column);
+  DLB->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  connect(DLB->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) { DLBChange(current); });
+
+  fileModel_ = new QFileSystemModel(this);
+  fileModel_->setFilter(QDir::Files | QDir::NoDotAndDotDot);
+  fileModel_->setNameFilters(AudioMask());
+  fileModel_->setNameFilterDisables(false);
+  fileModel_->setReadOnly(true);
+  QItemSelectionModel* oldFiles = FLB->selectionModel();
+  FLB->setModel(fileModel_);
+  delete oldFiles;
+  // The file that was current when the window was hidden is current again once its
+  // directory has been read.
+  connect(fileModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+    if (keptFile_.isEmpty() || loaded != dir_) return;
+    const QModelIndex index = fileModel_->index(QDir(dir_).filePath(keptFile_));
+    keptFile_.clear();
+    if (index.isValid() && index.parent() == FLB->rootIndex()) {
+      FLB->setCurrentIndex(index);
+      FLB->scrollTo(index);
+    }
+  });
+  shownDrive_.clear();
+  if (!dir_.isEmpty()) ShowDirectory();
+}
+
+void TDList::DropModels() {
+  if (fileModel_ == nullptr) return;
+  const QModelIndex current = FLB->currentIndex();
+  keptFile_ = current.isValid() ? fileModel_->fileName(current) : QString();
+  // The views fall back to an empty model of their own; the selection models that
+  // served the dropped ones go with them.
+  QItemSelectionModel* dirs = DLB->selectionModel();
+  DLB->setModel(nullptr);
+  delete dirs;
+  QItemSelectionModel* files = FLB->selectionModel();
+  FLB->setModel(nullptr);
+  delete files;
+  delete dirBranch_;
+  delete dirModel_;
+  delete fileModel_;
+  dirBranch_ = nullptr;
+  dirModel_ = nullptr;
+  fileModel_ = nullptr;
 }
 
 bool TDList::eventFilter(QObject* watched, QEvent* event) {
@@ -307,16 +356,25 @@ void TDList::DCBChange(int index) {
 }
 
 void TDList::DLBChange(const QModelIndex& current) {
-  if (!current.isValid()) return;
+  if (!current.isValid() || dirModel_ == nullptr) return;
   const QString path = dirModel_->filePath(dirBranch_->mapToSource(current));
   if (path != dir_ && QFileInfo(path).isDir()) ShowFiles(path);
 }
 
-void TDList::ShowDrive(const QString& root) {
-  drive_ = root;
-  dirModel_->setRootPath(root);
-  dirBranch_->SetDrive(root);
-  DLB->setRootIndex(dirBranch_->mapFromSource(dirModel_->index(root).parent()));
+void TDList::ShowDirectory() {
+  if (drive_ != shownDrive_) {
+    shownDrive_ = drive_;
+    dirModel_->setRootPath(drive_);
+    dirBranch_->SetDrive(drive_);
+    DLB->setRootIndex(dirBranch_->mapFromSource(dirModel_->index(drive_).parent()));
+  }
+  const QModelIndex item = dirBranch_->mapFromSource(dirModel_->index(dir_));
+  if (item.isValid()) {
+    for (QModelIndex up = item.parent(); up.isValid(); up = up.parent()) DLB->expand(up);
+    DLB->setCurrentIndex(item);
+    DLB->scrollTo(item);
+  }
+  ShowFiles(dir_);
 }
 
 void TDList::ShowFiles(const QString& dir) {

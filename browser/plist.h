@@ -46,7 +46,7 @@ class TDList : public QWidget {
   void RefreshDrives();
   // The full path of the file at `row` of FLB; empty past the end.
   QString FileAt(int row) const;
-  // The number of files FLB lists now.
+  // The number of files FLB lists now; none while the window is hidden.
   int FileCount() const;
 
   // The controls, named as on the form.
@@ -68,12 +68,16 @@ class TDList : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void DCBChange(int index);
   void DLBChange(const QModelIndex& current);
-  void ShowDrive(const QString& root);
+  void BuildModels();
+  void DropModels();
+  // Shows drive_, its branch down to dir_ and dir_'s files in the models.
+  void ShowDirectory();
   void ShowFiles(const QString& dir);
   int DriveItem(const QString& root) const;
 
@@ -81,7 +85,9 @@ class TDList : public QWidget {
   tavro::browser::DirBranchModel* dirBranch_ = nullptr;
   QFileSystemModel* fileModel_ = nullptr;
   QString drive_;
+  QString shownDrive_;  // the drive the directory model is rooted at
   QString dir_;
+  QString keptFile_;  // FLB's current file when the window was hidden
   bool quitting_ = false;
 };
 

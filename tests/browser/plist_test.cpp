@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QListView>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -128,6 +129,7 @@ TEST_F(BrowserTest, MaskListsAudioFilesWhateverTheirCase) {
     Touch(Path(QString::fromLatin1(name)));
   }
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.xm")));
+  list.show();
   ASSERT_TRUE(list.SetDirectory(dir.path()));
   EXPECT_EQ(list.Directory(), Canonical());
   EXPECT_TRUE(ListsExactly(list, {"MUSIC.XM", "song.mod", "Mixed.Mp3", "a.it", "b.S3M", "c.mtm", "d.mo3", "e.WAV",
@@ -156,6 +158,7 @@ TEST_F(BrowserTest, DoubleClickGivesTheFullPath) {
 TEST_F(BrowserTest, DriveBoxAndDirectoryListFollowTheDirectory) {
   ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sub/deeper")));
   Touch(Path(QStringLiteral("sub/one.mod")));
+  list.show();
   ASSERT_TRUE(list.SetDirectory(dir.path()));
   const QString root = QStorageInfo(Canonical()).rootPath();
   EXPECT_EQ(list.Drive(), root);
@@ -199,11 +202,42 @@ TEST_F(BrowserTest, ChoicesPersistWhileHidden) {
   EXPECT_EQ(list.Drive(), QStorageInfo(Canonical()).rootPath());
 }
 
+TEST_F(BrowserTest, ReadsTheFoldersOnlyWhileShown) {
+  Touch(Path(QStringLiteral("first.xm")));
+  Touch(Path(QStringLiteral("second.mod")));
+  // Hidden, it takes the directory but holds no model, no reader thread, no watch.
+  ASSERT_TRUE(list.SetDirectory(dir.path()));
+  EXPECT_EQ(list.Directory(), Canonical());
+  EXPECT_TRUE(list.findChildren<QFileSystemModel*>().isEmpty());
+  EXPECT_EQ(list.FileCount(), 0);
+
+  list.show();
+  ASSERT_TRUE(ListsExactly(list, {"first.xm", "second.mod"}));
+  EXPECT_EQ(list.findChildren<QFileSystemModel*>().size(), 2);
+  int second = 0;
+  while (QFileInfo(list.FileAt(second)).fileName() != QStringLiteral("second.mod")) ++second;
+  list.FLB->setCurrentIndex(list.FLB->model()->index(second, 0, list.FLB->rootIndex()));
+
+  // What changed while it was hidden shows when it is shown again, and the current file
+  // is current again.
+  list.hide();
+  EXPECT_TRUE(list.findChildren<QFileSystemModel*>().isEmpty());
+  Touch(Path(QStringLiteral("third.it")));
+  ASSERT_TRUE(QFile::remove(Path(QStringLiteral("first.xm"))));
+  list.show();
+  EXPECT_TRUE(ListsExactly(list, {"second.mod", "third.it"}));
+  EXPECT_TRUE(WaitFor([&] {
+    return list.FLB->currentIndex().data().toString() == QStringLiteral("second.mod");
+  }));
+  EXPECT_EQ(list.Directory(), Canonical());
+}
+
 TEST_F(BrowserTest, AwkwardNamesAndFoldersDoNotBreakIt) {
   // Spaces, non-ASCII letters and a line break in names.
   const QStringList names = {QStringLiteral("with space.mod"), QStringLiteral("ñandú ü.xm"),
                              QStringLiteral("two\nlines.it")};
   for (const QString& name : names) Touch(Path(name));
+  list.show();
   ASSERT_TRUE(list.SetDirectory(dir.path()));
   EXPECT_TRUE(ListsExactly(list, names));
 
