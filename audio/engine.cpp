@@ -15,8 +15,10 @@ namespace {
 constexpr DWORD kKnownMusicFlags = MUSIC_FLAG_RAMP | MUSIC_FLAG_SURROUND | MUSIC_FLAG_CALCLEN;
 constexpr DWORD kMinRate = 8000;
 constexpr DWORD kMaxRate = 192000;
-// How often the decoder looks at the rings of playing streams.
-constexpr auto kDecoderPoll = std::chrono::milliseconds(5);
+// How often the decoder looks at the rings of playing streams. A ring holds about 250 ms
+// and the device takes two blocks (about 43 ms) at a time, so a look every 40 ms keeps
+// well ahead of it; plays, seeks and flushes wake the decoder at once.
+constexpr auto kDecoderPoll = std::chrono::milliseconds(40);
 
 // The whole file at `path`, refused before reading when larger than `cap`.
 std::vector<std::byte> ReadWholeFile(const std::string& path, std::uintmax_t cap) {

@@ -56,24 +56,42 @@ const std::string& ModulePath() {
 // The least CPU time of the repetitions: the machine's other load only ever adds time.
 double Min(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
-// A 20-second stereo mp3 at `rate` Hz, written once.
+class NullBuffer final : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c; }
+};
+
+// A 20-second stereo mp3 at `rate` Hz of the benchmark's module music rendered by
+// libopenmpt and encoded by libsndfile, written once. Music rather than a plain tone:
+// the decoder's work grows with what the frames carry, and a tone's frames carry
+// almost nothing, which would make the decode look several times cheaper than it is
+// for real files.
 const std::string& Mp3Path(int rate) {
   static std::map<int, std::string> paths;
   auto it = paths.find(rate);
   if (it == paths.end()) {
     const std::string path = (WorkDir() / ("bench" + std::to_string(rate) + ".mp3")).string();
-    it = paths
-             .emplace(rate, tavro::fixtures::WriteTone(path, rate, 2, 20.0, 0.5,
-                                                       SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III))
-             .first;
+    NullBuffer sink;
+    std::ostream log(&sink);
+    openmpt::module m(tavro::fixtures::ReadBytes(ModulePath()), log);
+    m.set_repeat_count(-1);
+    const std::size_t frames = std::size_t(rate) * 20;
+    std::vector<float> pcm(frames * 2);
+    m.read_interleaved_stereo(rate, frames, pcm.data());
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (f == nullptr || sf_writef_float(f, pcm.data(), sf_count_t(frames)) != sf_count_t(frames)) {
+      std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), sf_strerror(f));
+      std::exit(1);
+    }
+    sf_close(f);
+    it = paths.emplace(rate, path).first;
   }
   return it->second;
 }
-
-class NullBuffer final : public std::streambuf {
- protected:
-  int overflow(int c) override { return c; }
-};
 
 void BM_ModuleBareLibopenmpt(benchmark::State& state) {
   const std::vector<std::uint8_t> bytes = tavro::fixtures::ReadBytes(ModulePath());
@@ -125,8 +143,10 @@ void BM_Mp3BareLibsndfile(benchmark::State& state) {
   sf_close(f);
 }
 
-// Decoding and resampling to 48000 Hz with libsoxr as the layer configures it (HQ,
-// planes), without the layer: what the layer's own work is measured against.
+// Decoding and resampling to 48000 Hz with libsoxr configured as the layer configures it
+// (planes, the recipe of the second argument: HQ is the layer's), without the layer:
+// what the layer's own work is measured against, and what libsoxr's cheaper recipes
+// would save.
 void BM_Mp3BareDecodeAndResample(benchmark::State& state) {
   const int rate = int(state.range(0));
   SF_INFO info{};
@@ -137,9 +157,14 @@ void BM_Mp3BareDecodeAndResample(benchmark::State& state) {
   }
   soxr_error_t error = nullptr;
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
-  const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+  const soxr_quality_spec_t quality = soxr_quality_spec(static_cast<unsigned long>(state.range(1)), 0);
   const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
   soxr_t soxr = soxr_create(rate, kRate, 2, &error, &io, &quality, &runtime);
+  if (error != nullptr || soxr == nullptr) {
+    state.SkipWithError("libsoxr refused the recipe");
+    sf_close(f);
+    return;
+  }
   const int frames = rate / 10;
   std::vector<float> buf(std::size_t(frames) * 2);
   std::vector<float> left(std::size_t(frames), 0.0f);
@@ -197,7 +222,10 @@ BENCHMARK(BM_Mp3BareLibsndfile)
     ->Repetitions(7)
     ->ComputeStatistics("min", Min);
 BENCHMARK(BM_Mp3BareDecodeAndResample)
-    ->Arg(44100)
+    ->Args({44100, SOXR_HQ})
+    ->Args({44100, SOXR_MQ})
+    ->Args({44100, SOXR_LQ})
+    ->Args({44100, SOXR_QQ})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(1.0)
@@ -230,7 +258,7 @@ class RatioReporter final : public benchmark::ConsoleReporter {
     const auto l = cpu_.find(layer), b = cpu_.find(bare);
     if (l == cpu_.end() || b == cpu_.end() || b->second <= 0) return;
     const double ratio = l->second / b->second;
-    std::printf("%s: layer / bare CPU = %.3f (target <= %.2f) %s\n", what, ratio, target,
+    std::printf("%s: CPU ratio %.3f (target <= %.2f) %s\n", what, ratio, target,
                 ratio <= target ? "ok" : "OVER");
   }
 
@@ -256,7 +284,13 @@ int main(int argc, char** argv) {
   reporter.PrintRatio("mp3 48000 Hz (no resampling)", "BM_Mp3ThroughLayer/48000",
                       "BM_Mp3BareLibsndfile/48000", 1.5);
   reporter.PrintRatio("mp3 44100 Hz against decode + libsoxr", "BM_Mp3ThroughLayer/44100",
-                      "BM_Mp3BareDecodeAndResample/44100", 1.5);
+                      "BM_Mp3BareDecodeAndResample/44100/" + std::to_string(SOXR_HQ), 1.5);
+  // What the resampler alone costs beside the decoding, recipe by recipe.
+  for (const auto& [name, recipe] : {std::pair{"HQ", SOXR_HQ}, {"MQ", SOXR_MQ}, {"LQ", SOXR_LQ}, {"QQ", SOXR_QQ}}) {
+    reporter.PrintRatio((std::string("decode + libsoxr ") + name + " against decode").c_str(),
+                        "BM_Mp3BareDecodeAndResample/44100/" + std::to_string(recipe),
+                        "BM_Mp3BareLibsndfile/44100", 1.5);
+  }
   std::error_code ec;
   std::filesystem::remove_all(WorkDir(), ec);
   benchmark::Shutdown();

@@ -27,7 +27,11 @@ const QString kExportName = QStringLiteral("TAVRO_SKIN.BMP");
 }  // namespace
 
 QImage BuiltInSkin() {
-  return QImage(QStringLiteral(":/tavro/skin.bmp")).convertToFormat(QImage::Format_RGB32);
+  // Read as the bitmap it is: a reader left to guess the format loads every image format
+  // plugin installed to ask each of them, and each stays mapped for the program's life.
+  QImageReader reader(QStringLiteral(":/tavro/skin.bmp"), "bmp");
+  reader.setAutoDetectImageFormat(false);
+  return reader.read().convertToFormat(QImage::Format_RGB32);
 }
 
 QImage LoadBitmapFile(const QString& path) {
@@ -38,6 +42,7 @@ QImage LoadBitmapFile(const QString& path) {
   // Bitmaps only, whatever the file's contents look like otherwise; an image too large
   // for the reader's allocation limit is refused as invalid too.
   QImageReader reader(&file, "bmp");
+  reader.setAutoDetectImageFormat(false);
   QImage image = reader.read();
   if (image.isNull()) Fail(QStringLiteral("El archivo no es un mapa de bits válido"));
   return image.convertToFormat(QImage::Format_RGB32);

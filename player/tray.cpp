@@ -2,10 +2,23 @@
 // desktop has a system tray, and mirrors them onto a QSystemTrayIcon when it has one.
 #include "player/tray.h"
 
+#include <QImageReader>
 #include <QMenu>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 
 namespace tavro::player {
+namespace {
+
+// One of the built-in PNG icons. Read as PNG: QIcon(fileName) asks every image format
+// plugin installed whether it knows the file, and each plugin so loaded stays mapped.
+QIcon PngIcon(const QString& resource) {
+  QImageReader reader(resource, "png");
+  reader.setAutoDetectImageFormat(false);
+  return QIcon(QPixmap::fromImage(reader.read()));
+}
+
+}  // namespace
 
 QString StripCreditHint() {
   return QStringLiteral("Tavro 2.1\nReproductor de música\nDoble clic: cara completa · Botón derecho: menú");
@@ -15,9 +28,9 @@ QString TrayCreditHint() { return QStringLiteral("Tavro 2.1 - Reproductor de mú
 
 TrayIcon::TrayIcon(QObject* parent)
     : QObject(parent),
-      static_(QStringLiteral(":/tavro/tray16.png")),
-      frames_{QIcon(QStringLiteral(":/tavro/tray_frame0.png")), QIcon(QStringLiteral(":/tavro/tray_frame1.png")),
-              QIcon(QStringLiteral(":/tavro/tray_frame2.png")), QIcon(QStringLiteral(":/tavro/tray_frame3.png"))} {
+      static_(PngIcon(QStringLiteral(":/tavro/tray16.png"))),
+      frames_{PngIcon(QStringLiteral(":/tavro/tray_frame0.png")), PngIcon(QStringLiteral(":/tavro/tray_frame1.png")),
+              PngIcon(QStringLiteral(":/tavro/tray_frame2.png")), PngIcon(QStringLiteral(":/tavro/tray_frame3.png"))} {
   timer_.setInterval(kFrameInterval);
   connect(&timer_, &QTimer::timeout, this, &TrayIcon::Step);
 }
