@@ -168,7 +168,15 @@ void SetDeviceOpenFails(bool fails) { g_deviceOpenFails.store(fails); }
 
 bool Mix(std::int16_t* out, int frames) {
   try {
-    return Engine::Instance().MixForTest(out, frames);
+    return Engine::Instance().MixForTest(out, frames, false);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool MixCallback(std::int16_t* out, int frames) {
+  try {
+    return Engine::Instance().MixForTest(out, frames, true);
   } catch (...) {
     return false;
   }

@@ -310,11 +310,12 @@ void Engine::MixFromDevice(std::int16_t* out, int frames) noexcept {
   Mix_locked(out, frames);
 }
 
-bool Engine::MixForTest(std::int16_t* out, int frames) {
+bool Engine::MixForTest(std::int16_t* out, int frames, bool oneCallback) {
   std::lock_guard api(api_);
   if (!initialised_ || device_ != AUDIO_DEVICE_NONE || frames < 0 || (!out && frames > 0)) return false;
+  if (oneCallback && frames > kDeviceFrames) return false;
   while (frames > 0) {
-    const int n = std::min(frames, kBlockFrames);
+    const int n = oneCallback ? frames : std::min(frames, kBlockFrames);
     // No decoder thread runs without a device: decode here until every playing stream
     // has the block's frames (or has no more to give).
     std::vector<std::shared_ptr<StreamChannel>> streams;
@@ -342,7 +343,7 @@ bool Engine::MixForTest(std::int16_t* out, int frames) {
 }
 
 void Engine::Mix_locked(std::int16_t* out, int frames) {
-  while (frames > 0) {
+  for (bool first = true; frames > 0; first = false) {
     const int n = std::min(frames, kBlockFrames);
     if (!running_.load(std::memory_order_relaxed)) {
       std::memset(out, 0, std::size_t(n) * 2 * sizeof(std::int16_t));
@@ -351,7 +352,7 @@ void Engine::Mix_locked(std::int16_t* out, int frames) {
       for (int i = 0; i < mixCount_; ++i) {
         Channel* channel = mixList_[std::size_t(i)];
         if (channel->playing.load(std::memory_order_relaxed))
-          channel->MixInto_locked(mixBuffer_.data(), scratch_.data(), n);
+          channel->MixInto_locked(mixBuffer_.data(), scratch_.data(), n, first);
       }
       ToSamples(mixBuffer_.data(), out, 2 * n);
     }

@@ -45,6 +45,8 @@ namespace tavro::audio {
 
 // Most frames mixed in one go; longer requests are mixed in pieces of this size.
 constexpr int kBlockFrames = 1024;
+// Frames of the device buffer, which one output callback fills: two mixing blocks.
+constexpr int kDeviceFrames = 2 * kBlockFrames;
 // Most channels open at once.
 constexpr int kMaxChannels = 256;
 // Largest module file read into memory.
@@ -99,8 +101,10 @@ class Channel {
 
   // Mixer, engine lock held: adds what the channel plays in the next `frames` frames to
   // `mix` (interleaved stereo), using `scratch` (frames * 2 floats), and publishes its
-  // position and level. A channel whose track ends stops playing.
-  void MixInto_locked(float* mix, float* scratch, int frames);
+  // position and level. A channel whose track ends stops playing. `firstBlock` says
+  // whether this block begins what one output callback mixes: the level published is
+  // the peak of all the callback's blocks.
+  void MixInto_locked(float* mix, float* scratch, int frames, bool firstBlock);
 
   // --- written with the engine lock held, read anywhere
   std::atomic<bool> playing{false};  // started and not stopped, ended or freed
@@ -109,7 +113,7 @@ class Channel {
 
   // --- published by the mixer (and by seeks), read anywhere
   std::atomic<DWORD> position{0};  // in the encoding of BASS_ChannelGetPosition
-  std::atomic<DWORD> level{0};     // peak of the last mixed block: left low word, right high word
+  std::atomic<DWORD> level{0};     // peak of the last callback's mix: left low word, right high word
 
  protected:
   // Mixer, engine lock held: renders up to `frames` stereo frames into `out`.
@@ -314,8 +318,10 @@ class Engine {
 
   // SDL's audio thread: mixes `frames` frames into `out`.
   void MixFromDevice(std::int16_t* out, int frames) noexcept;
-  // testing::Mix: mixes with device 0, first decoding what the streams need.
-  bool MixForTest(std::int16_t* out, int frames);
+  // testing::Mix (one callback per block) and testing::MixCallback (`frames` in one
+  // callback, at most a device buffer): mixes with device 0, first decoding what the
+  // streams need.
+  bool MixForTest(std::int16_t* out, int frames, bool oneCallback);
 
  private:
   Engine() = default;

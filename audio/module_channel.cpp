@@ -23,7 +23,7 @@ WORD ToLevel(float peak) { return WORD(std::min(128.0f, peak * 128.0f + 0.5f)); 
 
 }  // namespace
 
-void Channel::MixInto_locked(float* mix, float* scratch, int frames) {
+void Channel::MixInto_locked(float* mix, float* scratch, int frames, bool firstBlock) {
   const Rendered r = Render_locked(scratch, frames);
   const float gain = float(volume.load(std::memory_order_relaxed)) / 100.0f;
   const int p = pan.load(std::memory_order_relaxed);
@@ -31,7 +31,15 @@ void Channel::MixInto_locked(float* mix, float* scratch, int frames) {
   const float right = gain * (p < 0 ? float(100 + p) / 100.0f : 1.0f);
   float peakL = 0, peakR = 0;
   AddScaled(mix, scratch, r.frames, left, right, &peakL, &peakR);
-  level.store(MAKELONG(ToLevel(peakL), ToLevel(peakR)), std::memory_order_relaxed);
+  WORD levelL = ToLevel(peakL), levelR = ToLevel(peakR);
+  if (!firstBlock) {
+    // The device plays the callback's blocks one after the other: a peak in an earlier
+    // one is as audible as one in the last.
+    const DWORD earlier = level.load(std::memory_order_relaxed);
+    levelL = std::max(levelL, LOWORD(earlier));
+    levelR = std::max(levelR, HIWORD(earlier));
+  }
+  level.store(MAKELONG(levelL, levelR), std::memory_order_relaxed);
   if (r.ended) playing.store(false, std::memory_order_relaxed);
 }
 

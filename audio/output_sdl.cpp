@@ -32,7 +32,7 @@ std::unique_ptr<SdlOutput> SdlOutput::Open(int device, int rate, Engine* engine)
   want.channels = 2;
   // Two mixing blocks per device buffer: the device thread wakes half as often (its
   // wake-ups cost more than the mixing), for about 21 ms more latency.
-  want.samples = Uint16(2 * kBlockFrames);
+  want.samples = Uint16(kDeviceFrames);
   want.callback = Callback;
   want.userdata = engine;
   SDL_AudioSpec have{};

@@ -23,4 +23,8 @@ void SetDeviceOpenFails(bool fails);
 // playing stream needs, so the result does not depend on timing.
 bool Mix(std::int16_t* out, int frames);
 
+// Mixes `frames` frames (at most 2048, the device buffer) as one output
+// callback of that size does, after decoding what the streams need; false otherwise.
+bool MixCallback(std::int16_t* out, int frames);
+
 }  // namespace tavro::audio::testing

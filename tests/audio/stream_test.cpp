@@ -178,6 +178,22 @@ TEST_F(AudioTest, LevelFollowsALoudAndASilentPassage) {
   EXPECT_NEAR(LOWORD(BASS_ChannelGetLevel(h)), 0.45 * 128, 2);  // the level is of what is heard
 }
 
+TEST_F(AudioTest, LevelIsThePeakOfTheWholeCallback) {
+  // 1024 loud frames (one mixing block), then silence: an output callback of 2048 frames
+  // holds both blocks, and the device plays the loud one first.
+  const HSTREAM h = Open(fixtures::WriteLoudThenSilent(dir.File("burst.wav"), 48000, 2, 1024 / 48000.0, 1.0));
+  ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
+  std::vector<std::int16_t> out(2 * 2048);
+  ASSERT_TRUE(testing::MixCallback(out.data(), 2048));
+  EXPECT_NEAR(LOWORD(BASS_ChannelGetLevel(h)), 0.9 * 128, 2);
+  EXPECT_NEAR(HIWORD(BASS_ChannelGetLevel(h)), 0.9 * 128, 2);
+  // The next callback is all silence: its level does not carry the earlier peak.
+  ASSERT_TRUE(testing::MixCallback(out.data(), 2048));
+  EXPECT_EQ(BASS_ChannelGetLevel(h), 0u);
+  // No callback is longer than the device buffer.
+  EXPECT_FALSE(testing::MixCallback(out.data(), 2049));
+}
+
 TEST_F(AudioTest, StreamVolumeHalvesTheAmplitude) {
   const std::string path =
       fixtures::WriteTone(dir.File("v.wav"), 48000, 2, 1.0, 0.8, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
