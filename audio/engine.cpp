@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <libopenmpt/libopenmpt.hpp>
 
 #include "audio/internal.h"
 
@@ -20,8 +21,11 @@ constexpr DWORD kMaxRate = 192000;
 // well ahead of it; plays, seeks and flushes wake the decoder at once.
 constexpr auto kDecoderPoll = std::chrono::milliseconds(40);
 
-// The whole file at `path`, refused before reading when larger than `cap`.
-std::vector<std::byte> ReadWholeFile(const std::string& path, std::uintmax_t cap) {
+// The whole of the module file at `path`. Refused before it is read whole when it is
+// larger than `cap`, or when its first bytes show it is no format libopenmpt knows: the
+// player offers every file to the module loader first, and a sample file of tens of
+// megabytes would otherwise be read into memory only to be turned away.
+std::vector<std::byte> ReadModuleFile(const std::string& path, std::uintmax_t cap) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) Fail(AUDIO_ERR_FILE_OPEN);
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
@@ -29,10 +33,18 @@ std::vector<std::byte> ReadWholeFile(const std::string& path, std::uintmax_t cap
   if (size > cap) Fail(AUDIO_ERR_FILE_TOO_BIG);
   std::ifstream in(path, std::ios::binary);
   if (!in) Fail(AUDIO_ERR_FILE_OPEN);
-  std::vector<std::byte> bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
-  if (in.gcount() != std::streamsize(size)) Fail(AUDIO_ERR_FILE_OPEN);
-  if (bytes.empty()) Fail(AUDIO_ERR_FILE_FORMAT);
+  if (size == 0) Fail(AUDIO_ERR_FILE_FORMAT);
+  std::vector<std::byte> bytes(std::min<std::size_t>(static_cast<std::size_t>(size),
+                                                     openmpt::probe_file_header_get_recommended_size()));
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  if (in.gcount() != std::streamsize(bytes.size())) Fail(AUDIO_ERR_FILE_OPEN);
+  if (openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, bytes.data(), bytes.size(), size) ==
+      openmpt::probe_file_header_result_failure)
+    Fail(AUDIO_ERR_FILE_FORMAT);
+  const std::size_t head = bytes.size();
+  bytes.resize(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data() + head), std::streamsize(size - head));
+  if (in.gcount() != std::streamsize(size - head)) Fail(AUDIO_ERR_FILE_OPEN);
   return bytes;
 }
 
@@ -153,7 +165,7 @@ DWORD Engine::LoadModule(const char* path, DWORD flags) {
   if (!initialised_) Fail(AUDIO_ERR_NOT_INIT);
   if (channels_.size() >= std::size_t(kMaxChannels)) Fail(AUDIO_ERR_NO_CHANNEL);
   // Read and parse with no engine lock held: the mixer goes on meanwhile.
-  std::vector<std::byte> bytes = ReadWholeFile(path, kMaxModuleFileBytes);
+  std::vector<std::byte> bytes = ReadModuleFile(path, kMaxModuleFileBytes);
   auto loaded = ModuleChannel::Parse(bytes, flags);
   const DWORD handle = NewHandle_();
   auto channel = std::make_shared<ModuleChannel>(handle, rate_, std::move(bytes), flags, std::move(loaded));

@@ -160,6 +160,32 @@ TEST_F(AudioTest, VeryLargeFilesAreRefusedWithoutReadingThem) {
   ExpectRefused(stream, {AUDIO_ERR_FILE_TOO_BIG, AUDIO_ERR_FILE_FORMAT});
 }
 
+// Bytes this process has read from files so far (/proc/self/io).
+std::uint64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  ADD_FAILURE() << "no rchar in /proc/self/io";
+  return 0;
+}
+
+TEST_F(AudioTest, ModuleLoaderTurnsAwayASampleFileAfterItsFirstBytes) {
+  // A wav of 40 MiB (a second of tone, then sparse zeros): under the module size cap, so
+  // only its first bytes can tell the module loader it is none of its formats.
+  const std::string wav = fixtures::WriteTone(dir.File("long.wav"), 48000, 2, 1.0, 0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  std::filesystem::resize_file(wav, std::uintmax_t(40) << 20);
+  const std::uint64_t before = BytesRead();
+  EXPECT_EQ(BASS_MusicLoad(AUDIO_FALSE, wav.c_str(), 0, 0, kMusicFlags), 0u);
+  EXPECT_EQ(BASS_ErrorGetCode(), AUDIO_ERR_FILE_FORMAT);
+  EXPECT_LT(BytesRead() - before, std::uint64_t(1) << 20);
+  const HSTREAM h = BASS_StreamCreateFile(AUDIO_FALSE, wav.c_str(), 0, 0, 0);
+  EXPECT_NE(h, 0u);
+  EXPECT_TRUE(BASS_StreamFree(h));
+}
+
 TEST_F(AudioTest, StreamsBeyondWhatPositionsCanExpressAreRefused) {
   // An 8-bit file whose data chunk holds almost 4 GiB: twice that as 16-bit bytes.
   std::vector<std::uint8_t> wav = fixtures::ReadBytes(
