@@ -19,6 +19,8 @@
 #include <QStorageInfo>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -316,6 +318,19 @@ void TDList::BuildModels() {
       FLB->scrollTo(index);
     }
   });
+  // The model lists directories on a thread of its own and sorts what it has listed on
+  // a timer: each batch that arrives above the current directory pushes it down, so it
+  // is brought back into view after each, until the user takes the tree in hand.
+  const auto follow = [this] {
+    if (!keepRevealed_ || revealQueued_) return;
+    revealQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+      revealQueued_ = false;
+      if (keepRevealed_ && dirModel_ != nullptr) RevealDirectory();
+    });
+  };
+  connect(dirBranch_, &QAbstractItemModel::rowsInserted, this, follow);
+  connect(dirBranch_, &QAbstractItemModel::layoutChanged, this, follow);
   shownDrive_.clear();
   if (!dir_.isEmpty()) ShowDirectory();
 }
@@ -342,6 +357,14 @@ void TDList::DropModels() {
 
 bool TDList::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) quitting_ = true;
+  if (keepRevealed_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel ||
+                        event->type() == QEvent::KeyPress)) {
+    for (const QObject* part : {static_cast<QObject*>(DLB), static_cast<QObject*>(DLB->viewport()),
+                                static_cast<QObject*>(DLB->verticalScrollBar()),
+                                static_cast<QObject*>(DLB->horizontalScrollBar())}) {
+      if (watched == part) keepRevealed_ = false;
+    }
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -368,13 +391,17 @@ void TDList::ShowDirectory() {
     dirBranch_->SetDrive(drive_);
     DLB->setRootIndex(dirBranch_->mapFromSource(dirModel_->index(drive_).parent()));
   }
-  const QModelIndex item = dirBranch_->mapFromSource(dirModel_->index(dir_));
-  if (item.isValid()) {
-    for (QModelIndex up = item.parent(); up.isValid(); up = up.parent()) DLB->expand(up);
-    DLB->setCurrentIndex(item);
-    DLB->scrollTo(item);
-  }
+  keepRevealed_ = true;
+  RevealDirectory();
   ShowFiles(dir_);
+}
+
+void TDList::RevealDirectory() {
+  const QModelIndex item = dirBranch_->mapFromSource(dirModel_->index(dir_));
+  if (!item.isValid()) return;
+  for (QModelIndex up = item.parent(); up.isValid(); up = up.parent()) DLB->expand(up);
+  DLB->setCurrentIndex(item);
+  DLB->scrollTo(item);
 }
 
 void TDList::ShowFiles(const QString& dir) {

@@ -78,6 +78,8 @@ class TDList : public QWidget {
   void DropModels();
   // Shows drive_, its branch down to dir_ and dir_'s files in the models.
   void ShowDirectory();
+  // Expands DLB down to dir_, makes it current and scrolls it into view.
+  void RevealDirectory();
   void ShowFiles(const QString& dir);
   int DriveItem(const QString& root) const;
 
@@ -88,6 +90,8 @@ class TDList : public QWidget {
   QString shownDrive_;  // the drive the directory model is rooted at
   QString dir_;
   QString keptFile_;  // FLB's current file when the window was hidden
+  bool keepRevealed_ = false;  // bring dir_ back into view as the tree fills in
+  bool revealQueued_ = false;
   bool quitting_ = false;
 };
 

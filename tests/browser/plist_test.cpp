@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileSystemModel>
 #include <QListView>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStorageInfo>
@@ -230,6 +232,49 @@ TEST_F(BrowserTest, ReadsTheFoldersOnlyWhileShown) {
     return list.FLB->currentIndex().data().toString() == QStringLiteral("second.mod");
   }));
   EXPECT_EQ(list.Directory(), Canonical());
+}
+
+TEST_F(BrowserTest, ShowsTheCurrentDirectoryInTheTreeOnceItIsListed) {
+  // Deep enough that the directories listed above it push it out of a tree scrolled
+  // to the top.
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("a/b/c/d/e/f")));
+  for (const char* name : {"a/b/c/d/e/0", "a/b/c/d/e/1", "a/b/c/d/e/2", "a/b/c/d/e/3"})
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(name)));
+  ASSERT_TRUE(list.SetDirectory(Path(QStringLiteral("a/b/c/d/e/f"))));
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  const auto shown = [&] {
+    const QModelIndex current = list.DLB->currentIndex();
+    const QRect row = list.DLB->visualRect(current);
+    return current.data().toString() == QStringLiteral("f") && row.top() >= 0 &&
+           row.bottom() <= list.DLB->viewport()->height();
+  };
+  // Every directory above it listed (the temporary folder's parent too), it is still
+  // current and in view.
+  ASSERT_TRUE(WaitFor(shown)) << list.DLB->currentIndex().data().toString().toStdString() << " at "
+                              << list.DLB->visualRect(list.DLB->currentIndex()).y();
+  QTest::qWait(500);
+  EXPECT_TRUE(shown()) << list.DLB->visualRect(list.DLB->currentIndex()).y();
+
+  // Once the user turns the wheel over the tree, it stays where the user puts it, even
+  // as new directories show up in it.
+  const QPoint middle = list.DLB->viewport()->rect().center();
+  QWheelEvent wheel(middle, list.DLB->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(list.DLB->viewport(), &wheel);
+  list.DLB->scrollToTop();
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a0")));
+  QAbstractItemModel* tree = list.DLB->model();
+  ASSERT_TRUE(WaitFor([&] {
+    QModelIndex a = list.DLB->currentIndex();
+    for (int up = 0; up < 6 && a.isValid(); ++up) a = a.parent();  // f, e, d, c, b, a: the temporary folder
+    for (int row = 0; a.isValid() && row < tree->rowCount(a); ++row) {
+      if (tree->index(row, 0, a).data().toString() == QStringLiteral("a0")) return true;
+    }
+    return false;
+  }));
+  QTest::qWait(100);
+  EXPECT_EQ(list.DLB->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(BrowserTest, AwkwardNamesAndFoldersDoNotBreakIt) {
