@@ -199,46 +199,28 @@ void BM_Mp3ThroughLayer(benchmark::State& state) {
   BASS_Free();
 }
 
-BENCHMARK(BM_ModuleBareLibopenmpt)
-    ->Arg(1024)
-    ->Arg(kOutFrames)
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(1.0)
-    ->Repetitions(7)
-    ->ComputeStatistics("min", Min);
-BENCHMARK(BM_ModuleThroughLayer)
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(1.0)
-    ->Repetitions(7)
-    ->ComputeStatistics("min", Min);
-BENCHMARK(BM_Mp3BareLibsndfile)
-    ->Arg(44100)
-    ->Arg(48000)
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(1.0)
-    ->Repetitions(7)
-    ->ComputeStatistics("min", Min);
-BENCHMARK(BM_Mp3BareDecodeAndResample)
-    ->Args({44100, SOXR_HQ})
-    ->Args({44100, SOXR_MQ})
-    ->Args({44100, SOXR_LQ})
-    ->Args({44100, SOXR_QQ})
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(1.0)
-    ->Repetitions(7)
-    ->ComputeStatistics("min", Min);
-BENCHMARK(BM_Mp3ThroughLayer)
-    ->Arg(44100)
-    ->Arg(48000)
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(1.0)
-    ->Repetitions(7)
-    ->ComputeStatistics("min", Min);
+// Registers `fn` under its own name (the ratios look it up by it); every benchmark
+// measures the whole process's CPU and keeps the least of 7 repetitions.
+benchmark::internal::Benchmark* Measured(const char* name, void (*fn)(benchmark::State&)) {
+  return benchmark::RegisterBenchmark(name, fn)
+      ->MeasureProcessCPUTime()
+      ->Unit(benchmark::kMicrosecond)
+      ->MinTime(1.0)
+      ->Repetitions(7)
+      ->ComputeStatistics("min", Min);
+}
+
+void RegisterBenchmarks() {
+  Measured("BM_ModuleBareLibopenmpt", BM_ModuleBareLibopenmpt)->Arg(1024)->Arg(kOutFrames);
+  Measured("BM_ModuleThroughLayer", BM_ModuleThroughLayer);
+  Measured("BM_Mp3BareLibsndfile", BM_Mp3BareLibsndfile)->Arg(44100)->Arg(48000);
+  Measured("BM_Mp3BareDecodeAndResample", BM_Mp3BareDecodeAndResample)
+      ->Args({44100, SOXR_HQ})
+      ->Args({44100, SOXR_MQ})
+      ->Args({44100, SOXR_LQ})
+      ->Args({44100, SOXR_QQ});
+  Measured("BM_Mp3ThroughLayer", BM_Mp3ThroughLayer)->Arg(44100)->Arg(48000);
+}
 
 // The console report, plus the CPU time of each benchmark for the ratios.
 class RatioReporter final : public benchmark::ConsoleReporter {
@@ -275,6 +257,7 @@ int main(int argc, char** argv) {
   std::string interleave = "--benchmark_enable_random_interleaving=true";
   args.insert(args.begin() + 1, interleave.data());
   int count = int(args.size());
+  RegisterBenchmarks();
   benchmark::Initialize(&count, args.data());
   std::printf("module: %s\n", ModulePath().c_str());
   RatioReporter reporter;

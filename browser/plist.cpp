@@ -14,13 +14,13 @@
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QListView>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStorageInfo>
 #include <QStyledItemDelegate>
-#include <QToolButton>
-#include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>

@@ -8,9 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QThread>
 #include <functional>
 #include <random>
 #include <string>
@@ -90,15 +88,6 @@ const QByteArray kIni =
 
 class BrokenFiles : public testing::PlayerTest, public ::testing::WithParamInterface<std::size_t> {
  protected:
-  // Lets the window run (ticks, painting, the output) for `ms` milliseconds.
-  static void RunFor(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-      QCoreApplication::processEvents();
-      QThread::msleep(2);
-    }
-  }
   DWORD Channel() const { return d->S.MusicHandle + d->S.StreamHandle; }
 
   // Loads `path` from a stopped player and checks that it either plays or shows the

@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
-#include <QThread>
 
 #include "tests/player/fixture.h"
 #include "tests/reliability/reliability.h"
@@ -22,14 +20,6 @@ const QRect kDisplay(34, 27, 46, 12);  // where the marquee moves
 
 class FileFaults : public testing::PlayerTest {
  protected:
-  static void RunFor(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-      QCoreApplication::processEvents();
-      QThread::msleep(2);
-    }
-  }
   // The face buffer with the display window blanked, which the marquee changes.
   QImage FaceOutsideDisplay() const {
     QImage face = d->S.FaceBuffer.copy();

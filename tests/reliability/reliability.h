@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QList>
+#include <QThread>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -15,6 +18,16 @@
 #include <thread>
 
 namespace tavro::reliability {
+
+// Lets the window run (ticks, painting, the output) for `ms` milliseconds.
+inline void RunFor(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) {
+    QCoreApplication::processEvents();
+    QThread::msleep(2);
+  }
+}
 
 // One thread that ends the process, with a message on stderr, when the time a Deadline
 // gave a call runs out: a hang must fail the test, not stall the run.
