@@ -42,7 +42,7 @@ int main(int argc, char* argv[]) {
 
   QStringList params = QApplication::arguments();
   params.removeFirst();
-  TD d(tavro::util::GetAppDir(), params);
+  TD d(tavro::util::executableDirectory(), params);
   TDList list;
   list.SetDirectory(d.OpenD.InitialDir);  // where the last track came from
   QObject::connect(&list, &TDList::FileChosen, &d,

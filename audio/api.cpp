@@ -6,8 +6,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "audio/bass.h"
 #include "audio/internal.h"
+#include "audio/layer.h"
 #include "audio/testing.h"
 
 namespace tavro::audio {

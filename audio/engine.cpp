@@ -38,8 +38,8 @@ std::vector<std::byte> ReadModuleFile(const std::string& path, std::uintmax_t ca
                                                      openmpt::probe_file_header_get_recommended_size()));
   in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
   if (in.gcount() != std::streamsize(bytes.size())) Fail(AUDIO_ERR_FILE_OPEN);
-  if (openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, bytes.data(), bytes.size(), size) ==
-      openmpt::probe_file_header_result_failure)
+  if (openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, bytes.data(), bytes.size(),
+                                 size) == openmpt::probe_file_header_result_failure)
     Fail(AUDIO_ERR_FILE_FORMAT);
   const std::size_t head = bytes.size();
   bytes.resize(static_cast<std::size_t>(size));

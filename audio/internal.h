@@ -1,5 +1,5 @@
 // The playback layer's inside: the engine, its channels and its output, shared by the
-// sources of audio/ and by nothing else. The public side is audio/bass.h.
+// sources of audio/ and by nothing else. The public side is audio/layer.h.
 //
 // Threads and what they share
 // - API thread(s): the exported functions. The engine's API mutex serialises them; it is
@@ -35,7 +35,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 
 namespace openmpt {
 class module;

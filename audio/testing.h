@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 
 namespace tavro::audio::testing {
 

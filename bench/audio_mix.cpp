@@ -22,7 +22,7 @@
 #include <ostream>
 #include <streambuf>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 #include "audio/testing.h"
 #include "tests/common/fixtures.h"
 
@@ -269,7 +269,8 @@ int main(int argc, char** argv) {
   reporter.PrintRatio("mp3 44100 Hz against decode + libsoxr", "BM_Mp3ThroughLayer/44100",
                       "BM_Mp3BareDecodeAndResample/44100/" + std::to_string(SOXR_HQ), 1.5);
   // What the resampler alone costs beside the decoding, recipe by recipe.
-  for (const auto& [name, recipe] : {std::pair{"HQ", SOXR_HQ}, {"MQ", SOXR_MQ}, {"LQ", SOXR_LQ}, {"QQ", SOXR_QQ}}) {
+  for (const auto& [name, recipe] :
+       {std::pair{"HQ", SOXR_HQ}, {"MQ", SOXR_MQ}, {"LQ", SOXR_LQ}, {"QQ", SOXR_QQ}}) {
     reporter.PrintRatio((std::string("decode + libsoxr ") + name + " against decode").c_str(),
                         "BM_Mp3BareDecodeAndResample/44100/" + std::to_string(recipe),
                         "BM_Mp3BareLibsndfile/44100", 1.5);

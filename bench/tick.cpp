@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 #include "player/td.h"
 #include "player/ui_seam.h"
 #include "tests/common/fixtures.h"

@@ -25,9 +25,9 @@ void BM_MeterPaint_CopyRect(benchmark::State& state) {
   const QImage bright = Gradient(), dark = Gradient().mirrored();
   QImage buffer(kW, kH, QImage::Format_RGB32);
   for (auto _ : state) {
-    tavro::util::DrawImage(buffer, 0, 0, bright);
-    tavro::util::BrushCopy(buffer, 0, 0, dark, 0, 0, 9, 30, qRgb(255, 255, 255));
-    tavro::util::BrushCopy(buffer, 10, 0, dark, 10, 0, 9, 20, qRgb(255, 255, 255));
+    tavro::util::drawImage(buffer, 0, 0, bright);
+    tavro::util::copyReplacingBlack(buffer, 0, 0, dark, 0, 0, 9, 30, qRgb(255, 255, 255));
+    tavro::util::copyReplacingBlack(buffer, 10, 0, dark, 10, 0, 9, 20, qRgb(255, 255, 255));
     benchmark::DoNotOptimize(buffer.constBits());
   }
 }
@@ -68,7 +68,7 @@ void BM_BrushCopy(benchmark::State& state) {
   const QImage dark = Gradient();
   QImage buffer(kW, kH, QImage::Format_RGB32);
   for (auto _ : state) {
-    tavro::util::BrushCopy(buffer, 0, 0, dark, 0, 0, 9, 30, qRgb(255, 255, 255));
+    tavro::util::copyReplacingBlack(buffer, 0, 0, dark, 0, 0, 9, 30, qRgb(255, 255, 255));
     benchmark::DoNotOptimize(buffer.constBits());
   }
 }

@@ -66,7 +66,8 @@ namespace {
 // Rows of one fixed height; the file list shows names only, as a file list box does.
 class RowDelegate final : public QStyledItemDelegate {
  public:
-  RowDelegate(int height, bool icons, QObject* parent) : QStyledItemDelegate(parent), height_(height), icons_(icons) {}
+  RowDelegate(int height, bool icons, QObject* parent)
+      : QStyledItemDelegate(parent), height_(height), icons_(icons) {}
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
@@ -213,7 +214,8 @@ void TDList::FormCreate() {
 void TDList::ClosebClick() { emit CloseClicked(); }
 
 void TDList::FLBDblClick(const QModelIndex& index) {
-  if (!index.isValid() || fileModel_ == nullptr || index.model() != fileModel_ || fileModel_->isDir(index)) return;
+  if (!index.isValid() || fileModel_ == nullptr || index.model() != fileModel_ || fileModel_->isDir(index))
+    return;
   emit FileChosen(QDir(dir_).filePath(fileModel_->fileName(index)));
 }
 
@@ -234,7 +236,8 @@ void TDList::RefreshDrives() {
   QStringList roots;
   for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
     // Bind mounts of single files show up as volumes too; only directories are drives.
-    if (volume.isValid() && volume.isReady() && QFileInfo(volume.rootPath()).isDir()) roots << volume.rootPath();
+    if (volume.isValid() && volume.isReady() && QFileInfo(volume.rootPath()).isDir())
+      roots << volume.rootPath();
   }
   if (!drive_.isEmpty() && QFileInfo(drive_).isDir() && !roots.contains(drive_)) roots << drive_;
   roots.removeDuplicates();

@@ -89,7 +89,7 @@ class TDList : public QWidget {
   QString drive_;
   QString shownDrive_;  // the drive the directory model is rooted at
   QString dir_;
-  QString keptFile_;  // FLB's current file when the window was hidden
+  QString keptFile_;           // FLB's current file when the window was hidden
   bool keepRevealed_ = false;  // bring dir_ back into view as the tree fills in
   bool revealQueued_ = false;
   bool quitting_ = false;

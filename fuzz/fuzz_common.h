@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 #include "audio/testing.h"
 
 namespace tavro::fuzz {

@@ -53,7 +53,7 @@ QRect ChangedRect(const QImage& now, const QImage& before) {
 }
 
 void Copy(QImage& face, const QImage& sheet, const SheetCopy& c) {
-  util::CopyRect(face, c.dx, c.dy, sheet, c.sx, c.sy, c.w, c.h);
+  util::copyRect(face, c.dx, c.dy, sheet, c.sx, c.sy, c.w, c.h);
 }
 
 // The display text, each character centred on its own point on a pitch of 5 pixels,
@@ -95,16 +95,16 @@ void TD::FormPaint() {
   const QImage& sheet = BGI.Picture;
 
   // The background; a sheet smaller than the face leaves the rest as last painted.
-  util::DrawImage(face, 0, 0, sheet);
+  util::drawImage(face, 0, 0, sheet);
 
   // The bottom h rows of the volume strip into the bottom h rows of the slot.
   const int h = VolumeFillHeight(S.Volume);
-  if (h > 0) util::CopyRect(face, 25, 54 - h, sheet, 136, 50 - h, 4, h);
+  if (h > 0) util::copyRect(face, 25, 54 - h, sheet, 136, 50 - h, 4, h);
 
   // The compact window shows the level strip and the volume slot only.
   if (width() > kCompactWidth) {
     const std::int32_t w = PositionFillWidth(S.PositionValue, S.LengthValue);
-    if (w > 0) util::CopyRect(face, 34, 40, sheet, 0, 58, w, 14);
+    if (w > 0) util::copyRect(face, 34, 40, sheet, 0, 58, w, 14);
 
     if (DList != nullptr && DList->isVisible()) Copy(face, sheet, kPlayListLit);
     const Element hit = HitTest(S.MouseFaceX, S.MouseFaceY);

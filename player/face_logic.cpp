@@ -67,17 +67,17 @@ MeterHeights MeterLitHeights(std::uint8_t levelLeft, std::uint8_t levelRight) {
   return {lh, rh};
 }
 
-MeterColumns BuildMeterColumns(util::TColor high, util::TColor low, std::int32_t darkPercent) {
+MeterColumns BuildMeterColumns(util::BgrColor high, util::BgrColor low, std::int32_t darkPercent) {
   // 100 - Dark as a 32-bit integer: a hand-edited value far out of range wraps.
   const auto q = static_cast<std::int32_t>(100u - static_cast<std::uint32_t>(darkPercent));
   MeterColumns c{};
   for (int r = 0; r < 52; ++r) {
-    c.bright[r] = util::BlendColor(high, low, r * 8 / 5);
-    c.dark[r] = util::BlendColor(c.bright[r], 0, q);
+    c.bright[r] = util::blendColor(high, low, r * 8 / 5);
+    c.dark[r] = util::blendColor(c.bright[r], 0, q);
   }
   for (int r = 0; r <= 50; r += 2) {
-    c.bright[r] = util::BlendColor(c.bright[r], 0, 60);
-    c.dark[r] = util::BlendColor(c.dark[r], 0, 45);
+    c.bright[r] = util::blendColor(c.bright[r], 0, 60);
+    c.dark[r] = util::blendColor(c.dark[r], 0, 45);
   }
   return c;
 }

@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 #include "util/color.h"
 
 namespace tavro::player {
@@ -58,12 +58,12 @@ MeterHeights MeterLitHeights(std::uint8_t levelLeft, std::uint8_t levelRight);
 
 // The colours of one column of the generated meter, row 0 at the top.
 struct MeterColumns {
-  std::array<util::TColor, 52> bright;
-  std::array<util::TColor, 52> dark;
+  std::array<util::BgrColor, 52> bright;
+  std::array<util::BgrColor, 52> dark;
 };
 // The lit gradient from `high` (top) towards `low`, its unlit copy at `darkPercent`
 // percent, and the darker stripes on the even rows.
-MeterColumns BuildMeterColumns(util::TColor high, util::TColor low, std::int32_t darkPercent);
+MeterColumns BuildMeterColumns(util::BgrColor high, util::BgrColor low, std::int32_t darkPercent);
 
 // The two peaks of a level query result: left in the low byte, right in the low byte of
 // the high word; the failure result (all bits set) is silence.

@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 #include "player/element.h"
 #include "player/playback_logic.h"
 #include "player/td.h"

@@ -2,7 +2,7 @@
 // command that asks for a file with the open dialog.
 #include <QCoreApplication>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 #include "player/playback_logic.h"
 #include "player/td.h"
 #include "player/tray.h"
@@ -36,7 +36,7 @@ void LoadTrack(const QString& fileName) {
 
   // A refused write ends the load here, with the old track still playing.
   const QString dir = tavro::player::DirectoryPart(fileName, kNativeSep);
-  s.Settings->WriteString(keys::kTavro, keys::kLastDir, dir);
+  s.Settings->writeString(keys::kTavro, keys::kLastDir, dir);
   d.OpenD.InitialDir = dir;
 
   // Playlists are offered by the dialog but not read: the current track plays on.

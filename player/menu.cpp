@@ -13,17 +13,23 @@ struct MenuEntry {
   const char* name;
   const char* caption;
   int tag;
-  QAction* TD::*item;      // where the action is kept
-  QMenu* TD::*submenu;     // where a submenu is kept
-  void (TD::*handler)();   // the handler of a plain item
+  QAction* TD::*item;     // where the action is kept
+  QMenu* TD::*submenu;    // where a submenu is kept
+  void (TD::*handler)();  // the handler of a plain item
 };
 
-#define ITEM(name, caption, handler) {Kind::Item, #name, caption, 0, &TD::name, nullptr, handler}
-#define CHECK(name, caption, handler) {Kind::Check, #name, caption, 0, &TD::name, nullptr, handler}
-#define SEP(name) {Kind::Separator, #name, "-", 0, &TD::name, nullptr, nullptr}
-#define FONDO(name, caption, tag) {Kind::Item, #name, caption, tag, &TD::name, nullptr, nullptr}
-#define SUB(name, caption) {Kind::SubmenuBegin, #name, caption, 0, nullptr, &TD::name, nullptr}
-#define END {Kind::SubmenuEnd, "", "", 0, nullptr, nullptr, nullptr}
+#define ITEM(name, caption, handler) \
+  { Kind::Item, #name, caption, 0, &TD::name, nullptr, handler }
+#define CHECK(name, caption, handler) \
+  { Kind::Check, #name, caption, 0, &TD::name, nullptr, handler }
+#define SEP(name) \
+  { Kind::Separator, #name, "-", 0, &TD::name, nullptr, nullptr }
+#define FONDO(name, caption, tag) \
+  { Kind::Item, #name, caption, tag, &TD::name, nullptr, nullptr }
+#define SUB(name, caption) \
+  { Kind::SubmenuBegin, #name, caption, 0, nullptr, &TD::name, nullptr }
+#define END \
+  { Kind::SubmenuEnd, "", "", 0, nullptr, nullptr, nullptr }
 
 const MenuEntry kMenu[] = {
     ITEM(Play1, "Play", &TD::PlayBClick),
@@ -36,26 +42,26 @@ const MenuEntry kMenu[] = {
     ITEM(Cargar1, "Cargar", &TD::LoadBClick),
     CHECK(PlayList1, "Play List", &TD::PlayList1Click),
     SUB(Configuracin1, "Configuración"),
-        ITEM(ColordeAltonivel1, "Color de Alto nivel", &TD::ColordeAltonivel1Click),
-        ITEM(ColordeBajonivel1, "Color de Bajo nivel", &TD::ColordeBajonivel1Click),
-        SUB(Fondo1, "Fondo"),
-            FONDO(N701, "70%", 70),
-            FONDO(N601, "60%", 60),
-            FONDO(N501, "50%", 50),
-            FONDO(N401, "40%", 40),
-            FONDO(N301, "30%", 30),
-            FONDO(N201, "20%", 20),
-            FONDO(N101, "10%", 10),
-            FONDO(Negro1, "Negro", 0),
-        END,
-        ITEM(Predeterminado1, "Color predeterminado", &TD::Predeterminado1Click),
-        SEP(N4),
-        CHECK(DelSkin, "Colores de la piel", &TD::DelSkinClick),
-        ITEM(Predeterminada1, "Piel predeterminada", &TD::Predeterminada1Click),
-        ITEM(Cargarpiel1, "Cargar piel ...", &TD::Cargarpiel1Click),
-        SEP(N6),
-        ITEM(Editarpielpredeterminada1, "Editar piel predeterminada", &TD::Editarpielpredeterminada1Click),
-        ITEM(Copiarpiel1, "Copiar piel", &TD::Copiarpiel1Click),
+    ITEM(ColordeAltonivel1, "Color de Alto nivel", &TD::ColordeAltonivel1Click),
+    ITEM(ColordeBajonivel1, "Color de Bajo nivel", &TD::ColordeBajonivel1Click),
+    SUB(Fondo1, "Fondo"),
+    FONDO(N701, "70%", 70),
+    FONDO(N601, "60%", 60),
+    FONDO(N501, "50%", 50),
+    FONDO(N401, "40%", 40),
+    FONDO(N301, "30%", 30),
+    FONDO(N201, "20%", 20),
+    FONDO(N101, "10%", 10),
+    FONDO(Negro1, "Negro", 0),
+    END,
+    ITEM(Predeterminado1, "Color predeterminado", &TD::Predeterminado1Click),
+    SEP(N4),
+    CHECK(DelSkin, "Colores de la piel", &TD::DelSkinClick),
+    ITEM(Predeterminada1, "Piel predeterminada", &TD::Predeterminada1Click),
+    ITEM(Cargarpiel1, "Cargar piel ...", &TD::Cargarpiel1Click),
+    SEP(N6),
+    ITEM(Editarpielpredeterminada1, "Editar piel predeterminada", &TD::Editarpielpredeterminada1Click),
+    ITEM(Copiarpiel1, "Copiar piel", &TD::Copiarpiel1Click),
     END,
     SEP(N3),
     ITEM(Minimizar1, "Minimizar", &TD::Minimizar1Click),

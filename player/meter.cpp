@@ -31,15 +31,15 @@ constexpr int kDefaultColor1 = 255;    // pure red
 constexpr int kDefaultColor2 = 65280;  // pure green
 constexpr int kDefaultDark = 50;
 
-QColor ToQColor(util::TColor c) { return QColor::fromRgb(util::ToQRgb(c)); }
+QColor ToQColor(util::BgrColor c) { return QColor::fromRgb(util::toQRgb(c)); }
 
 // Runs the colour dialog preset with the colour of `key`, stores a confirmed choice and
 // rebuilds the meter images whatever the answer.
 void PickMeterColor(TD& d, const QString& key, int fallback) {
-  const auto current = static_cast<util::TColor>(d.S.Settings->ReadInteger(keys::kGui, key, fallback));
+  const auto current = static_cast<util::BgrColor>(d.S.Settings->readInteger(keys::kGui, key, fallback));
   const std::optional<QColor> chosen = Ui().PickColor(&d, ToQColor(current));
   if (chosen.has_value()) {
-    d.S.Settings->WriteInteger(keys::kGui, key, static_cast<int>(util::FromQRgb(chosen->rgb())));
+    d.S.Settings->writeInteger(keys::kGui, key, static_cast<int>(util::fromQRgb(chosen->rgb())));
   }
   BuildLevelBars();
 }
@@ -53,17 +53,17 @@ void BuildLevelBars() {
   s.DarkBars = QImage(kMeterWidth, kMeterHeight, QImage::Format_RGB32);
 
   const auto high =
-      static_cast<util::TColor>(s.Settings->ReadInteger(keys::kGui, keys::kColor1, kDefaultColor1));
+      static_cast<util::BgrColor>(s.Settings->readInteger(keys::kGui, keys::kColor1, kDefaultColor1));
   const auto low =
-      static_cast<util::TColor>(s.Settings->ReadInteger(keys::kGui, keys::kColor2, kDefaultColor2));
-  const int dark = s.Settings->ReadInteger(keys::kGui, keys::kDark, kDefaultDark);
+      static_cast<util::BgrColor>(s.Settings->readInteger(keys::kGui, keys::kColor2, kDefaultColor2));
+  const int dark = s.Settings->readInteger(keys::kGui, keys::kDark, kDefaultDark);
   const MeterColumns columns = BuildMeterColumns(high, low, dark);
 
   // Every column alike, except the separator of the lit image, which keeps the unlit
   // colours so that it never lights.
   for (int r = 0; r < kMeterHeight; ++r) {
-    const QRgb bright = util::ToQRgb(columns.bright[r]);
-    const QRgb unlit = util::ToQRgb(columns.dark[r]);
+    const QRgb bright = util::toQRgb(columns.bright[r]);
+    const QRgb unlit = util::toQRgb(columns.dark[r]);
     auto* brightRow = reinterpret_cast<QRgb*>(s.BrightBars.scanLine(r));
     auto* darkRow = reinterpret_cast<QRgb*>(s.DarkBars.scanLine(r));
     for (int x = 0; x < kMeterWidth; ++x) {
@@ -77,30 +77,30 @@ void TD::PBPaint() {
   if (!isVisible()) return;
   const MeterHeights lit = MeterLitHeights(S.LevelLeft, S.LevelRight);
   if (DelSkin->isChecked()) {
-    util::DrawImage(S.MeterBuffer, -kSheetMeterLeft, -kSheetMeterTop, BGI.Picture);
-    util::BrushCopy(S.MeterBuffer, 0, kMeterHeight - lit.left, BGI.Picture, kSheetLeftBand,
-                    kMeterHeight - lit.left, kBandWidth, lit.left, kMeterBrush);
+    util::drawImage(S.MeterBuffer, -kSheetMeterLeft, -kSheetMeterTop, BGI.Picture);
+    util::copyReplacingBlack(S.MeterBuffer, 0, kMeterHeight - lit.left, BGI.Picture, kSheetLeftBand,
+                             kMeterHeight - lit.left, kBandWidth, lit.left, kMeterBrush);
     // Second, so that it decides the shared column in its rows.
-    util::BrushCopy(S.MeterBuffer, kSeparator, kMeterHeight - lit.right, BGI.Picture, kSheetRightBand,
-                    kMeterHeight - lit.right, kBandWidth, lit.right, kMeterBrush);
+    util::copyReplacingBlack(S.MeterBuffer, kSeparator, kMeterHeight - lit.right, BGI.Picture,
+                             kSheetRightBand, kMeterHeight - lit.right, kBandWidth, lit.right, kMeterBrush);
   } else {
     if (S.MeterBuffer.size() != S.BrightBars.size()) {
       S.MeterBuffer = S.BrightBars.copy();
     } else {
-      util::CopyRect(S.MeterBuffer, 0, 0, S.BrightBars, 0, 0, kMeterWidth, kMeterHeight);
+      util::copyRect(S.MeterBuffer, 0, 0, S.BrightBars, 0, 0, kMeterWidth, kMeterHeight);
     }
     // The unlit tops of both columns; the separator keeps BrightBars' unlit colours.
-    util::BrushCopy(S.MeterBuffer, 0, 0, S.DarkBars, 0, 0, kColumnWidth, kMeterHeight - lit.left,
-                    kMeterBrush);
-    util::BrushCopy(S.MeterBuffer, kSeparator + 1, 0, S.DarkBars, kSeparator + 1, 0, kColumnWidth,
-                    kMeterHeight - lit.right, kMeterBrush);
+    util::copyReplacingBlack(S.MeterBuffer, 0, 0, S.DarkBars, 0, 0, kColumnWidth, kMeterHeight - lit.left,
+                             kMeterBrush);
+    util::copyReplacingBlack(S.MeterBuffer, kSeparator + 1, 0, S.DarkBars, kSeparator + 1, 0, kColumnWidth,
+                             kMeterHeight - lit.right, kMeterBrush);
   }
   // No transfer of its own: FormPaint, which the tick runs next, sends the new meter to
   // the window together with the face, in one transfer rather than two.
 }
 
 void TD::FondoNeggr(QAction* sender) {
-  S.Settings->WriteInteger(keys::kGui, keys::kDark, sender->data().toInt());
+  S.Settings->writeInteger(keys::kGui, keys::kDark, sender->data().toInt());
   BuildLevelBars();
 }
 
@@ -109,8 +109,8 @@ void TD::ColordeAltonivel1Click() { PickMeterColor(*this, keys::kColor1, kDefaul
 void TD::ColordeBajonivel1Click() { PickMeterColor(*this, keys::kColor2, kDefaultColor2); }
 
 void TD::Predeterminado1Click() {
-  S.Settings->WriteInteger(keys::kGui, keys::kColor1, kDefaultColor1);
-  S.Settings->WriteInteger(keys::kGui, keys::kColor2, kDefaultColor2);
+  S.Settings->writeInteger(keys::kGui, keys::kColor1, kDefaultColor1);
+  S.Settings->writeInteger(keys::kGui, keys::kColor2, kDefaultColor2);
   // As a click on "40%": FondoNeggr stores its tag and rebuilds.
   N401->trigger();
 }

@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 
 namespace tavro::player {
 

@@ -49,7 +49,7 @@ QImage LoadBitmapFile(const QString& path) {
 }
 
 void TD::Predeterminada1Click() {
-  S.Settings->WriteString(keys::kGui, keys::kPiel, keys::kSinPiel);
+  S.Settings->writeString(keys::kGui, keys::kPiel, keys::kSinPiel);
   BGI.Picture = Skin.Picture;
   FormPaint();
 }
@@ -60,17 +60,17 @@ void TD::Cargarpiel1Click() {
   const QString path = QFileInfo(chosen).absoluteFilePath();
   // Throws before anything changes when the file is not a bitmap.
   BGI.Picture = LoadBitmapFile(path);
-  S.Settings->WriteString(keys::kGui, keys::kPiel, path);
+  S.Settings->writeString(keys::kGui, keys::kPiel, path);
   FormPaint();
 }
 
 void TD::DelSkinClick() {
   DelSkin->setChecked(!DelSkin->isChecked());
-  S.Settings->WriteBool(keys::kGui, keys::kBarraPiel, DelSkin->isChecked());
+  S.Settings->writeBool(keys::kGui, keys::kBarraPiel, DelSkin->isChecked());
 }
 
 void TD::Editarpielpredeterminada1Click() {
-  const QString path = tavro::util::AddTrailingBackslash(AppDir, u'/') + kExportName;
+  const QString path = tavro::util::withTrailingSeparator(AppDir, u'/') + kExportName;
   // Written beside and renamed over an existing file, so that a failed export never
   // leaves half a bitmap behind.
   QSaveFile file(path);

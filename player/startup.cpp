@@ -6,7 +6,7 @@
 #include <QToolTip>
 #include <stdexcept>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 #include "player/td.h"
 #include "player/tray.h"
 #include "player/ui_seam.h"
@@ -35,9 +35,9 @@ void ShowExceptionBox(const QString& message) {
 
 void TD::FormCreate() {
   S.TrackTitle = QStringLiteral("Tavro 2.1");
-  const QString iniPath = util::AddTrailingBackslash(AppDir, util::kNativeSep) + QStringLiteral("Tavro.INI");
+  const QString iniPath = util::withTrailingSeparator(AppDir, util::kNativeSep) + QStringLiteral("Tavro.INI");
   S.Settings = std::make_unique<util::IniFile>(iniPath);
-  OpenD.InitialDir = S.Settings->ReadString(keys::kTavro, keys::kLastDir, QStringLiteral("."));
+  OpenD.InitialDir = S.Settings->readString(keys::kTavro, keys::kLastDir, QStringLiteral("."));
   OpenD.Filters = {
       QStringLiteral("Música|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.wav;*.mp1;*.mp2;*.mp3;*.plx"),
       QStringLiteral("Modulos musicales (mo3/xm/mod/s3m/it/mtm)|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm"),
@@ -54,7 +54,7 @@ void TD::FormCreate() {
   S.MeterBuffer = S.BrightBars.copy();
   S.FaceBuffer = QImage(kFaceWidth, kFaceHeight, QImage::Format_RGB32);
   S.FaceBuffer.fill(Qt::white);
-  Loop1->setChecked(S.Settings->ReadBool(keys::kTavro, keys::kLoop, false));
+  Loop1->setChecked(S.Settings->readBool(keys::kTavro, keys::kLoop, false));
   if (BASS_GetVersion() != MAKELONG(1, 2)) {
     ShowError(QStringLiteral("Error al cargar BASS"));
     Ui().EndProcess(1);
@@ -82,7 +82,7 @@ void TD::FormShow() {
   tips.setColor(QPalette::ToolTipBase, Qt::white);
   QToolTip::setPalette(tips);
 
-  const QString piel = S.Settings->ReadString(keys::kGui, keys::kPiel, keys::kSinPiel);
+  const QString piel = S.Settings->readString(keys::kGui, keys::kPiel, keys::kSinPiel);
   if (piel == keys::kSinPiel) {
     BGI.Picture = Skin.Picture;
   } else if (QFileInfo(piel).isFile()) {
@@ -98,9 +98,9 @@ void TD::FormShow() {
     BGI.Picture = Skin.Picture;
     // A refused write-back is said as any refused write is, and the start-up goes on:
     // the meter setting and the refresh tick still follow.
-    RunHandler([this] { S.Settings->WriteString(keys::kGui, keys::kPiel, keys::kSinPiel); });
+    RunHandler([this] { S.Settings->writeString(keys::kGui, keys::kPiel, keys::kSinPiel); });
   }
-  DelSkin->setChecked(S.Settings->ReadBool(keys::kGui, keys::kBarraPiel, false));
+  DelSkin->setChecked(S.Settings->readBool(keys::kGui, keys::kBarraPiel, false));
   FastT.start();
 }
 

@@ -31,15 +31,15 @@ struct SkinImage {
 
 // All run-time variables of the player, in one place.
 struct PlayerState {
-  std::uint32_t MusicHandle = 0;    // loaded module, 0 when none
-  std::uint32_t StreamHandle = 0;   // loaded stream, 0 when none
-  std::int32_t DragAnchorX = 0;     // x of the left press in the level strip; 0: no drag
-  std::int32_t DragAnchorY = 0;     // y of that press
-  std::uint8_t LevelRight = 0;      // right peak 0..128
-  std::uint8_t LevelLeft = 0;       // left peak 0..128
-  QImage BrightBars;                // lit meter, 19 x 52
-  QImage DarkBars;                  // unlit meter, 19 x 52
-  QImage MeterBuffer;               // back buffer of the level strip
+  std::uint32_t MusicHandle = 0;   // loaded module, 0 when none
+  std::uint32_t StreamHandle = 0;  // loaded stream, 0 when none
+  std::int32_t DragAnchorX = 0;    // x of the left press in the level strip; 0: no drag
+  std::int32_t DragAnchorY = 0;    // y of that press
+  std::uint8_t LevelRight = 0;     // right peak 0..128
+  std::uint8_t LevelLeft = 0;      // left peak 0..128
+  QImage BrightBars;               // lit meter, 19 x 52
+  QImage DarkBars;                 // unlit meter, 19 x 52
+  QImage MeterBuffer;              // back buffer of the level strip
   QString TrackTitle = QStringLiteral("Tavro 2.1");
   std::unique_ptr<tavro::util::IniFile> Settings;
   std::uint16_t Volume = 0;         // channel volume 0..100
@@ -157,8 +157,8 @@ class TD : public QWidget {
   PlayerState S;
   QString AppDir;
   QStringList Params;
-  SkinImage Skin;     // the built-in sheet
-  SkinImage BGI;      // the active sheet
+  SkinImage Skin;  // the built-in sheet
+  SkinImage BGI;   // the active sheet
   QWidget* Panel2 = nullptr;
   MeterBox* PB = nullptr;
   QTimer FastT;

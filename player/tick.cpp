@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 #include "player/face_logic.h"
 #include "player/td.h"
 

@@ -1,6 +1,6 @@
 // Transport commands: Play, Pause, Stop and Loop on the library's output and the one
 // loaded track. Next and Previous are offered but have nothing to step through.
-#include "audio/bass.h"
+#include "audio/layer.h"
 #include "player/td.h"
 #include "player/tray.h"
 
@@ -35,7 +35,7 @@ void TD::N5Click() {}
 
 void TD::Loop1Click() {
   Loop1->setChecked(!Loop1->isChecked());
-  S.Settings->WriteBool(keys::kTavro, keys::kLoop, Loop1->isChecked());
+  S.Settings->writeBool(keys::kTavro, keys::kLoop, Loop1->isChecked());
   // Whatever Play1 runs applies the new flag at once (and resumes or restarts the track).
   Play1->trigger();
 }

@@ -29,8 +29,10 @@ QString TrayCreditHint() { return QStringLiteral("Tavro 2.1 - Reproductor de mú
 TrayIcon::TrayIcon(QObject* parent)
     : QObject(parent),
       static_(PngIcon(QStringLiteral(":/tavro/tray16.png"))),
-      frames_{PngIcon(QStringLiteral(":/tavro/tray_frame0.png")), PngIcon(QStringLiteral(":/tavro/tray_frame1.png")),
-              PngIcon(QStringLiteral(":/tavro/tray_frame2.png")), PngIcon(QStringLiteral(":/tavro/tray_frame3.png"))} {
+      frames_{PngIcon(QStringLiteral(":/tavro/tray_frame0.png")),
+              PngIcon(QStringLiteral(":/tavro/tray_frame1.png")),
+              PngIcon(QStringLiteral(":/tavro/tray_frame2.png")),
+              PngIcon(QStringLiteral(":/tavro/tray_frame3.png"))} {
   timer_.setInterval(kFrameInterval);
   connect(&timer_, &QTimer::timeout, this, &TrayIcon::Step);
 }

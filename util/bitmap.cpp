@@ -32,7 +32,7 @@ bool Clip(const QImage& dst, int dx, int dy, const QImage& src, int sx, int sy, 
   x1 = std::min<std::int64_t>(x1, dst.width() - offX);
   y1 = std::min<std::int64_t>(y1, dst.height() - offY);
   if (x1 <= x0 || y1 <= y0) return false;
-  out = {static_cast<int>(x0),        static_cast<int>(y0),        static_cast<int>(x0 + offX),
+  out = {static_cast<int>(x0),        static_cast<int>(y0),      static_cast<int>(x0 + offX),
          static_cast<int>(y0 + offY), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
   return true;
 }
@@ -47,7 +47,8 @@ void MakeRgb32(QImage& image) {
 // is walked right to left (`backward`) when it moves pixels right along the same row, so
 // overlapping pixels are read before they are overwritten.
 template <typename CopyRow>
-void CopySpan(QImage& dst, int dx, int dy, const QImage& srcAny, int sx, int sy, int w, int h, CopyRow copyRow) {
+void CopySpan(QImage& dst, int dx, int dy, const QImage& srcAny, int sx, int sy, int w, int h,
+              CopyRow copyRow) {
   if (dst.isNull() || srcAny.isNull()) return;
   const bool same = &dst == &srcAny;
   MakeRgb32(dst);
@@ -73,7 +74,7 @@ void CopySpan(QImage& dst, int dx, int dy, const QImage& srcAny, int sx, int sy,
 
 }  // namespace
 
-void CopyRect(QImage& dst, int dx, int dy, const QImage& src, int sx, int sy, int w, int h) {
+void copyRect(QImage& dst, int dx, int dy, const QImage& src, int sx, int sy, int w, int h) {
   // Whole images of one size and layout (a buffer made a copy of another) in one block.
   if (dx == 0 && dy == 0 && sx == 0 && sy == 0 && &dst != &src && !dst.isNull() && w >= src.width() &&
       h >= src.height() && dst.size() == src.size() && dst.format() == QImage::Format_RGB32 &&
@@ -87,7 +88,8 @@ void CopyRect(QImage& dst, int dx, int dy, const QImage& src, int sx, int sy, in
   });
 }
 
-void BrushCopy(QImage& dst, int dx, int dy, const QImage& src, int sx, int sy, int w, int h, QRgb brush) {
+void copyReplacingBlack(QImage& dst, int dx, int dy, const QImage& src, int sx, int sy, int w, int h,
+                        QRgb brush) {
   const QRgb fill = brush | 0xFF000000u;
   const auto pick = [fill](QRgb c) { return (c & 0x00FFFFFFu) == 0 ? fill : c; };
   CopySpan(dst, dx, dy, src, sx, sy, w, h, [pick](QRgb* d, const QRgb* p, int n, bool backward) {
@@ -99,8 +101,8 @@ void BrushCopy(QImage& dst, int dx, int dy, const QImage& src, int sx, int sy, i
   });
 }
 
-void DrawImage(QImage& dst, int dx, int dy, const QImage& src) {
-  CopyRect(dst, dx, dy, src, 0, 0, src.width(), src.height());
+void drawImage(QImage& dst, int dx, int dy, const QImage& src) {
+  copyRect(dst, dx, dy, src, 0, 0, src.width(), src.height());
 }
 
 }  // namespace tavro::util

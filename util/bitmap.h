@@ -10,10 +10,11 @@ namespace tavro::util {
 
 // Copies the w x h rectangle of `src` at (sx, sy) to (dx, dy) of `dst`, pixel for pixel.
 // Parts outside either image are not drawn.
-void CopyRect(QImage& dst, int dx, int dy, const QImage& src, int sx, int sy, int w, int h);
-// As CopyRect, with every pure black source pixel written as `brush`.
-void BrushCopy(QImage& dst, int dx, int dy, const QImage& src, int sx, int sy, int w, int h, QRgb brush);
+void copyRect(QImage& dst, int dx, int dy, const QImage& src, int sx, int sy, int w, int h);
+// As copyRect, with every pure black source pixel written as `brush`.
+void copyReplacingBlack(QImage& dst, int dx, int dy, const QImage& src, int sx, int sy, int w, int h,
+                        QRgb brush);
 // Draws all of `src` with its top-left corner at (dx, dy) of `dst`, clipped.
-void DrawImage(QImage& dst, int dx, int dy, const QImage& src);
+void drawImage(QImage& dst, int dx, int dy, const QImage& src);
 
 }  // namespace tavro::util

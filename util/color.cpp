@@ -20,31 +20,32 @@ std::int32_t BlendChannel(std::int32_t a, std::int32_t b, std::int32_t percent) 
 
 }  // namespace
 
-void SplitColor(TColor color, std::int32_t& red, std::int32_t& green, std::int32_t& blue) {
+void splitColor(BgrColor color, std::int32_t& red, std::int32_t& green, std::int32_t& blue) {
   red = static_cast<std::int32_t>(color & 0xFFu);
   green = static_cast<std::int32_t>((color >> 8) & 0xFFu);
   blue = static_cast<std::int32_t>((color >> 16) & 0xFFu);
 }
 
-TColor MakeColor(std::int32_t red, std::int32_t green, std::int32_t blue) {
+BgrColor makeColor(std::int32_t red, std::int32_t green, std::int32_t blue) {
   // The low 8 bits of a negative channel are its value modulo 256.
-  return (static_cast<TColor>(red) & 0xFFu) | ((static_cast<TColor>(green) & 0xFFu) << 8) |
-         ((static_cast<TColor>(blue) & 0xFFu) << 16);
+  return (static_cast<BgrColor>(red) & 0xFFu) | ((static_cast<BgrColor>(green) & 0xFFu) << 8) |
+         ((static_cast<BgrColor>(blue) & 0xFFu) << 16);
 }
 
-TColor BlendColor(TColor a, TColor b, std::int32_t percent) {
+BgrColor blendColor(BgrColor a, BgrColor b, std::int32_t percent) {
   std::int32_t ra = 0, ga = 0, ba = 0, rb = 0, gb = 0, bb = 0;
-  SplitColor(a, ra, ga, ba);
-  SplitColor(b, rb, gb, bb);
-  return MakeColor(BlendChannel(ra, rb, percent), BlendChannel(ga, gb, percent), BlendChannel(ba, bb, percent));
+  splitColor(a, ra, ga, ba);
+  splitColor(b, rb, gb, bb);
+  return makeColor(BlendChannel(ra, rb, percent), BlendChannel(ga, gb, percent),
+                   BlendChannel(ba, bb, percent));
 }
 
-QRgb ToQRgb(TColor color) {
+QRgb toQRgb(BgrColor color) {
   std::int32_t r = 0, g = 0, b = 0;
-  SplitColor(color, r, g, b);
+  splitColor(color, r, g, b);
   return qRgb(r, g, b);
 }
 
-TColor FromQRgb(QRgb rgb) { return MakeColor(qRed(rgb), qGreen(rgb), qBlue(rgb)); }
+BgrColor fromQRgb(QRgb rgb) { return makeColor(qRed(rgb), qGreen(rgb), qBlue(rgb)); }
 
 }  // namespace tavro::util

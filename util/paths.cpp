@@ -38,18 +38,18 @@ QString ParentPass(QString p, QChar sep) {
 
 }  // namespace
 
-QString AddTrailingBackslash(const QString& path, QChar sep) {
+QString withTrailingSeparator(const QString& path, QChar sep) {
   if (LastChar(path) != QStringView(&sep, 1)) return path + sep;
   return path;
 }
 
-QString StripTrailingBackslashes(const QString& path, QChar sep) {
+QString withoutTrailingSeparators(const QString& path, QChar sep) {
   qsizetype end = path.size();
   while (end > 0 && path.at(end - 1) == sep) --end;
   return path.left(end);
 }
 
-QString ReplaceAll(const QString& text, const QString& pattern, const QString& replacement) {
+QString replaceAll(const QString& text, const QString& pattern, const QString& replacement) {
   // An empty pattern matches nowhere (a literal scan would insert the replacement at
   // every position).
   if (pattern.isEmpty()) return text;
@@ -63,25 +63,25 @@ QString ReplaceAll(const QString& text, const QString& pattern, const QString& r
   return t;
 }
 
-QString SlashesToBackslashes(const QString& path) {
-  return ReplaceAll(path, QStringLiteral("/"), QStringLiteral("\\"));
+QString slashesToBackslashes(const QString& path) {
+  return replaceAll(path, QStringLiteral("/"), QStringLiteral("\\"));
 }
 
-QString NormalizePath(const QString& path, QChar sep) {
+QString normalizedPath(const QString& path, QChar sep) {
   const bool windows = sep == kWinSep;
   const bool absolute = !windows && path.startsWith(sep);
   const QString single(sep);
   const QString doubled = single + single;
 
   // 1, 2: trailing separators off, forward slashes turned into backslashes.
-  QString p = StripTrailingBackslashes(path, sep);
-  if (windows) p = SlashesToBackslashes(p);
+  QString p = withoutTrailingSeparators(path, sep);
+  if (windows) p = slashesToBackslashes(p);
 
   // 3: collapse doubled separators until nothing changes; p then ends with one separator.
   QString t = p + sep;
   while (t != p) {
     p = t;
-    t = ReplaceAll(p, doubled, single);
+    t = replaceAll(p, doubled, single);
   }
 
   // 4: parent references.
@@ -99,7 +99,7 @@ QString NormalizePath(const QString& path, QChar sep) {
   // 5, 6: leading and trailing separators off.
   qsizetype start = 0;
   while (start < p.size() && p.at(start) == sep) ++start;
-  p = StripTrailingBackslashes(p.mid(start), sep);
+  p = withoutTrailingSeparators(p.mid(start), sep);
 
   // 7: a bare drive gets its root back; a native absolute path keeps its single root.
   if (windows && p.size() == 2 && p.at(1) == u':') p += sep;
@@ -107,18 +107,18 @@ QString NormalizePath(const QString& path, QChar sep) {
   return p;
 }
 
-QString ExtractFilePath(const QString& path, QChar sep) {
+QString directoryOf(const QString& path, QChar sep) {
   qsizetype last = path.lastIndexOf(sep);
   if (sep == kWinSep) last = std::max(last, path.lastIndexOf(u':'));
   return path.left(last + 1);
 }
 
-QString GetAppDir() {
+QString executableDirectory() {
   QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
   if (exe.isEmpty() && QCoreApplication::instance() != nullptr) {
     exe = QCoreApplication::applicationFilePath();
   }
-  return NormalizePath(ExtractFilePath(exe, kNativeSep), kNativeSep);
+  return normalizedPath(directoryOf(exe, kNativeSep), kNativeSep);
 }
 
 }  // namespace tavro::util

@@ -11,21 +11,21 @@ constexpr QChar kWinSep = u'\\';
 constexpr QChar kNativeSep = u'/';
 
 // `path` with exactly one separator added when its last character is not one.
-QString AddTrailingBackslash(const QString& path, QChar sep = kWinSep);
+QString withTrailingSeparator(const QString& path, QChar sep = kWinSep);
 // `path` without any trailing separators.
-QString StripTrailingBackslashes(const QString& path, QChar sep = kWinSep);
+QString withoutTrailingSeparators(const QString& path, QChar sep = kWinSep);
 // One left-to-right pass replacing `pattern` by `replacement`; text a replacement moves
 // past the original length is not examined again.
-QString ReplaceAll(const QString& text, const QString& pattern, const QString& replacement);
+QString replaceAll(const QString& text, const QString& pattern, const QString& replacement);
 // Every "/" turned into "\\".
-QString SlashesToBackslashes(const QString& path);
+QString slashesToBackslashes(const QString& path);
 // A normalised directory path without trailing separator: doubled separators collapsed,
 // ".." segments resolved, leading separators dropped (Windows form) or a single root "/"
 // kept (native form); a drive root keeps its backslash.
-QString NormalizePath(const QString& path, QChar sep = kWinSep);
+QString normalizedPath(const QString& path, QChar sep = kWinSep);
 // Everything up to and including the last separator (or ':' in the Windows form).
-QString ExtractFilePath(const QString& path, QChar sep = kWinSep);
+QString directoryOf(const QString& path, QChar sep = kWinSep);
 // The normalised directory of the running executable (native form, /proc/self/exe).
-QString GetAppDir();
+QString executableDirectory();
 
 }  // namespace tavro::util

@@ -139,7 +139,8 @@ QByteArray LineEnding(const QByteArray& data) {
 }
 
 QString Unquote(QString value) {
-  if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
+  if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+      value.back() == value.front()) {
     return value.mid(1, value.size() - 2);
   }
   return value;
@@ -209,7 +210,7 @@ SettingsWriteError::SettingsWriteError(const QString& fileName)
 
 IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {}
 
-QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
   const std::optional<QByteArray> data = ReadAll(fileName_);
   if (!data) return CutToLimit(def);
   const Location loc = Locate(*data, section, key);
@@ -217,15 +218,15 @@ QString IniFile::ReadString(const QString& section, const QString& key, const QS
   return CutToLimit(Unquote(QString::fromUtf8(loc.value)));
 }
 
-int IniFile::ReadInteger(const QString& section, const QString& key, int def) const {
-  return ParseInteger(ReadString(section, key, QString())).value_or(def);
+int IniFile::readInteger(const QString& section, const QString& key, int def) const {
+  return ParseInteger(readString(section, key, QString())).value_or(def);
 }
 
-bool IniFile::ReadBool(const QString& section, const QString& key, bool def) const {
-  return ReadInteger(section, key, def ? 1 : 0) != 0;
+bool IniFile::readBool(const QString& section, const QString& key, bool def) const {
+  return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
   if (!Writable(section, key, value)) throw SettingsWriteError(fileName_);
 
   QByteArray data;
@@ -246,7 +247,8 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
   } else {
     const QByteArray line = key.trimmed().toUtf8() + '=' + valueBytes + eol;
     if (loc.sectionFound) {
-      out = data.left(loc.insertAt) + (loc.insertNeedsEol ? eol : QByteArray()) + line + data.mid(loc.insertAt);
+      out =
+          data.left(loc.insertAt) + (loc.insertNeedsEol ? eol : QByteArray()) + line + data.mid(loc.insertAt);
     } else {
       out = data;
       if (!out.isEmpty() && !out.endsWith('\n')) out += eol;
@@ -268,12 +270,12 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
   if (!file.commit()) throw SettingsWriteError(fileName_);
 }
 
-void IniFile::WriteInteger(const QString& section, const QString& key, int value) {
-  WriteString(section, key, QString::number(value));
+void IniFile::writeInteger(const QString& section, const QString& key, int value) {
+  writeString(section, key, QString::number(value));
 }
 
-void IniFile::WriteBool(const QString& section, const QString& key, bool value) {
-  WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+void IniFile::writeBool(const QString& section, const QString& key, bool value) {
+  writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 }  // namespace tavro::util

@@ -18,23 +18,23 @@ class IniFile {
  public:
   explicit IniFile(QString fileName);
 
-  const QString& FileName() const { return fileName_; }
+  const QString& fileName() const { return fileName_; }
 
   // Sections and keys match without regard to case; missing ones give `def`. A value in
   // matching quotes is read without them; at most 1024 characters are returned.
-  QString ReadString(const QString& section, const QString& key, const QString& def) const;
+  QString readString(const QString& section, const QString& key, const QString& def) const;
   // The whole value as an optionally signed decimal, or hexadecimal after 0x; anything
   // else (empty, "abc", "12abc") gives `def`.
-  int ReadInteger(const QString& section, const QString& key, int def) const;
+  int readInteger(const QString& section, const QString& key, int def) const;
   // An integer that is true when non-zero.
-  bool ReadBool(const QString& section, const QString& key, bool def) const;
+  bool readBool(const QString& section, const QString& key, bool def) const;
 
   // Each write changes only the key's line (or adds it) and throws SettingsWriteError
   // when the file cannot be written, and for names or values that cannot stand on one
   // line (a line break, a key with "=", a section with "]"), which are never written.
-  void WriteString(const QString& section, const QString& key, const QString& value);
-  void WriteInteger(const QString& section, const QString& key, int value);
-  void WriteBool(const QString& section, const QString& key, bool value);
+  void writeString(const QString& section, const QString& key, const QString& value);
+  void writeInteger(const QString& section, const QString& key, int value);
+  void writeBool(const QString& section, const QString& key, bool value);
 
  private:
   QString fileName_;

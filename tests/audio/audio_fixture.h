@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 #include "audio/testing.h"
 #include "tests/common/fixtures.h"
 

@@ -175,7 +175,8 @@ std::uint64_t BytesRead() {
 TEST_F(AudioTest, ModuleLoaderTurnsAwayASampleFileAfterItsFirstBytes) {
   // A wav of 40 MiB (a second of tone, then sparse zeros): under the module size cap, so
   // only its first bytes can tell the module loader it is none of its formats.
-  const std::string wav = fixtures::WriteTone(dir.File("long.wav"), 48000, 2, 1.0, 0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const std::string wav =
+      fixtures::WriteTone(dir.File("long.wav"), 48000, 2, 1.0, 0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   std::filesystem::resize_file(wav, std::uintmax_t(40) << 20);
   const std::uint64_t before = BytesRead();
   EXPECT_EQ(BASS_MusicLoad(AUDIO_FALSE, wav.c_str(), 0, 0, kMusicFlags), 0u);

@@ -1,5 +1,9 @@
 // The playlist browser: its window, the refused close, the "Cerrar" button, the file
 // mask and the double-click, over folders the tests make themselves.
+#include "browser/plist.h"
+
+#include <gtest/gtest.h>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -8,7 +12,6 @@
 #include <QFileSystemModel>
 #include <QListView>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStorageInfo>
@@ -17,9 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
-#include <gtest/gtest.h>
-
-#include "browser/plist.h"
+#include <QWheelEvent>
 
 namespace {
 
@@ -75,7 +76,8 @@ TEST_F(BrowserTest, IsTheHiddenToolWindowOfTheForm) {
   EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
   EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
   EXPECT_TRUE(flags & Qt::WindowTitleHint);
-  EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_FALSE(flags &
+               (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
   list.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -134,8 +136,8 @@ TEST_F(BrowserTest, MaskListsAudioFilesWhateverTheirCase) {
   list.show();
   ASSERT_TRUE(list.SetDirectory(dir.path()));
   EXPECT_EQ(list.Directory(), Canonical());
-  EXPECT_TRUE(ListsExactly(list, {"MUSIC.XM", "song.mod", "Mixed.Mp3", "a.it", "b.S3M", "c.mtm", "d.mo3", "e.WAV",
-                                  "f.mp1", "g.mp2"}))
+  EXPECT_TRUE(ListsExactly(list, {"MUSIC.XM", "song.mod", "Mixed.Mp3", "a.it", "b.S3M", "c.mtm", "d.mo3",
+                                  "e.WAV", "f.mp1", "g.mp2"}))
       << Listed(list).join(u' ').toStdString();
 }
 
@@ -175,7 +177,8 @@ TEST_F(BrowserTest, DriveBoxAndDirectoryListFollowTheDirectory) {
   ASSERT_TRUE(WaitFor([&] {
     const QModelIndex current = list.DLB->currentIndex();
     for (int row = 0; row < model->rowCount(current); ++row) {
-      if (model->index(row, 0, current).data().toString() == QStringLiteral("sub")) sub = model->index(row, 0, current);
+      if (model->index(row, 0, current).data().toString() == QStringLiteral("sub"))
+        sub = model->index(row, 0, current);
     }
     if (!sub.isValid()) model->fetchMore(current);
     return sub.isValid();
@@ -228,9 +231,8 @@ TEST_F(BrowserTest, ReadsTheFoldersOnlyWhileShown) {
   ASSERT_TRUE(QFile::remove(Path(QStringLiteral("first.xm"))));
   list.show();
   EXPECT_TRUE(ListsExactly(list, {"second.mod", "third.it"}));
-  EXPECT_TRUE(WaitFor([&] {
-    return list.FLB->currentIndex().data().toString() == QStringLiteral("second.mod");
-  }));
+  EXPECT_TRUE(
+      WaitFor([&] { return list.FLB->currentIndex().data().toString() == QStringLiteral("second.mod"); }));
   EXPECT_EQ(list.Directory(), Canonical());
 }
 

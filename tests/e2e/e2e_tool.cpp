@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 #include "audio/testing.h"
 #include "tests/common/fixtures.h"
 
@@ -76,14 +76,16 @@ int Mix(const std::string& path, double seconds, const std::string& out) {
   std::vector<std::int16_t> samples(std::size_t(frames) * 2);
   constexpr int kBlock = 1024;
   for (int done = 0; done < frames; done += kBlock) {
-    if (!tavro::audio::testing::Mix(samples.data() + std::size_t(done) * 2, std::min(kBlock, frames - done))) {
+    if (!tavro::audio::testing::Mix(samples.data() + std::size_t(done) * 2,
+                                    std::min(kBlock, frames - done))) {
       std::cerr << "Mix failed\n";
       return 1;
     }
   }
   BASS_Free();
   std::ofstream file(out, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(std::int16_t)));
+  file.write(reinterpret_cast<const char*>(samples.data()),
+             std::streamsize(samples.size() * sizeof(std::int16_t)));
   return file ? 0 : 1;
 }
 
@@ -93,14 +95,15 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
     if (args.size() == 5 && args[0] == "module") {
-      std::cout << tavro::fixtures::WriteModule(args[1], tavro::fixtures::Format::Xm, args[2], std::stoi(args[3]),
-                                                std::stoi(args[4]))
+      std::cout << tavro::fixtures::WriteModule(args[1], tavro::fixtures::Format::Xm, args[2],
+                                                std::stoi(args[3]), std::stoi(args[4]))
                 << "\n";
       return 0;
     }
     if (args.size() == 3 && args[0] == "ramp") return WriteRamp(args[1], std::stod(args[2]));
     if (args.size() == 4 && args[0] == "random") {
-      tavro::fixtures::WriteBytes(args[1], tavro::fixtures::RandomBytes(std::stoul(args[2]), std::uint32_t(std::stoul(args[3]))));
+      tavro::fixtures::WriteBytes(
+          args[1], tavro::fixtures::RandomBytes(std::stoul(args[2]), std::uint32_t(std::stoul(args[3]))));
       return 0;
     }
     if (args.size() == 4 && args[0] == "mix") return Mix(args[1], std::stod(args[2]), args[3]);

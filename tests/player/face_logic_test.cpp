@@ -136,14 +136,14 @@ TEST(FaceLogicTest, MeterLitHeights) {
   }
 }
 
-// Colours are written (red, green, blue) as TColor 0x00BBGGRR.
-constexpr util::TColor Rgb(int r, int g, int b) { return util::TColor(r | g << 8 | b << 16); }
+// Colours are written (red, green, blue) as BgrColor 0x00BBGGRR.
+constexpr util::BgrColor Rgb(int r, int g, int b) { return util::BgrColor(r | g << 8 | b << 16); }
 
 TEST(FaceLogicTest, MeterColumnsWithTheDefaults) {
   const MeterColumns c = BuildMeterColumns(255, 65280, 50);
   struct Row {
     int row;
-    util::TColor bright, dark;
+    util::BgrColor bright, dark;
   };
   const Row rows[] = {
       {0, Rgb(102, 0, 0), Rgb(69, 0, 0)},   {1, Rgb(252, 2, 0), Rgb(126, 1, 0)},

@@ -74,7 +74,7 @@ TEST_F(MeterTest, LevelsLightTheBottomRows) {
 TEST_F(MeterTest, BlackUnlitTopsAreDrawnWhiteButTheSeparatorStaysBlack) {
   TD& w = StartStill();
   w.FondoNeggr(w.Negro1);
-  EXPECT_EQ(w.S.Settings->ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), -1), 0);
+  EXPECT_EQ(w.S.Settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), -1), 0);
   w.S.LevelLeft = 64;
   w.S.LevelRight = 32;
   w.PBPaint();
@@ -145,7 +145,7 @@ TEST_F(MeterTest, FondoItemsStoreTheirTagAndRebuild) {
                                             {w.N301, 30}, {w.N201, 20}, {w.N101, 10}, {w.Negro1, 0}};
   for (const auto& [item, tag] : items) {
     item->trigger();  // through the menu's own connection
-    EXPECT_EQ(w.S.Settings->ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), -1), tag);
+    EXPECT_EQ(w.S.Settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), -1), tag);
     EXPECT_FALSE(item->isChecked());
   }
   w.N701->trigger();
@@ -160,7 +160,7 @@ TEST_F(MeterTest, HighColourIsChosenInTheDialog) {
   w.ColordeAltonivel1Click();
   EXPECT_EQ(ui.pickColorCalls, 1);
   EXPECT_EQ(ui.lastColorPreset, QColor(128, 64, 64));
-  EXPECT_EQ(w.S.Settings->ReadInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), -1), 16711680);
+  EXPECT_EQ(w.S.Settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), -1), 16711680);
   EXPECT_EQ(Pixel(w.S.BrightBars, 0, 1), C(0, 2, 252));  // blue at the top, green below
 }
 
@@ -169,7 +169,7 @@ TEST_F(MeterTest, LowColourIsChosenInTheDialog) {
   ui.colorAnswer = QColor(255, 255, 255);
   w.ColordeBajonivel1Click();
   EXPECT_EQ(ui.lastColorPreset, QColor(0, 255, 0));  // the default green
-  EXPECT_EQ(w.S.Settings->ReadInteger(QStringLiteral("GUI"), QStringLiteral("Color2"), -1), 16777215);
+  EXPECT_EQ(w.S.Settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Color2"), -1), 16777215);
   EXPECT_EQ(Pixel(w.S.BrightBars, 0, 51), C(254, 206, 206));
 }
 
@@ -195,7 +195,7 @@ TEST_F(MeterTest, DefaultColoursRestoreRedGreenAndFortyPercent) {
   w.ColordeAltonivel1Click();
   w.Predeterminado1Click();
   const auto read = [&](const char* key) {
-    return w.S.Settings->ReadInteger(QStringLiteral("GUI"), QString::fromLatin1(key), -1);
+    return w.S.Settings->readInteger(QStringLiteral("GUI"), QString::fromLatin1(key), -1);
   };
   EXPECT_EQ(read("Color1"), 255);
   EXPECT_EQ(read("Color2"), 65280);

@@ -15,7 +15,7 @@ namespace {
 using SkinTest = FaceTest;
 
 QString Piel(TD& w) {
-  return w.S.Settings->ReadString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString());
+  return w.S.Settings->readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString());
 }
 
 // The bits per pixel of a BMP file's header.

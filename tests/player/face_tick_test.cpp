@@ -4,7 +4,7 @@
 
 #include <QCursor>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 #include "tests/common/fixtures.h"
 #include "tests/player/face_test.h"
 

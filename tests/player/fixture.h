@@ -3,11 +3,12 @@
 // recorded or answered through the UI seam.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <deque>
-#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 

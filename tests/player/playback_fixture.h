@@ -3,14 +3,15 @@
 // polling with generous timeouts for what the output thread does in its own time.
 #pragma once
 
+#include <sndfile.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <functional>
-#include <sndfile.h>
 #include <string>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 #include "tests/common/fixtures.h"
 #include "tests/player/fixture.h"
 #include "tests/util/qt_print.h"
@@ -23,7 +24,8 @@ class PlaybackTest : public PlayerTest {
   // test's folder.
   QString Module(const QString& name, const std::string& title, int orders, int rows = 4,
                  fixtures::Format fmt = fixtures::Format::Xm, const fixtures::ModuleOptions& options = {}) {
-    const std::string written = fixtures::WriteModule(dir.path().toStdString(), fmt, title, orders, rows, options);
+    const std::string written =
+        fixtures::WriteModule(dir.path().toStdString(), fmt, title, orders, rows, options);
     const QString path = Path(name);
     QFile::remove(path);
     EXPECT_TRUE(QFile::rename(QString::fromStdString(written), path)) << written;
@@ -38,7 +40,8 @@ class PlaybackTest : public PlayerTest {
   // An mp3 tone saved as `name`.
   QString Mp3(const QString& name, double seconds) {
     const QString path = Path(name);
-    fixtures::WriteTone(path.toStdString(), 44100, 2, seconds, 0.5, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+    fixtures::WriteTone(path.toStdString(), 44100, 2, seconds, 0.5,
+                        SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
     return path;
   }
   // `bytes` saved as `name`.
@@ -56,7 +59,8 @@ class PlaybackTest : public PlayerTest {
     return volume;
   }
   QString LastDir() const {
-    return d->S.Settings->ReadString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QStringLiteral("<none>"));
+    return d->S.Settings->readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"),
+                                     QStringLiteral("<none>"));
   }
 
   // Polls `done` (with events processed) until it holds or `seconds` pass.

@@ -40,7 +40,8 @@ TEST_F(LoadingTest, TitlesAndWhereTheyArePublished) {
     EXPECT_EQ(w.S.TrackTitle, title);
     EXPECT_EQ(w.windowTitle(), title);
     EXPECT_EQ(w.Tray->Hint(), title);
-    EXPECT_TRUE(w.PB->toolTip().startsWith(title + QStringLiteral("\r\n\r\n"))) << w.PB->toolTip().toStdString();
+    EXPECT_TRUE(w.PB->toolTip().startsWith(title + QStringLiteral("\r\n\r\n")))
+        << w.PB->toolTip().toStdString();
     EXPECT_GT(w.PB->toolTip().size(), title.size() + 4);  // the credit line follows
     EXPECT_EQ(LastDir(), dir.path() + u'/');
     EXPECT_EQ(w.OpenD.InitialDir, dir.path() + u'/');
@@ -189,14 +190,14 @@ TEST_F(LoadingTest, RejectedFilesShowTheErrorAndLeaveNoTrack) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Mini Tavro"));
     EXPECT_EQ(w.Tray->Hint(), QStringLiteral("Mini Tavro"));
     EXPECT_TRUE(w.PB->toolTip().startsWith(QStringLiteral("Mini Tavro\r\n\r\n")));
-    EXPECT_EQ(w.S.Volume, 77);  // no channel to ask: kept
+    EXPECT_EQ(w.S.Volume, 77);                                     // no channel to ask: kept
     EXPECT_EQ(w.S.LengthValue, std::int32_t(0xFFFFFFFFu / 1000));  // the failed query, divided
     EXPECT_EQ(LastDir(), expectedDir);
     EXPECT_EQ(w.OpenD.InitialDir, expectedDir);
   }
   // Every other setting is as it was.
-  EXPECT_TRUE(w.S.Settings->ReadBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), false));
-  EXPECT_EQ(w.S.Settings->ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 0), 30);
+  EXPECT_TRUE(w.S.Settings->readBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), false));
+  EXPECT_EQ(w.S.Settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 0), 30);
   EXPECT_TRUE(ReadIni().contains("; kept\r\n"));
 }
 
@@ -252,7 +253,8 @@ TEST_F(LoadingTest, LoadCommandAsksForFilesAndLoadsTheFirst) {
   WriteIni("[Tavro]\nLastDir=/music/\n");
   TD& w = Start();
   const QString first = Wav(QStringLiteral("first.wav"), 0.5);
-  ui.openFilesAnswers.push_back({first, Wav(QStringLiteral("second.wav"), 0.5), Path(QStringLiteral("third.xm"))});
+  ui.openFilesAnswers.push_back(
+      {first, Wav(QStringLiteral("second.wav"), 0.5), Path(QStringLiteral("third.xm"))});
   w.LoadBClick();
   EXPECT_EQ(ui.openFilesCalls, 1);
   EXPECT_EQ(ui.lastInitialDir, QStringLiteral("/music/"));

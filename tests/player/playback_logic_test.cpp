@@ -1,7 +1,8 @@
 // The arithmetic of loading, seeking, the volume slot and the height toggle.
+#include "player/playback_logic.h"
+
 #include <gtest/gtest.h>
 
-#include "player/playback_logic.h"
 #include "tests/util/qt_print.h"
 
 namespace tavro::player {
@@ -62,11 +63,9 @@ TEST(PlaybackLogicTest, VolumeFromRow) {
     int y;
     std::uint16_t volume;
   } cases[] = {
-      {__LINE__, 4, 98},      // top of the slot
-      {__LINE__, 28, 50},
-      {__LINE__, 53, 0},      // bottom of the slot
-      {__LINE__, 3, 100},
-      {__LINE__, 54, 65534},  // unsigned 16-bit: below the slot wraps
+      {__LINE__, 4, 98},                          // top of the slot
+      {__LINE__, 28, 50}, {__LINE__, 53, 0},      // bottom of the slot
+      {__LINE__, 3, 100}, {__LINE__, 54, 65534},  // unsigned 16-bit: below the slot wraps
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -81,11 +80,9 @@ TEST(PlaybackLogicTest, SeekArithmetic) {
     std::int32_t length;
     std::int32_t position;
   } cases[] = {
-      {__LINE__, 84, 5000, 2525},
-      {__LINE__, 133, 40, 40},  // one past the module's last order
-      {__LINE__, 34, 5000, 0},
-      {__LINE__, 35, 98, 0},    // quotient dropped
-      {__LINE__, 33, 200, -2},  // toward zero, not down
+      {__LINE__, 84, 5000, 2525},        {__LINE__, 133, 40, 40},  // one past the module's last order
+      {__LINE__, 34, 5000, 0},           {__LINE__, 35, 98, 0},    // quotient dropped
+      {__LINE__, 33, 200, -2},                                     // toward zero, not down
       {__LINE__, 133, 4294967, 4294967},
   };
   for (const auto& c : cases) {
@@ -103,11 +100,11 @@ TEST(PlaybackLogicTest, HeightToggle) {
     int height, top, screen;
     int newHeight, newTop;
   } cases[] = {
-      {__LINE__, 58, 682, 768, 115, 653},   // grows up from the bottom edge
-      {__LINE__, 115, 653, 768, 58, 653},   // collapsing keeps the top
-      {__LINE__, 58, 653, 768, 115, 653},   // ends exactly at the edge: stays
+      {__LINE__, 58, 682, 768, 115, 653},  // grows up from the bottom edge
+      {__LINE__, 115, 653, 768, 58, 653},  // collapsing keeps the top
+      {__LINE__, 58, 653, 768, 115, 653},  // ends exactly at the edge: stays
       {__LINE__, 58, 100, 768, 115, 100},
-      {__LINE__, 59, 700, 768, 58, 700},    // anything taller than 58 collapses
+      {__LINE__, 59, 700, 768, 58, 700},  // anything taller than 58 collapses
       {__LINE__, 40, 700, 768, 115, 653},
       {__LINE__, 58, 682, 600, 115, 485},
   };

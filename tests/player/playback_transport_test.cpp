@@ -9,7 +9,9 @@ namespace {
 using fixtures::Format;
 
 // A module position as one number that grows while it plays: order, then row.
-DWORD Progress(DWORD modulePosition) { return (DWORD(LOWORD(modulePosition)) << 16) | HIWORD(modulePosition); }
+DWORD Progress(DWORD modulePosition) {
+  return (DWORD(LOWORD(modulePosition)) << 16) | HIWORD(modulePosition);
+}
 
 class TransportTest : public PlaybackTest {
  protected:
@@ -23,7 +25,9 @@ class TransportTest : public PlaybackTest {
     EXPECT_EQ(LOWORD(Position()), 5);
     return w;
   }
-  bool LoopSetting() const { return d->S.Settings->ReadBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), false); }
+  bool LoopSetting() const {
+    return d->S.Settings->readBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), false);
+  }
 };
 
 TEST_F(TransportTest, StopThenPlayRestartsAModuleAtOrderZero) {
@@ -157,7 +161,8 @@ TEST_F(TransportTest, LoopFlagTakesEffectAtOnce) {
 
     w.Loop1Click();
     EXPECT_FALSE(w.Loop1->isChecked());
-    EXPECT_TRUE(Eventually([&] { return BASS_ChannelIsActive(Channel()) == CHANNEL_STOPPED; })) << "never ended";
+    EXPECT_TRUE(Eventually([&] { return BASS_ChannelIsActive(Channel()) == CHANNEL_STOPPED; }))
+        << "never ended";
     EXPECT_TRUE(w.Tray->Animated());
   }
 }

@@ -2,7 +2,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 #include "audio/testing.h"
 #include "player/tray.h"
 #include "tests/player/fixture.h"
@@ -48,7 +48,7 @@ TEST_F(StartupTest, VanishedSkinFileFallsBackAndIsForgotten) {
   WriteIni("[GUI]\nPiel=/nonexistent/skin.bmp\n");
   TD& w = Start();
   EXPECT_EQ(w.BGI.Picture, w.Skin.Picture);
-  EXPECT_EQ(w.S.Settings->ReadString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString()),
+  EXPECT_EQ(w.S.Settings->readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString()),
             QStringLiteral("Sin Piel"));
 }
 

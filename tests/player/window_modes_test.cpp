@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 #include "browser/plist.h"
 #include "player/tray.h"
 #include "tests/common/fixtures.h"
@@ -160,7 +160,8 @@ TEST_F(WindowTest, MinimizarMinimises) {
 class PlayingWindowTest : public PlayerTest {
  protected:
   TD& StartPlaying() {
-    const std::string module = fixtures::WriteModule(dir.path().toStdString(), fixtures::Format::Xm, "tone", 8, 64);
+    const std::string module =
+        fixtures::WriteModule(dir.path().toStdString(), fixtures::Format::Xm, "tone", 8, 64);
     TD& w = Start({QString::fromStdString(module)});
     EXPECT_NE(w.S.MusicHandle, 0u);
     return w;

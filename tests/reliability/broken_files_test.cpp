@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 #include "player/tray.h"
 #include "tests/common/fixtures.h"
 #include "tests/player/fixture.h"
@@ -152,7 +152,7 @@ TEST_P(BrokenFiles, EachCopyPlaysOrShowsTheErrorBox) {
   EXPECT_GT(plays, 0);
 
   EXPECT_EQ(reliability::LinesWithout(ReadIni(), "LastDir"), reliability::LinesWithout(iniBefore, "LastDir"));
-  EXPECT_EQ(d->S.Settings->ReadString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), {}), folder + u'/');
+  EXPECT_EQ(d->S.Settings->readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), {}), folder + u'/');
 }
 
 std::string KindName(const ::testing::TestParamInfo<std::size_t>& info) {

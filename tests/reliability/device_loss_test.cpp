@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 #include "tests/common/fixtures.h"
 #include "tests/reliability/reliability.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 #include "audio/testing.h"
 #include "tests/common/fixtures.h"
 #include "tests/reliability/reliability.h"

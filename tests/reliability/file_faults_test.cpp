@@ -72,9 +72,9 @@ TEST_F(FileFaults, DeletedSettingsFileIsRecreatedWithTheNextKeyAlone) {
   EXPECT_EQ(ReadIni(), QByteArray("[Tavro]\nLoop=1\n"));
   // The keys that went with the file read as their defaults from now on.
   EXPECT_EQ(
-      d->S.Settings->ReadString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QStringLiteral(".")),
+      d->S.Settings->readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QStringLiteral(".")),
       QStringLiteral("."));
-  EXPECT_EQ(d->S.Settings->ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
+  EXPECT_EQ(d->S.Settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
 
   d->DelSkin->trigger();
   EXPECT_EQ(ReadIni(), QByteArray("[Tavro]\nLoop=1\n[GUI]\nBarraPiel=1\n"));

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <iostream>
 
-#include "audio/bass.h"
+#include "audio/layer.h"
 #include "player/tray.h"
 #include "tests/common/fixtures.h"
 #include "tests/player/fixture.h"

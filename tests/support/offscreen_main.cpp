@@ -1,9 +1,10 @@
 // The main of the test programs that run real windows: Qt's offscreen platform with one
 // screen of 1024 x 768 (the size the player's examples are worked out for), and SDL's
 // dummy audio driver unless the run names another.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QTemporaryFile>
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
   QTemporaryFile screens;

@@ -32,7 +32,8 @@ void ReferenceCopy(QImage& dst, int dx, int dy, const QImage& src, int sx, int s
   const QImage from = src.copy();
   for (int j = 0; j < h; ++j) {
     for (int i = 0; i < w; ++i) {
-      if (from.valid(sx + i, sy + j) && dst.valid(dx + i, dy + j)) dst.setPixel(dx + i, dy + j, from.pixel(sx + i, sy + j));
+      if (from.valid(sx + i, sy + j) && dst.valid(dx + i, dy + j))
+        dst.setPixel(dx + i, dy + j, from.pixel(sx + i, sy + j));
     }
   }
 }
@@ -59,7 +60,7 @@ TEST(CopyRect, ClipsToSourceAndDestination) {
     SCOPED_TRACE(c.what);
     QImage got = Filled(5, 4, kMarker);
     QImage expected = got.copy();
-    CopyRect(got, c.dx, c.dy, src, c.sx, c.sy, c.w, c.h);
+    copyRect(got, c.dx, c.dy, src, c.sx, c.sy, c.w, c.h);
     ReferenceCopy(expected, c.dx, c.dy, src, c.sx, c.sy, c.w, c.h);
     EXPECT_EQ(got, expected);
   }
@@ -68,34 +69,34 @@ TEST(CopyRect, ClipsToSourceAndDestination) {
 TEST(CopyRect, ExtremeCoordinatesDoNotOverflow) {
   const QImage src = Numbered(5, 4, 7);
   QImage dst = Filled(5, 4, kMarker);
-  CopyRect(dst, INT32_MIN, INT32_MAX, src, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX);
+  copyRect(dst, INT32_MIN, INT32_MAX, src, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX);
   EXPECT_EQ(dst, Filled(5, 4, kMarker));
-  CopyRect(dst, -1000000000, -1000000000, src, -1000000000, -1000000000, INT32_MAX, INT32_MAX);
+  copyRect(dst, -1000000000, -1000000000, src, -1000000000, -1000000000, INT32_MAX, INT32_MAX);
   EXPECT_EQ(dst, src);
 }
 
 TEST(CopyRect, WholeImagesOfTheSameSize) {
   const QImage src = Numbered(19, 52, 3);
   QImage dst = Filled(19, 52, kMarker);
-  DrawImage(dst, 0, 0, src);
+  drawImage(dst, 0, 0, src);
   EXPECT_EQ(dst, src);
 
   QImage shared = src;  // shares src's pixels until written
   const QImage other = Numbered(19, 52, 4);
-  CopyRect(shared, 0, 0, other, 0, 0, 19, 52);
+  copyRect(shared, 0, 0, other, 0, 0, 19, 52);
   EXPECT_EQ(shared, other);
   EXPECT_EQ(src, Numbered(19, 52, 3));
 
   // One row short is no whole-image copy.
   QImage part = Filled(19, 52, kMarker);
-  CopyRect(part, 0, 0, src, 0, 0, 19, 51);
+  copyRect(part, 0, 0, src, 0, 0, 19, 51);
   EXPECT_EQ(part.pixel(18, 50), src.pixel(18, 50));
   EXPECT_EQ(part.pixel(0, 51), kMarker);
 }
 
 TEST(CopyRect, CopiesTheNamedPixels) {
   QImage dst = Filled(4, 4, kMarker);
-  CopyRect(dst, -1, 2, Numbered(3, 3, 0), 0, 0, 3, 3);
+  copyRect(dst, -1, 2, Numbered(3, 3, 0), 0, 0, 3, 3);
   // Source columns 1..2, rows 0..1 land on destination columns 0..1, rows 2..3.
   EXPECT_EQ(dst.pixel(0, 2), qRgb(2, 1, 0));
   EXPECT_EQ(dst.pixel(1, 3), qRgb(3, 2, 0));
@@ -112,10 +113,10 @@ TEST(CopyRect, OverlappingCopyWithinOneImage) {
     QImage got = Numbered(5, 5, 1);
     QImage expected = got.copy();
     ReferenceCopy(expected, c.dx, c.dy, expected, c.sx, c.sy, 4, 4);
-    CopyRect(got, c.dx, c.dy, got, c.sx, c.sy, 4, 4);
+    copyRect(got, c.dx, c.dy, got, c.sx, c.sy, 4, 4);
     EXPECT_EQ(got, expected);
     QImage brushed = Numbered(5, 5, 1);
-    BrushCopy(brushed, c.dx, c.dy, brushed, c.sx, c.sy, 4, 4, qRgb(255, 255, 255));
+    copyReplacingBlack(brushed, c.dx, c.dy, brushed, c.sx, c.sy, 4, 4, qRgb(255, 255, 255));
     EXPECT_EQ(brushed, expected);
   }
 }
@@ -123,7 +124,7 @@ TEST(CopyRect, OverlappingCopyWithinOneImage) {
 TEST(CopyRect, LeavesImagesThatShareDataApart) {
   QImage src = Numbered(3, 3, 2);
   QImage dst = src;  // shares src's pixels until written
-  CopyRect(dst, 0, 0, src, 1, 1, 2, 2);
+  copyRect(dst, 0, 0, src, 1, 1, 2, 2);
   EXPECT_EQ(src, Numbered(3, 3, 2));
   EXPECT_EQ(dst.pixel(0, 0), qRgb(2, 2, 2));
 }
@@ -134,18 +135,20 @@ TEST(CopyRect, ConvertsSourcesAndDestinationsOfOtherFormats) {
     SCOPED_TRACE(format);
     const QImage src = rgb32.convertToFormat(format);
     QImage dst = Filled(4, 3, kMarker);
-    CopyRect(dst, 0, 0, src, 0, 0, 4, 3);
+    copyRect(dst, 0, 0, src, 0, 0, 4, 3);
     EXPECT_EQ(dst, src.convertToFormat(QImage::Format_RGB32));
 
     QImage other = Filled(4, 3, kMarker).convertToFormat(format);
-    CopyRect(other, 1, 0, rgb32, 0, 0, 4, 3);
+    copyRect(other, 1, 0, rgb32, 0, 0, 4, 3);
     EXPECT_EQ(other.format(), QImage::Format_RGB32);
-    EXPECT_EQ(other.pixel(0, 0), Filled(1, 1, kMarker).convertToFormat(format).convertToFormat(QImage::Format_RGB32).pixel(0, 0));
+    EXPECT_EQ(
+        other.pixel(0, 0),
+        Filled(1, 1, kMarker).convertToFormat(format).convertToFormat(QImage::Format_RGB32).pixel(0, 0));
     EXPECT_EQ(other.pixel(1, 0), rgb32.pixel(0, 0));
   }
 }
 
-TEST(BrushCopy, ReplacesOnlyPureBlack) {
+TEST(CopyReplacingBlack, ReplacesOnlyPureBlack) {
   QImage src(5, 1, QImage::Format_RGB32);
   src.setPixel(0, 0, qRgb(0, 0, 0));
   src.setPixel(1, 0, qRgb(1, 0, 0));
@@ -155,7 +158,7 @@ TEST(BrushCopy, ReplacesOnlyPureBlack) {
   reinterpret_cast<QRgb*>(src.scanLine(0))[4] = 0x00000000u;
   QImage dst = Filled(7, 2, kMarker);
   const QRgb white = qRgb(255, 255, 255);
-  BrushCopy(dst, 1, 1, src, 0, 0, 5, 1, white);
+  copyReplacingBlack(dst, 1, 1, src, 0, 0, 5, 1, white);
   EXPECT_EQ(dst.pixel(0, 1), kMarker);
   EXPECT_EQ(dst.pixel(1, 1), white);
   EXPECT_EQ(dst.pixel(2, 1), qRgb(1, 0, 0));
@@ -166,11 +169,11 @@ TEST(BrushCopy, ReplacesOnlyPureBlack) {
   EXPECT_EQ(dst.pixel(1, 0), kMarker);
 }
 
-TEST(BrushCopy, ClipsAsCopyRectDoes) {
+TEST(CopyReplacingBlack, ClipsAsCopyRectDoes) {
   const QImage src = Numbered(6, 5, 3);
   QImage got = Filled(4, 4, kMarker);
   QImage expected = got.copy();
-  BrushCopy(got, -1, 2, src, 2, -1, 5, 5, qRgb(255, 255, 255));
+  copyReplacingBlack(got, -1, 2, src, 2, -1, 5, 5, qRgb(255, 255, 255));
   ReferenceCopy(expected, -1, 2, src, 2, -1, 5, 5);
   EXPECT_EQ(got, expected);
 }
@@ -178,11 +181,11 @@ TEST(BrushCopy, ClipsAsCopyRectDoes) {
 TEST(DrawImage, PlacesTheWholeSourceClipped) {
   const QImage src = Numbered(8, 8, 4);
   QImage dst = Filled(4, 4, kMarker);
-  DrawImage(dst, -3, -3, src);
+  drawImage(dst, -3, -3, src);
   EXPECT_EQ(dst, src.copy(3, 3, 4, 4));
 
   QImage corner = Filled(4, 4, kMarker);
-  DrawImage(corner, 2, 3, Numbered(5, 5, 4));
+  drawImage(corner, 2, 3, Numbered(5, 5, 4));
   EXPECT_EQ(corner.pixel(2, 3), qRgb(1, 1, 4));
   EXPECT_EQ(corner.pixel(3, 3), qRgb(2, 1, 4));
   EXPECT_EQ(corner.pixel(1, 3), kMarker);

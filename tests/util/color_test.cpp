@@ -14,15 +14,15 @@ struct Rgb {
 
 void PrintTo(const Rgb& c, std::ostream* os) { *os << '(' << c.r << ", " << c.g << ", " << c.b << ')'; }
 
-TColor Pack(Rgb c) { return MakeColor(c.r, c.g, c.b); }
+BgrColor Pack(Rgb c) { return makeColor(c.r, c.g, c.b); }
 
-Rgb Unpack(TColor color) {
+Rgb Unpack(BgrColor color) {
   std::int32_t r = 0, g = 0, b = 0;
-  SplitColor(color, r, g, b);
+  splitColor(color, r, g, b);
   return {r, g, b};
 }
 
-constexpr TColor kBlack = 0;
+constexpr BgrColor kBlack = 0;
 
 TEST(SplitColor, ReadsRedGreenBlueFromTheLowBytes) {
   EXPECT_EQ(Unpack(0xAB123456u), (Rgb{0x56, 0x34, 0x12}));
@@ -31,37 +31,37 @@ TEST(SplitColor, ReadsRedGreenBlueFromTheLowBytes) {
 }
 
 TEST(MakeColor, KeepsTheLowEightBitsOfEachChannel) {
-  EXPECT_EQ(MakeColor(0x56, 0x34, 0x12), 0x00123456u);
-  EXPECT_EQ(MakeColor(0x1FF, -1, 256), 0x0000FFFFu);
-  EXPECT_EQ(MakeColor(-2, 0, 0), 0x000000FEu);
+  EXPECT_EQ(makeColor(0x56, 0x34, 0x12), 0x00123456u);
+  EXPECT_EQ(makeColor(0x1FF, -1, 256), 0x0000FFFFu);
+  EXPECT_EQ(makeColor(-2, 0, 0), 0x000000FEu);
 }
 
 TEST(BlendColor, WeighsTheSecondColourByThePercentage) {
-  EXPECT_EQ(Unpack(BlendColor(Pack({86, 52, 18}), Pack({33, 67, 101}), 25)), (Rgb{72, 55, 38}));
-  EXPECT_EQ(BlendColor(0x00112233u, 0x00445566u, 0), 0x00112233u);
-  EXPECT_EQ(BlendColor(0x00112233u, 0x00445566u, 100), 0x00445566u);
+  EXPECT_EQ(Unpack(blendColor(Pack({86, 52, 18}), Pack({33, 67, 101}), 25)), (Rgb{72, 55, 38}));
+  EXPECT_EQ(blendColor(0x00112233u, 0x00445566u, 0), 0x00112233u);
+  EXPECT_EQ(blendColor(0x00112233u, 0x00445566u, 100), 0x00445566u);
   // The high byte of either input does not leak into the result.
-  EXPECT_EQ(BlendColor(0xFF112233u, 0xEE445566u, 0), 0x00112233u);
+  EXPECT_EQ(blendColor(0xFF112233u, 0xEE445566u, 0), 0x00112233u);
 }
 
 TEST(BlendColor, OutsideZeroToHundredWrapsEachChannelModulo256) {
   // 200 x 150 div 100 = 300, and 300 mod 256 = 44.
-  EXPECT_EQ(Unpack(BlendColor(Pack({200, 0, 0}), kBlack, -50)), (Rgb{44, 0, 0}));
+  EXPECT_EQ(Unpack(blendColor(Pack({200, 0, 0}), kBlack, -50)), (Rgb{44, 0, 0}));
   // 255 x -1 div 100 truncates toward zero to -2, which wraps to 254 (flooring would
   // give 253).
-  EXPECT_EQ(Unpack(BlendColor(kBlack, Pack({255, 0, 0}), -1)), (Rgb{254, 0, 0}));
+  EXPECT_EQ(Unpack(blendColor(kBlack, Pack({255, 0, 0}), -1)), (Rgb{254, 0, 0}));
   // Extreme percentages overflow 32 bits and wrap as two's complement: 100 - INT32_MIN
   // wraps to -2147483548, 255 times that to -2147458148 (div 100: -21474581), 255 times
   // INT32_MIN to INT32_MIN (div 100: -21474836); the sum -42949417 is 215 mod 256.
-  EXPECT_EQ(BlendColor(0x00FFFFFFu, 0x00FFFFFFu, INT32_MIN), 0x00D7D7D7u);
-  EXPECT_EQ(BlendColor(0x00FFFFFFu, 0x00FFFFFFu, INT32_MAX), 0x00FFFFFFu);
+  EXPECT_EQ(blendColor(0x00FFFFFFu, 0x00FFFFFFu, INT32_MIN), 0x00D7D7D7u);
+  EXPECT_EQ(blendColor(0x00FFFFFFu, 0x00FFFFFFu, INT32_MAX), 0x00FFFFFFu);
 }
 
 TEST(QRgbConversion, SwapsRedAndBlueAndMakesOpaque) {
-  EXPECT_EQ(ToQRgb(0x00332211u), 0xFF112233u);
-  EXPECT_EQ(ToQRgb(0xAA332211u), 0xFF112233u);
-  EXPECT_EQ(FromQRgb(0x80112233u), 0x00332211u);
-  EXPECT_EQ(FromQRgb(ToQRgb(0x00ABCDEFu)), 0x00ABCDEFu);
+  EXPECT_EQ(toQRgb(0x00332211u), 0xFF112233u);
+  EXPECT_EQ(toQRgb(0xAA332211u), 0xFF112233u);
+  EXPECT_EQ(fromQRgb(0x80112233u), 0x00332211u);
+  EXPECT_EQ(fromQRgb(toQRgb(0x00ABCDEFu)), 0x00ABCDEFu);
 }
 
 // The meter's colours of one row, computed as the meter builder does: the gradient
@@ -71,22 +71,22 @@ struct MeterRow {
   Rgb unlit;
 };
 
-MeterRow MeterColours(TColor color1, TColor color2, int dark, int row) {
+MeterRow MeterColours(BgrColor color1, BgrColor color2, int dark, int row) {
   const int p = row * 8 / 5;
-  TColor lit = BlendColor(color1, color2, p);
-  TColor unlit = BlendColor(lit, kBlack, 100 - dark);
+  BgrColor lit = blendColor(color1, color2, p);
+  BgrColor unlit = blendColor(lit, kBlack, 100 - dark);
   if (row % 2 == 0) {
-    lit = BlendColor(lit, kBlack, 60);
-    unlit = BlendColor(unlit, kBlack, 45);
+    lit = blendColor(lit, kBlack, 60);
+    unlit = blendColor(unlit, kBlack, 45);
   }
   return {Unpack(lit), Unpack(unlit)};
 }
 
 TEST(BlendColor, GivesTheMeterColoursRowByRow) {
-  constexpr TColor kRed = 255, kGreen = 65280, kBlue = 0x00FF0000u, kWhite = 0x00FFFFFFu;
+  constexpr BgrColor kRed = 255, kGreen = 65280, kBlue = 0x00FF0000u, kWhite = 0x00FFFFFFu;
   struct Case {
     const char* what;
-    TColor color1, color2;
+    BgrColor color1, color2;
     int dark, row;
     Rgb lit, unlit;
   };

@@ -17,35 +17,27 @@ struct PathCase {
   const char* expected;
 };
 
-TEST(AddTrailingBackslash, AddsExactlyOneWhenMissing) {
+TEST(WithTrailingSeparator, AddsExactlyOneWhenMissing) {
   const PathCase cases[] = {
-      {"", "\\"},
-      {"C:\\a", "C:\\a\\"},
-      {"C:\\a\\", "C:\\a\\"},
-      {"C:\\a\\\\", "C:\\a\\\\"},
-      {"a/", "a/\\"},
+      {"", "\\"}, {"C:\\a", "C:\\a\\"}, {"C:\\a\\", "C:\\a\\"}, {"C:\\a\\\\", "C:\\a\\\\"}, {"a/", "a/\\"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
-    EXPECT_EQ(AddTrailingBackslash(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected));
+    EXPECT_EQ(withTrailingSeparator(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected));
   }
-  EXPECT_EQ(AddTrailingBackslash(QStringLiteral("/opt/tavro"), kNativeSep), QStringLiteral("/opt/tavro/"));
-  EXPECT_EQ(AddTrailingBackslash(QStringLiteral("/"), kNativeSep), QStringLiteral("/"));
+  EXPECT_EQ(withTrailingSeparator(QStringLiteral("/opt/tavro"), kNativeSep), QStringLiteral("/opt/tavro/"));
+  EXPECT_EQ(withTrailingSeparator(QStringLiteral("/"), kNativeSep), QStringLiteral("/"));
 }
 
-TEST(StripTrailingBackslashes, RemovesEveryTrailingSeparator) {
+TEST(WithoutTrailingSeparators, RemovesEveryTrailingSeparator) {
   const PathCase cases[] = {
-      {"", ""},
-      {"\\\\\\", ""},
-      {"C:\\a\\\\", "C:\\a"},
-      {"C:\\a", "C:\\a"},
-      {"\\a", "\\a"},
+      {"", ""}, {"\\\\\\", ""}, {"C:\\a\\\\", "C:\\a"}, {"C:\\a", "C:\\a"}, {"\\a", "\\a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
-    EXPECT_EQ(StripTrailingBackslashes(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected));
+    EXPECT_EQ(withoutTrailingSeparators(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected));
   }
-  EXPECT_EQ(StripTrailingBackslashes(QStringLiteral("/usr/lib//"), kNativeSep), QStringLiteral("/usr/lib"));
+  EXPECT_EQ(withoutTrailingSeparators(QStringLiteral("/usr/lib//"), kNativeSep), QStringLiteral("/usr/lib"));
 }
 
 TEST(ReplaceAll, ScansOnceFromLeftToRight) {
@@ -72,16 +64,17 @@ TEST(ReplaceAll, ScansOnceFromLeftToRight) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(ReplaceAll(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern), QString::fromUtf8(c.replacement)),
-              QString::fromUtf8(c.expected));
+    EXPECT_EQ(
+        replaceAll(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern), QString::fromUtf8(c.replacement)),
+        QString::fromUtf8(c.expected));
   }
 }
 
 TEST(SlashesToBackslashes, TurnsEverySlash) {
-  EXPECT_EQ(SlashesToBackslashes(QStringLiteral("C:/a//b/")), QStringLiteral("C:\\a\\\\b\\"));
+  EXPECT_EQ(slashesToBackslashes(QStringLiteral("C:/a//b/")), QStringLiteral("C:\\a\\\\b\\"));
 }
 
-TEST(NormalizePath, WindowsForm) {
+TEST(NormalizedPath, WindowsForm) {
   const PathCase cases[] = {
       {"C:\\Program Files\\Tavro\\", "C:\\Program Files\\Tavro"},
       {"C:\\", "C:\\"},
@@ -101,11 +94,11 @@ TEST(NormalizePath, WindowsForm) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
-    EXPECT_EQ(NormalizePath(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected));
+    EXPECT_EQ(normalizedPath(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected));
   }
 }
 
-TEST(NormalizePath, NativeForm) {
+TEST(NormalizedPath, NativeForm) {
   const PathCase cases[] = {
       {"/", "/"},
       {"//", "/"},
@@ -125,11 +118,11 @@ TEST(NormalizePath, NativeForm) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
-    EXPECT_EQ(NormalizePath(QString::fromUtf8(c.input), kNativeSep), QString::fromUtf8(c.expected));
+    EXPECT_EQ(normalizedPath(QString::fromUtf8(c.input), kNativeSep), QString::fromUtf8(c.expected));
   }
 }
 
-TEST(ExtractFilePath, KeepsEverythingUpToTheLastSeparator) {
+TEST(DirectoryOf, KeepsEverythingUpToTheLastSeparator) {
   const PathCase windows[] = {
       {"C:\\Program Files\\Tavro\\Tavro.exe", "C:\\Program Files\\Tavro\\"},
       {"C:Tavro.exe", "C:"},
@@ -139,7 +132,7 @@ TEST(ExtractFilePath, KeepsEverythingUpToTheLastSeparator) {
   };
   for (const auto& c : windows) {
     SCOPED_TRACE(c.input);
-    EXPECT_EQ(ExtractFilePath(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected));
+    EXPECT_EQ(directoryOf(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected));
   }
   const PathCase native[] = {
       {"/usr/bin/tavro", "/usr/bin/"},
@@ -149,12 +142,12 @@ TEST(ExtractFilePath, KeepsEverythingUpToTheLastSeparator) {
   };
   for (const auto& c : native) {
     SCOPED_TRACE(c.input);
-    EXPECT_EQ(ExtractFilePath(QString::fromUtf8(c.input), kNativeSep), QString::fromUtf8(c.expected));
+    EXPECT_EQ(directoryOf(QString::fromUtf8(c.input), kNativeSep), QString::fromUtf8(c.expected));
   }
 }
 
-TEST(GetAppDir, IsTheNormalisedFolderOfTheRunningExecutable) {
-  const QString dir = GetAppDir();
+TEST(ExecutableDirectory, IsTheNormalisedFolderOfTheRunningExecutable) {
+  const QString dir = executableDirectory();
   EXPECT_EQ(dir, QDir::cleanPath(QCoreApplication::applicationDirPath()));
   EXPECT_TRUE(QDir(dir).exists(QStringLiteral("util_tests")));
   EXPECT_FALSE(dir.endsWith(u'/'));

@@ -49,7 +49,7 @@ class SettingsTest : public ::testing::Test {
   // The text of the exception a refused write raises, or "" when nothing was raised.
   static std::string Refusal(IniFile& ini, const QString& section, const QString& key, const QString& value) {
     try {
-      ini.WriteString(section, key, value);
+      ini.writeString(section, key, value);
     } catch (const SettingsWriteError& e) {
       return e.what();
     }
@@ -62,11 +62,12 @@ class SettingsTest : public ::testing::Test {
 // Missing file: every read gives its default, and reading creates nothing.
 TEST_F(SettingsTest, MissingFileGivesDefaults) {
   const IniFile ini(Path());
-  EXPECT_EQ(ini.ReadString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QStringLiteral(".")), QStringLiteral("."));
-  EXPECT_EQ(ini.ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
-  EXPECT_EQ(ini.ReadInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), 255), 255);
-  EXPECT_FALSE(ini.ReadBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), false));
-  EXPECT_TRUE(ini.ReadBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), true));
+  EXPECT_EQ(ini.readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QStringLiteral(".")),
+            QStringLiteral("."));
+  EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
+  EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), 255), 255);
+  EXPECT_FALSE(ini.readBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), false));
+  EXPECT_TRUE(ini.readBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), true));
   EXPECT_FALSE(QFile::exists(Path()));
 }
 
@@ -74,10 +75,10 @@ TEST_F(SettingsTest, MissingFileGivesDefaults) {
 TEST_F(SettingsTest, MissingKeyGivesDefault) {
   Put("[GUI]\nColor1=16711680\n");
   const IniFile ini(Path());
-  EXPECT_EQ(ini.ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
-  EXPECT_EQ(ini.ReadString(QStringLiteral("Tavro"), QStringLiteral("Piel"), QStringLiteral("Sin Piel")),
+  EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
+  EXPECT_EQ(ini.readString(QStringLiteral("Tavro"), QStringLiteral("Piel"), QStringLiteral("Sin Piel")),
             QStringLiteral("Sin Piel"));
-  EXPECT_EQ(ini.ReadInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), 255), 16711680);
+  EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), 255), 16711680);
 }
 
 // Integers: optional sign and decimal digits, or 0x hexadecimal; the whole value must be
@@ -89,19 +90,38 @@ TEST_F(SettingsTest, IntegerValues) {
   };
   constexpr int kDef = -777;
   const Case cases[] = {
-      {"0x1E", 30},         {"0X1e", 30},        {"30", 30},           {"+7", 7},
-      {"-12", -12},         {"  45  ", 45},      {"\"42\"", 42},       {"'42'", 42},
-      {"0xFFFFFFFF", -1},   {"0x7FFFFFFF", INT32_MAX},                 {"-2147483648", INT32_MIN},
-      {"2147483647", INT32_MAX},                 {"007", 7},           {"", kDef},
-      {"abc", kDef},        {"12abc", kDef},     {"1 2", kDef},        {"0x", kDef},
-      {"0xG1", kDef},       {"0x100000000", kDef},                     {"2147483648", kDef},
-      {"-2147483649", kDef},                     {"-", kDef},          {"+", kDef},
-      {"-0x10", kDef},      {"1.5", kDef},       {"٣", kDef},
+      {"0x1E", 30},
+      {"0X1e", 30},
+      {"30", 30},
+      {"+7", 7},
+      {"-12", -12},
+      {"  45  ", 45},
+      {"\"42\"", 42},
+      {"'42'", 42},
+      {"0xFFFFFFFF", -1},
+      {"0x7FFFFFFF", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"2147483647", INT32_MAX},
+      {"007", 7},
+      {"", kDef},
+      {"abc", kDef},
+      {"12abc", kDef},
+      {"1 2", kDef},
+      {"0x", kDef},
+      {"0xG1", kDef},
+      {"0x100000000", kDef},
+      {"2147483648", kDef},
+      {"-2147483649", kDef},
+      {"-", kDef},
+      {"+", kDef},
+      {"-0x10", kDef},
+      {"1.5", kDef},
+      {"٣", kDef},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     Put(QByteArray("[GUI]\nDark=") + c.stored + "\n");
-    EXPECT_EQ(IniFile(Path()).ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), kDef), c.expected);
+    EXPECT_EQ(IniFile(Path()).readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), kDef), c.expected);
   }
 }
 
@@ -109,14 +129,14 @@ TEST_F(SettingsTest, IntegerValues) {
 TEST_F(SettingsTest, BooleanValues) {
   Put("[Tavro]\nA=1\nB=0\nC=2\nD=yes\n");
   IniFile ini(Path());
-  EXPECT_TRUE(ini.ReadBool(QStringLiteral("Tavro"), QStringLiteral("A"), false));
-  EXPECT_FALSE(ini.ReadBool(QStringLiteral("Tavro"), QStringLiteral("B"), true));
-  EXPECT_TRUE(ini.ReadBool(QStringLiteral("Tavro"), QStringLiteral("C"), false));
-  EXPECT_TRUE(ini.ReadBool(QStringLiteral("Tavro"), QStringLiteral("D"), true));
-  EXPECT_FALSE(ini.ReadBool(QStringLiteral("Tavro"), QStringLiteral("D"), false));
-  ini.WriteBool(QStringLiteral("Tavro"), QStringLiteral("A"), false);
-  ini.WriteBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), true);
-  ini.WriteInteger(QStringLiteral("Tavro"), QStringLiteral("N"), -40);
+  EXPECT_TRUE(ini.readBool(QStringLiteral("Tavro"), QStringLiteral("A"), false));
+  EXPECT_FALSE(ini.readBool(QStringLiteral("Tavro"), QStringLiteral("B"), true));
+  EXPECT_TRUE(ini.readBool(QStringLiteral("Tavro"), QStringLiteral("C"), false));
+  EXPECT_TRUE(ini.readBool(QStringLiteral("Tavro"), QStringLiteral("D"), true));
+  EXPECT_FALSE(ini.readBool(QStringLiteral("Tavro"), QStringLiteral("D"), false));
+  ini.writeBool(QStringLiteral("Tavro"), QStringLiteral("A"), false);
+  ini.writeBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), true);
+  ini.writeInteger(QStringLiteral("Tavro"), QStringLiteral("N"), -40);
   EXPECT_EQ(Bytes(), QByteArray("[Tavro]\nA=0\nB=0\nC=2\nD=yes\nLoop=1\nN=-40\n"));
 }
 
@@ -124,9 +144,9 @@ TEST_F(SettingsTest, BooleanValues) {
 TEST_F(SettingsTest, PathWithSpacesRoundTripsUnquoted) {
   const QString skin = QStringLiteral("/home/ana/Mis pieles/piel de año.bmp");
   IniFile ini(Path());
-  ini.WriteString(QStringLiteral("GUI"), QStringLiteral("Piel"), skin);
+  ini.writeString(QStringLiteral("GUI"), QStringLiteral("Piel"), skin);
   EXPECT_EQ(Bytes(), QStringLiteral("[GUI]\nPiel=%1\n").arg(skin).toUtf8());
-  EXPECT_EQ(ini.ReadString(QStringLiteral("GUI"), QStringLiteral("Piel"), QStringLiteral("Sin Piel")), skin);
+  EXPECT_EQ(ini.readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QStringLiteral("Sin Piel")), skin);
 }
 
 // Spaces around names and values are trimmed; a value in matching quotes is read
@@ -136,7 +156,7 @@ TEST_F(SettingsTest, TrimsAndUnquotes) {
       "Q3=\"mismatched'\nQ4=\"\nEmpty=\n");
   const IniFile ini(Path());
   const auto read = [&](const char* key) {
-    return ini.ReadString(QStringLiteral("GUI"), QString::fromUtf8(key), QStringLiteral("<def>"));
+    return ini.readString(QStringLiteral("GUI"), QString::fromUtf8(key), QStringLiteral("<def>"));
   };
   EXPECT_EQ(read("Piel"), QStringLiteral("C:\\Mis pieles\\a.bmp"));
   EXPECT_EQ(read("Q1"), QStringLiteral("  quoted  "));
@@ -150,10 +170,10 @@ TEST_F(SettingsTest, TrimsAndUnquotes) {
 TEST_F(SettingsTest, NamesMatchWithoutCase) {
   Put("[gui]\nDARK=7\n[TAVRO]\nlastdir=/música/\n");
   IniFile ini(Path());
-  EXPECT_EQ(ini.ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 7);
-  EXPECT_EQ(ini.ReadString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QStringLiteral(".")),
+  EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 7);
+  EXPECT_EQ(ini.readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QStringLiteral(".")),
             QStringLiteral("/música/"));
-  ini.WriteInteger(QStringLiteral("Gui"), QStringLiteral("dark"), 8);
+  ini.writeInteger(QStringLiteral("Gui"), QStringLiteral("dark"), 8);
   EXPECT_EQ(Bytes(), QByteArray("[gui]\nDARK=8\n[TAVRO]\nlastdir=/música/\n"));
 }
 
@@ -180,12 +200,12 @@ TEST_F(SettingsTest, OneKeyWriteLeavesTheRestByteForByte) {
       "Dark=99\n";
   Put(before);
   IniFile ini(Path());
-  ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
   QByteArray expected = before;
   expected.replace("\tDark\t=\t50\t\n", "Dark=40\n");
   EXPECT_EQ(Bytes(), expected);
-  EXPECT_EQ(ini.ReadInteger(QStringLiteral("Other"), QStringLiteral("Dark"), 0), 99);
-  EXPECT_EQ(ini.ReadString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QString()),
+  EXPECT_EQ(ini.readInteger(QStringLiteral("Other"), QStringLiteral("Dark"), 0), 99);
+  EXPECT_EQ(ini.readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QString()),
             QStringLiteral("/home/ana/música/"));
 }
 
@@ -194,24 +214,27 @@ TEST_F(SettingsTest, OneKeyWriteLeavesTheRestByteForByte) {
 TEST_F(SettingsTest, NewKeysAndSectionsGoAtTheEnd) {
   Put("[Tavro]\nLoop=0\n; about GUI\n\n[GUI]\n");
   IniFile ini(Path());
-  ini.WriteString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QStringLiteral("/tmp/"));
-  ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
-  ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), 255);
-  ini.WriteInteger(QStringLiteral("New"), QStringLiteral("X"), 1);
-  EXPECT_EQ(Bytes(), QByteArray("[Tavro]\nLoop=0\nLastDir=/tmp/\n; about GUI\n\n[GUI]\nDark=40\nColor1=255\n[New]\nX=1\n"));
+  ini.writeString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QStringLiteral("/tmp/"));
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), 255);
+  ini.writeInteger(QStringLiteral("New"), QStringLiteral("X"), 1);
+  EXPECT_EQ(
+      Bytes(),
+      QByteArray("[Tavro]\nLoop=0\nLastDir=/tmp/\n; about GUI\n\n[GUI]\nDark=40\nColor1=255\n[New]\nX=1\n"));
 }
 
 // CRLF files stay CRLF for changed, added and new-section lines; a new file uses "\n".
 TEST_F(SettingsTest, LineEndingsKept) {
   Put("[Tavro]\r\nLoop=0\r\n\r\n[GUI]\r\nDark=50\r\n");
   IniFile ini(Path());
-  ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 70);
-  ini.WriteBool(QStringLiteral("Tavro"), QStringLiteral("BarraPiel"), true);
-  ini.WriteInteger(QStringLiteral("Extra"), QStringLiteral("K"), 5);
-  EXPECT_EQ(Bytes(), QByteArray("[Tavro]\r\nLoop=0\r\nBarraPiel=1\r\n\r\n[GUI]\r\nDark=70\r\n[Extra]\r\nK=5\r\n"));
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 70);
+  ini.writeBool(QStringLiteral("Tavro"), QStringLiteral("BarraPiel"), true);
+  ini.writeInteger(QStringLiteral("Extra"), QStringLiteral("K"), 5);
+  EXPECT_EQ(Bytes(),
+            QByteArray("[Tavro]\r\nLoop=0\r\nBarraPiel=1\r\n\r\n[GUI]\r\nDark=70\r\n[Extra]\r\nK=5\r\n"));
 
   IniFile fresh(Path(QStringLiteral("new.ini")));
-  fresh.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 1);
+  fresh.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 1);
   EXPECT_EQ(Bytes(Path(QStringLiteral("new.ini"))), QByteArray("[GUI]\nDark=1\n"));
 }
 
@@ -219,43 +242,44 @@ TEST_F(SettingsTest, LineEndingsKept) {
 TEST_F(SettingsTest, MissingFinalNewline) {
   IniFile ini(Path());
   Put("[GUI]\nDark=5");
-  ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 6);
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 6);
   EXPECT_EQ(Bytes(), QByteArray("[GUI]\nDark=6"));
-  ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), 255);
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), 255);
   EXPECT_EQ(Bytes(), QByteArray("[GUI]\nDark=6\nColor1=255\n"));
 
   Put("[GUI]");
-  ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 1);
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 1);
   EXPECT_EQ(Bytes(), QByteArray("[GUI]\nDark=1\n"));
 
   Put("[GUI]\r\n; last");
-  ini.WriteInteger(QStringLiteral("Tavro"), QStringLiteral("Loop"), 1);
+  ini.writeInteger(QStringLiteral("Tavro"), QStringLiteral("Loop"), 1);
   EXPECT_EQ(Bytes(), QByteArray("[GUI]\r\n; last\r\n[Tavro]\r\nLoop=1\r\n"));
 }
 
 // A string read is cut at 1024 characters, never in the middle of one.
 TEST_F(SettingsTest, StringsCutAt1024Characters) {
   IniFile ini(Path());
-  ini.WriteString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString(3000, u'a'));
-  EXPECT_EQ(ini.ReadString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString()), QString(1024, u'a'));
+  ini.writeString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString(3000, u'a'));
+  EXPECT_EQ(ini.readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString()), QString(1024, u'a'));
 
   // 1023 letters, then "é" written as e and a combining accent: the 1024th character
   // is both code points.
   const QString accented = QString(1023, u'b') + QStringLiteral("e\u0301") + QStringLiteral("xyz");
-  ini.WriteString(QStringLiteral("GUI"), QStringLiteral("Piel"), accented);
-  EXPECT_EQ(ini.ReadString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString()), accented.left(1025));
-  EXPECT_EQ(ini.ReadString(QStringLiteral("GUI"), QStringLiteral("Missing"), QString(2000, u'c')), QString(1024, u'c'));
+  ini.writeString(QStringLiteral("GUI"), QStringLiteral("Piel"), accented);
+  EXPECT_EQ(ini.readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString()), accented.left(1025));
+  EXPECT_EQ(ini.readString(QStringLiteral("GUI"), QStringLiteral("Missing"), QString(2000, u'c')),
+            QString(1024, u'c'));
 }
 
 // There is no cache: a change by another writer shows at the next read.
 TEST_F(SettingsTest, EveryReadReadsTheFile) {
   const IniFile reader(Path());
   IniFile writer(Path());
-  writer.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 10);
-  EXPECT_EQ(reader.ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 10);
+  writer.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 10);
+  EXPECT_EQ(reader.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 10);
   Put("[GUI]\nDark=20\n");
-  EXPECT_EQ(reader.ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 20);
-  writer.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), 1);
+  EXPECT_EQ(reader.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 20);
+  writer.writeInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), 1);
   EXPECT_EQ(Bytes(), QByteArray("[GUI]\nDark=20\nColor1=1\n"));
 }
 
@@ -279,7 +303,7 @@ TEST_F(SettingsTest, RefusedWriteFolderInPlace) {
   EXPECT_EQ(Refusal(ini, QStringLiteral("GUI"), QStringLiteral("Dark"), QStringLiteral("40")),
             ("Unable to write to " + Path()).toStdString());
   EXPECT_TRUE(QFileInfo(Path()).isDir());
-  EXPECT_EQ(ini.ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
+  EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
 
   const QString nowhere = dir_.filePath(QStringLiteral("no such folder/Tavro.INI"));
   IniFile lost(nowhere);
@@ -293,7 +317,8 @@ TEST_F(SettingsTest, RefusedWriteOfLineBreakingText) {
   Put(before);
   IniFile ini(Path());
   const std::string message = ("Unable to write to " + Path()).toStdString();
-  EXPECT_EQ(Refusal(ini, QStringLiteral("GUI"), QStringLiteral("Piel"), QStringLiteral("a\n[Tavro]\nLoop=1")), message);
+  EXPECT_EQ(Refusal(ini, QStringLiteral("GUI"), QStringLiteral("Piel"), QStringLiteral("a\n[Tavro]\nLoop=1")),
+            message);
   EXPECT_EQ(Refusal(ini, QStringLiteral("GUI"), QStringLiteral("Piel"), QStringLiteral("a\rb")), message);
   EXPECT_EQ(Refusal(ini, QStringLiteral("G]UI"), QStringLiteral("Piel"), QStringLiteral("x")), message);
   EXPECT_EQ(Refusal(ini, QStringLiteral("GUI"), QStringLiteral("Pi=el"), QStringLiteral("x")), message);
@@ -311,7 +336,7 @@ TEST_F(SettingsTest, WriteReplacesTheFileByRename) {
   ASSERT_EQ(::link(QFile::encodeName(Path()).constData(), QFile::encodeName(link).constData()), 0);
   const ino_t oldInode = Inode(Path());
   IniFile ini(Path());
-  ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
   EXPECT_EQ(Bytes(), QByteArray("[GUI]\nDark=40\n"));
   EXPECT_NE(Inode(Path()), oldInode);
   EXPECT_EQ(Bytes(link), before);
@@ -331,17 +356,19 @@ TEST_F(SettingsTest, InterruptedWriteNeverTruncates) {
   rlimit small = saved;
   small.rlim_cur = 4096;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string message = Refusal(ini, QStringLiteral("GUI"), QStringLiteral("Piel"), QString(8000, u'p'));
+  const std::string message =
+      Refusal(ini, QStringLiteral("GUI"), QStringLiteral("Piel"), QString(8000, u'p'));
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
   std::signal(SIGXFSZ, previousHandler);
 
   EXPECT_EQ(message, ("Unable to write to " + Path()).toStdString());
   EXPECT_EQ(Bytes(), before);
-  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Tavro.INI")});
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("Tavro.INI")});
   // The next write, with room again, goes through with the other keys intact.
-  ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 60);
-  EXPECT_EQ(ini.ReadInteger(QStringLiteral("Tavro"), QStringLiteral("Loop"), 0), 1);
-  EXPECT_EQ(ini.ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 0), 60);
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 60);
+  EXPECT_EQ(ini.readInteger(QStringLiteral("Tavro"), QStringLiteral("Loop"), 0), 1);
+  EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 0), 60);
 }
 
 // A settings file that is a symbolic link is written through to its target; the link
@@ -351,7 +378,7 @@ TEST_F(SettingsTest, WriteFollowsSymbolicLinks) {
   Put(target, "[GUI]\nDark=50\n");
   ASSERT_TRUE(QFile::link(target, Path()));
   IniFile ini(Path());
-  ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
   EXPECT_TRUE(QFileInfo(Path()).isSymLink());
   EXPECT_EQ(Bytes(target), QByteArray("[GUI]\nDark=40\n"));
 }
@@ -362,13 +389,13 @@ TEST_F(SettingsTest, WriteKeepsPermissions) {
   Put("[GUI]\nDark=50\n");
   ASSERT_EQ(::chmod(QFile::encodeName(Path()).constData(), 0640), 0);
   IniFile ini(Path());
-  ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
   EXPECT_EQ(Mode(Path()), 0640u);
 
   const mode_t mask = ::umask(022);
   ::umask(mask);
   IniFile fresh(Path(QStringLiteral("new.ini")));
-  fresh.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 1);
+  fresh.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 1);
   EXPECT_EQ(Mode(Path(QStringLiteral("new.ini"))), 0666u & ~mask);
 }
 
@@ -376,8 +403,8 @@ TEST_F(SettingsTest, WriteKeepsPermissions) {
 TEST_F(SettingsTest, BadInputEmptyFile) {
   Put("");
   IniFile ini(Path());
-  EXPECT_EQ(ini.ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
-  ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
+  EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
   EXPECT_EQ(Bytes(), QByteArray("[GUI]\nDark=40\n"));
 }
 
@@ -391,21 +418,21 @@ TEST_F(SettingsTest, BadInputBinaryGarbage) {
   }
   Put(garbage);
   IniFile ini(Path());
-  EXPECT_EQ(ini.ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
-  EXPECT_EQ(ini.ReadString(QStringLiteral("GUI"), QStringLiteral("Piel"), QStringLiteral("Sin Piel")),
+  EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
+  EXPECT_EQ(ini.readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QStringLiteral("Sin Piel")),
             QStringLiteral("Sin Piel"));
-  ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
   const QByteArray after = Bytes();
   EXPECT_TRUE(after.startsWith(garbage));
-  EXPECT_EQ(ini.ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 40);
+  EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 40);
 }
 
 // Keys before any section belong to none: they are not read, and stay as they are.
 TEST_F(SettingsTest, BadInputNoSections) {
   Put("Dark=5\nnot a key\n");
   IniFile ini(Path());
-  EXPECT_EQ(ini.ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
-  ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
+  EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
   EXPECT_EQ(Bytes(), QByteArray("Dark=5\nnot a key\n[GUI]\nDark=40\n"));
 }
 
@@ -416,9 +443,9 @@ TEST_F(SettingsTest, BadInputLongLines) {
   const QByteArray before = "[GUI]\n" + longComment + longValue + "Dark=50\n";
   Put(before);
   IniFile ini(Path());
-  EXPECT_EQ(ini.ReadString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString()), QString(1024, u'v'));
-  EXPECT_EQ(ini.ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 0), 50);
-  ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
+  EXPECT_EQ(ini.readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString()), QString(1024, u'v'));
+  EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 0), 50);
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
   EXPECT_EQ(Bytes(), "[GUI]\n" + longComment + longValue + "Dark=40\n");
 }
 
@@ -426,21 +453,24 @@ TEST_F(SettingsTest, BadInputLongLines) {
 TEST_F(SettingsTest, BadInputDuplicates) {
   Put("[GUI]\nDark=1\nDark=2\n[Tavro]\nLoop=1\n[gui]\nDark=3\nColor1=7\n");
   IniFile ini(Path());
-  EXPECT_EQ(ini.ReadInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 1);
-  EXPECT_EQ(ini.ReadInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), 255), 255);
-  ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 9);
-  ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), 8);
-  EXPECT_EQ(Bytes(), QByteArray("[GUI]\nDark=9\nDark=2\nColor1=8\n[Tavro]\nLoop=1\n[gui]\nDark=3\nColor1=7\n"));
+  EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 1);
+  EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), 255), 255);
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 9);
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), 8);
+  EXPECT_EQ(Bytes(),
+            QByteArray("[GUI]\nDark=9\nDark=2\nColor1=8\n[Tavro]\nLoop=1\n[gui]\nDark=3\nColor1=7\n"));
 }
 
 // The file is UTF-8: values read as such; bytes that are not UTF-8 and a byte order
 // mark survive a write untouched.
 TEST_F(SettingsTest, BadInputEncoding) {
-  const QByteArray before = "\xEF\xBB\xBF[GUI]\n; \xFF\xFE raw\nOdd=\xC3\x28\nPiel=/m\xC3\xBAsica/\xC3\xB1.bmp\nDark=50\n";
+  const QByteArray before =
+      "\xEF\xBB\xBF[GUI]\n; \xFF\xFE raw\nOdd=\xC3\x28\nPiel=/m\xC3\xBAsica/\xC3\xB1.bmp\nDark=50\n";
   Put(before);
   IniFile ini(Path());
-  EXPECT_EQ(ini.ReadString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString()), QStringLiteral("/música/ñ.bmp"));
-  ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
+  EXPECT_EQ(ini.readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString()),
+            QStringLiteral("/música/ñ.bmp"));
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
   QByteArray expected = before;
   expected.replace("Dark=50", "Dark=40");
   EXPECT_EQ(Bytes(), expected);
