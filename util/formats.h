@@ -1,0 +1,69 @@
+// The files the player offers to play: one list for the open dialog's filters, the
+// browser's mask and the desktop entry's MIME types. The tracker modules and sample
+// streams the player was made for come first, in the order the dialog shows them; the
+// other formats that libopenmpt and libsndfile play follow.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <string_view>
+
+namespace tavro::util {
+
+enum class FormatKind {
+  Module,  // rendered by libopenmpt
+  Stream,  // decoded by libsndfile
+};
+
+struct PlayableFormat {
+  std::string_view extension;  // lower case, without the dot
+  std::string_view mimeType;   // shared-mime-info's type for it; empty where there is none
+  FormatKind kind;
+  bool original;  // one of the formats the player was made for
+};
+
+inline constexpr PlayableFormat kPlayableFormats[] = {
+    {"mo3", "audio/x-mo3", FormatKind::Module, true},
+    {"xm", "audio/x-xm", FormatKind::Module, true},
+    {"mod", "audio/x-mod", FormatKind::Module, true},
+    {"s3m", "audio/x-s3m", FormatKind::Module, true},
+    {"it", "audio/x-it", FormatKind::Module, true},
+    {"mtm", "audio/x-mod", FormatKind::Module, true},
+    {"wav", "audio/x-wav", FormatKind::Stream, true},
+    {"mp1", "", FormatKind::Stream, true},
+    {"mp2", "audio/mp2", FormatKind::Stream, true},
+    {"mp3", "audio/mpeg", FormatKind::Stream, true},
+    {"stm", "audio/x-stm", FormatKind::Module, false},
+    {"669", "audio/x-mod", FormatKind::Module, false},
+    {"ult", "audio/x-mod", FormatKind::Module, false},
+    {"med", "audio/x-mod", FormatKind::Module, false},
+    {"flac", "audio/flac", FormatKind::Stream, false},
+    {"ogg", "audio/x-vorbis+ogg", FormatKind::Stream, false},
+    {"oga", "audio/ogg", FormatKind::Stream, false},
+    {"opus", "audio/x-opus+ogg", FormatKind::Stream, false},
+    {"aiff", "audio/x-aiff", FormatKind::Stream, false},
+    {"aif", "audio/x-aiff", FormatKind::Stream, false},
+    {"au", "audio/basic", FormatKind::Stream, false},
+};
+
+// Wildcards ("*.mo3", ...) of every format, or of the original ones only.
+inline QStringList playableWildcards(bool originalOnly = false) {
+  QStringList out;
+  for (const PlayableFormat& f : kPlayableFormats) {
+    if (!originalOnly || f.original)
+      out << QStringLiteral("*.") + QString::fromLatin1(f.extension.data(), qsizetype(f.extension.size()));
+  }
+  return out;
+}
+
+// Wildcards of the formats of one kind.
+inline QStringList playableWildcards(FormatKind kind) {
+  QStringList out;
+  for (const PlayableFormat& f : kPlayableFormats) {
+    if (f.kind == kind)
+      out << QStringLiteral("*.") + QString::fromLatin1(f.extension.data(), qsizetype(f.extension.size()));
+  }
+  return out;
+}
+
+}  // namespace tavro::util
