@@ -29,7 +29,7 @@ bool SmallFonts() {
     QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, [] { installed.reset(); });
     watching = true;
   }
-  if (!installed.has_value()) installed = util::PixelFont::SmallFontsInstalled();
+  if (!installed.has_value()) installed = util::PixelFont::smallFontsInstalled();
   return *installed;
 }
 
@@ -79,11 +79,11 @@ void DrawDisplayText(QImage& face, const QString& text, QRgb color) {
     }
     return;
   }
-  const util::PixelFont& font = util::PixelFont::Display();
+  const util::PixelFont& font = util::PixelFont::display();
   for (int i = 1; i <= n; ++i) {
     // A character the font lacks is measured and drawn as its replacement.
-    const char32_t ch = font.Displayable(chars[i - 1].toUcs4().value(0));
-    font.Draw(face, DisplayCharX(n, i, font.Width(ch)), kDisplayTextTop, ch, color);
+    const char32_t ch = font.displayable(chars[i - 1].toUcs4().value(0));
+    font.draw(face, DisplayCharX(n, i, font.width(ch)), kDisplayTextTop, ch, color);
   }
 }
 

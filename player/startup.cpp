@@ -36,7 +36,7 @@ void ShowExceptionBox(const QString& message) {
 void TD::FormCreate() {
   S.TrackTitle = QStringLiteral("Tavro 2.1");
   const QString iniPath = util::withTrailingSeparator(AppDir, util::kNativeSep) + QStringLiteral("Tavro.INI");
-  S.Settings = std::make_unique<util::IniFile>(iniPath);
+  S.Settings = std::make_unique<util::SettingsFile>(iniPath);
   OpenD.InitialDir = S.Settings->readString(keys::kTavro, keys::kLastDir, QStringLiteral("."));
   OpenD.Filters = {
       QStringLiteral("Música|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.wav;*.mp1;*.mp2;*.mp3;*.plx"),

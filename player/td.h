@@ -41,7 +41,7 @@ struct PlayerState {
   QImage DarkBars;                 // unlit meter, 19 x 52
   QImage MeterBuffer;              // back buffer of the level strip
   QString TrackTitle = QStringLiteral("Tavro 2.1");
-  std::unique_ptr<tavro::util::IniFile> Settings;
+  std::unique_ptr<tavro::util::SettingsFile> Settings;
   std::uint16_t Volume = 0;         // channel volume 0..100
   QImage FaceBuffer;                // back buffer of the face, 136 x 58
   std::uint8_t FaceButton = 0;      // button of the last face press: 0 left, 1 right, 2 middle

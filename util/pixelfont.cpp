@@ -36,7 +36,7 @@ bool IsRow(QStringView line) {
 
 }  // namespace
 
-PixelFont PixelFont::FromText(QStringView text, QString* error) {
+PixelFont PixelFont::fromText(QStringView text, QString* error) {
   PixelFont font;
   auto fail = [error](const QString& what) {
     if (error != nullptr && error->isEmpty()) *error = what;
@@ -111,27 +111,27 @@ PixelFont PixelFont::FromText(QStringView text, QString* error) {
   return font;
 }
 
-const PixelFont& PixelFont::Display() {
+const PixelFont& PixelFont::display() {
   static const PixelFont font = [] {
     QFile file(QStringLiteral(":/tavro/pixelfont.txt"));
     if (!file.open(QIODevice::ReadOnly)) return PixelFont();
-    return FromText(QString::fromUtf8(file.readAll()));
+    return fromText(QString::fromUtf8(file.readAll()));
   }();
   return font;
 }
 
-bool PixelFont::SmallFontsInstalled() {
+bool PixelFont::smallFontsInstalled() {
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return false;
   return QFontDatabase::families().contains(QStringLiteral("Small Fonts"), Qt::CaseInsensitive);
 }
 
-int PixelFont::Width(char32_t ch) const {
+int PixelFont::width(char32_t ch) const {
   const auto it = glyphs_.find(ch);
   return it == glyphs_.end() ? 0 : it->second.width;
 }
 
-void PixelFont::Draw(QImage& dst, int x, int y, char32_t ch, QRgb color) const {
-  const auto it = glyphs_.find(Displayable(ch));
+void PixelFont::draw(QImage& dst, int x, int y, char32_t ch, QRgb color) const {
+  const auto it = glyphs_.find(displayable(ch));
   if (it == glyphs_.end()) return;
   const Glyph& glyph = it->second;
   const QImage::Format format = dst.format();

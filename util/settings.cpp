@@ -208,9 +208,9 @@ bool Writable(const QString& section, const QString& key, const QString& value) 
 SettingsWriteError::SettingsWriteError(const QString& fileName)
     : std::runtime_error(("Unable to write to " + fileName).toStdString()) {}
 
-IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {}
+SettingsFile::SettingsFile(QString fileName) : fileName_(std::move(fileName)) {}
 
-QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
+QString SettingsFile::readString(const QString& section, const QString& key, const QString& def) const {
   const std::optional<QByteArray> data = ReadAll(fileName_);
   if (!data) return CutToLimit(def);
   const Location loc = Locate(*data, section, key);
@@ -218,15 +218,15 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
   return CutToLimit(Unquote(QString::fromUtf8(loc.value)));
 }
 
-int IniFile::readInteger(const QString& section, const QString& key, int def) const {
+int SettingsFile::readInteger(const QString& section, const QString& key, int def) const {
   return ParseInteger(readString(section, key, QString())).value_or(def);
 }
 
-bool IniFile::readBool(const QString& section, const QString& key, bool def) const {
+bool SettingsFile::readBool(const QString& section, const QString& key, bool def) const {
   return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+void SettingsFile::writeString(const QString& section, const QString& key, const QString& value) {
   if (!Writable(section, key, value)) throw SettingsWriteError(fileName_);
 
   QByteArray data;
@@ -270,11 +270,11 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
   if (!file.commit()) throw SettingsWriteError(fileName_);
 }
 
-void IniFile::writeInteger(const QString& section, const QString& key, int value) {
+void SettingsFile::writeInteger(const QString& section, const QString& key, int value) {
   writeString(section, key, QString::number(value));
 }
 
-void IniFile::writeBool(const QString& section, const QString& key, bool value) {
+void SettingsFile::writeBool(const QString& section, const QString& key, bool value) {
   writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 

@@ -14,9 +14,9 @@ class SettingsWriteError : public std::runtime_error {
   explicit SettingsWriteError(const QString& fileName);
 };
 
-class IniFile {
+class SettingsFile {
  public:
-  explicit IniFile(QString fileName);
+  explicit SettingsFile(QString fileName);
 
   const QString& fileName() const { return fileName_; }
 

@@ -205,18 +205,18 @@ TextPixels ChangedInDisplay(const QImage& face, const QImage& sheet) {
 }
 
 TEST_F(FacePaintTest, DisplayTextCharactersSitOnTheirOwnCentres) {
-  if (util::PixelFont::SmallFontsInstalled()) GTEST_SKIP() << "drawn with Small Fonts here";
+  if (util::PixelFont::smallFontsInstalled()) GTEST_SKIP() << "drawn with Small Fonts here";
   TD& w = StartStill();
   const QImage sheet = CoordinateSheet();
   w.BGI.Picture = sheet;
   w.S.LengthValue = 10;
-  const util::PixelFont& font = util::PixelFont::Display();
+  const util::PixelFont& font = util::PixelFont::display();
   const QRgb ink = w.palette().color(QPalette::WindowText).rgb();
   // The lone character's centre is 58 - 3 + 5 = 60: its ink lies within its glyph's box.
   w.S.DisplayText = QStringLiteral("I");
   const TextPixels one = ChangedInDisplay(Paint(w), sheet);
   ASSERT_FALSE(one.columns.empty());
-  const int width = font.Width(U'I');
+  const int width = font.width(U'I');
   EXPECT_GE(one.columns.front(), 60 - width / 2);
   EXPECT_LE(one.columns.back(), 60 - width / 2 + width - 1);
   EXPECT_GE(one.topRow, 27);
@@ -231,7 +231,7 @@ TEST_F(FacePaintTest, DisplayTextCharactersSitOnTheirOwnCentres) {
     const int n = static_cast<int>(text.size());
     for (int i = 1; i <= n; ++i) {
       const char32_t ch = text.at(i - 1).unicode();
-      font.Draw(want, DisplayCharX(n, i, font.Width(ch)), 27, ch, ink);
+      font.draw(want, DisplayCharX(n, i, font.width(ch)), 27, ch, ink);
     }
     EXPECT_TRUE(HoldsRegion(Paint(w), 30, 24, want, 30, 24, 55, 18));
     EXPECT_FALSE(ChangedInDisplay(w.S.FaceBuffer, sheet).columns.empty());
@@ -239,7 +239,7 @@ TEST_F(FacePaintTest, DisplayTextCharactersSitOnTheirOwnCentres) {
 }
 
 TEST_F(FacePaintTest, DisplayShowsAtMostNineCharacters) {
-  if (util::PixelFont::SmallFontsInstalled()) GTEST_SKIP() << "drawn with Small Fonts here";
+  if (util::PixelFont::smallFontsInstalled()) GTEST_SKIP() << "drawn with Small Fonts here";
   TD& w = StartStill();
   const QImage sheet = CoordinateSheet();
   w.BGI.Picture = sheet;

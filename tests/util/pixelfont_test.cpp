@@ -28,7 +28,7 @@ int CharLeft(int n, int i, int width) { return 58 - 3 * n + 5 * i - width / 2; }
 
 const PixelFont& Font() {
   InitFontResource();
-  return PixelFont::Display();
+  return PixelFont::display();
 }
 
 // Every character the display must show: printable ASCII and the Spanish letters and
@@ -73,14 +73,14 @@ Ink InkOf(const QImage& image) {
   return ink;
 }
 
-TEST(PixelFont, DisplayFontLoadsWithTwelveRowCells) { EXPECT_EQ(Font().Height(), kWindowHeight); }
+TEST(PixelFont, DisplayFontLoadsWithTwelveRowCells) { EXPECT_EQ(Font().height(), kWindowHeight); }
 
 TEST(PixelFont, EveryDisplayCharacterHasAGlyphOfWidthOneToFive) {
   for (char32_t ch : DisplayCharacters()) {
     SCOPED_TRACE(Name(ch).toStdString());
-    EXPECT_TRUE(Font().Has(ch));
-    EXPECT_GE(Font().Width(ch), 1);
-    EXPECT_LE(Font().Width(ch), 5);
+    EXPECT_TRUE(Font().has(ch));
+    EXPECT_GE(Font().width(ch), 1);
+    EXPECT_LE(Font().width(ch), 5);
   }
 }
 
@@ -89,7 +89,7 @@ TEST(PixelFont, DrawWritesOnlyTheInkColourInsideTheGlyphCell) {
   for (char32_t ch : DisplayCharacters()) {
     SCOPED_TRACE(Name(ch).toStdString());
     QImage image = Paper(20, 24);
-    font.Draw(image, 6, 5, ch, kInk);
+    font.draw(image, 6, 5, ch, kInk);
     const Ink ink = InkOf(image);
     EXPECT_FALSE(ink.foreign);
     if (ch == U' ') {
@@ -98,20 +98,20 @@ TEST(PixelFont, DrawWritesOnlyTheInkColourInsideTheGlyphCell) {
     }
     ASSERT_GT(ink.count, 0);
     EXPECT_GE(ink.left, 6);
-    EXPECT_LT(ink.right, 6 + font.Width(ch));
+    EXPECT_LT(ink.right, 6 + font.width(ch));
     EXPECT_GE(ink.top, 5);
-    EXPECT_LT(ink.bottom, 5 + font.Height());
+    EXPECT_LT(ink.bottom, 5 + font.height());
   }
 }
 
 TEST(PixelFont, DrawIsClippedToTheImage) {
   const PixelFont& font = Font();
   QImage whole = Paper(12, 16);
-  font.Draw(whole, 4, 4, U'W', kInk);
+  font.draw(whole, 4, 4, U'W', kInk);
   // The same glyph hanging over the top-left corner: what remains is the same pixels,
   // shifted, and nothing wraps round to the other edges.
   QImage cut = Paper(12, 16);
-  font.Draw(cut, -2, -6, U'W', kInk);
+  font.draw(cut, -2, -6, U'W', kInk);
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 12; ++x) {
       const int wx = x + 6, wy = y + 10;
@@ -120,13 +120,13 @@ TEST(PixelFont, DrawIsClippedToTheImage) {
     }
   }
   QImage empty;
-  font.Draw(empty, 0, 0, U'A', kInk);  // must not touch anything
+  font.draw(empty, 0, 0, U'A', kInk);  // must not touch anything
 }
 
 TEST(PixelFont, DrawKeepsTheImagesFormatAndColour) {
   QImage image(8, 12, QImage::Format_ARGB32);
   image.fill(0u);
-  Font().Draw(image, 0, 0, U'H', qRgba(10, 200, 30, 255));
+  Font().draw(image, 0, 0, U'H', qRgba(10, 200, 30, 255));
   const Ink ink = [&] {
     Ink result;
     for (int y = 0; y < 12; ++y)
@@ -145,13 +145,13 @@ TEST(PixelFont, DrawKeepsTheImagesFormatAndColour) {
 TEST(PixelFont, UnknownCharacterHasNoWidthAndDrawsAsQuestionMark) {
   const PixelFont& font = Font();
   const char32_t unknown = U'\u4E2D';
-  EXPECT_FALSE(font.Has(unknown));
-  EXPECT_EQ(font.Width(unknown), 0);
-  EXPECT_EQ(font.Displayable(unknown), U'?');
-  EXPECT_EQ(font.Displayable(U'ñ'), U'ñ');
+  EXPECT_FALSE(font.has(unknown));
+  EXPECT_EQ(font.width(unknown), 0);
+  EXPECT_EQ(font.displayable(unknown), U'?');
+  EXPECT_EQ(font.displayable(U'ñ'), U'ñ');
   QImage a = Paper(8, 12), b = Paper(8, 12);
-  font.Draw(a, 1, 0, unknown, kInk);
-  font.Draw(b, 1, 0, U'?', kInk);
+  font.draw(a, 1, 0, unknown, kInk);
+  font.draw(b, 1, 0, U'?', kInk);
   EXPECT_TRUE(a == b);
   EXPECT_GT(InkOf(a).count, 0);
 }
@@ -162,8 +162,8 @@ QImage DrawOnFace(const std::u32string& text) {
   QImage face = Paper(136, 58);
   const int n = static_cast<int>(text.size());
   for (int i = 1; i <= n; ++i) {
-    const char32_t ch = font.Displayable(text[static_cast<std::size_t>(i - 1)]);
-    font.Draw(face, CharLeft(n, i, font.Width(ch)), kWindowTop, ch, kInk);
+    const char32_t ch = font.displayable(text[static_cast<std::size_t>(i - 1)]);
+    font.draw(face, CharLeft(n, i, font.width(ch)), kWindowTop, ch, kInk);
   }
   return face;
 }
@@ -198,7 +198,7 @@ TEST(PixelFont, CapitalsAndDigitsSitInTheMiddleOfTheWindow) {
   for (char32_t ch : std::u32string(U"ABCDEHKMNOXZ0123456789ÁÑÜ")) {
     SCOPED_TRACE(Name(ch).toStdString());
     QImage image = Paper(8, 12);
-    Font().Draw(image, 0, 0, ch, kInk);
+    Font().draw(image, 0, 0, ch, kInk);
     const Ink ink = InkOf(image);
     const double middle = (ink.top + ink.bottom) / 2.0;
     EXPECT_GE(middle, 4.5);
@@ -209,14 +209,14 @@ TEST(PixelFont, CapitalsAndDigitsSitInTheMiddleOfTheWindow) {
 
 TEST(PixelFont, ParsesTheTextForm) {
   QString error;
-  const PixelFont font = PixelFont::FromText(
+  const PixelFont font = PixelFont::fromText(
       u"; a comment\r\nheight 3\r\n\r\nU+0041 A\r\n.#.\r\n#.#\r\n###\r\nU+00F1\n##\n..\n.#\n", &error);
   EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-  EXPECT_EQ(font.Height(), 3);
-  EXPECT_EQ(font.Width(U'A'), 3);
-  EXPECT_EQ(font.Width(U'ñ'), 2);
+  EXPECT_EQ(font.height(), 3);
+  EXPECT_EQ(font.width(U'A'), 3);
+  EXPECT_EQ(font.width(U'ñ'), 2);
   QImage image = Paper(3, 3);
-  font.Draw(image, 0, 0, U'A', kInk);
+  font.draw(image, 0, 0, U'A', kInk);
   const char* expected[] = {".#.", "#.#", "###"};
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 3; ++x) EXPECT_EQ(image.pixel(x, y) == kInk, expected[y][x] == '#') << x << "," << y;
@@ -239,15 +239,15 @@ TEST(PixelFont, MalformedGlyphsAreLeftOutAndReported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     QString error;
-    const PixelFont font = PixelFont::FromText(QStringView(c.text), &error);
-    EXPECT_FALSE(font.Has(U'A'));
+    const PixelFont font = PixelFont::fromText(QStringView(c.text), &error);
+    EXPECT_FALSE(font.has(U'A'));
     EXPECT_FALSE(error.isEmpty());
   }
   // A fault in one glyph leaves the others.
   QString error;
-  const PixelFont font = PixelFont::FromText(u"height 1\nU+0041\n#.\n#\nU+0042\n##\n", &error);
-  EXPECT_FALSE(font.Has(U'A'));
-  EXPECT_EQ(font.Width(U'B'), 2);
+  const PixelFont font = PixelFont::fromText(u"height 1\nU+0041\n#.\n#\nU+0042\n##\n", &error);
+  EXPECT_FALSE(font.has(U'A'));
+  EXPECT_EQ(font.width(U'B'), 2);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Tests of the settings file. Each case writes a temporary INI file, acts on it through
-// IniFile and reads the bytes back.
+// SettingsFile and reads the bytes back.
 #include "util/settings.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,8 @@ class SettingsTest : public ::testing::Test {
   }
 
   // The text of the exception a refused write raises, or "" when nothing was raised.
-  static std::string Refusal(IniFile& ini, const QString& section, const QString& key, const QString& value) {
+  static std::string Refusal(SettingsFile& ini, const QString& section, const QString& key,
+                             const QString& value) {
     try {
       ini.writeString(section, key, value);
     } catch (const SettingsWriteError& e) {
@@ -61,7 +62,7 @@ class SettingsTest : public ::testing::Test {
 
 // Missing file: every read gives its default, and reading creates nothing.
 TEST_F(SettingsTest, MissingFileGivesDefaults) {
-  const IniFile ini(Path());
+  const SettingsFile ini(Path());
   EXPECT_EQ(ini.readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QStringLiteral(".")),
             QStringLiteral("."));
   EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
@@ -74,7 +75,7 @@ TEST_F(SettingsTest, MissingFileGivesDefaults) {
 // Missing key or section in an existing file: the default.
 TEST_F(SettingsTest, MissingKeyGivesDefault) {
   Put("[GUI]\nColor1=16711680\n");
-  const IniFile ini(Path());
+  const SettingsFile ini(Path());
   EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
   EXPECT_EQ(ini.readString(QStringLiteral("Tavro"), QStringLiteral("Piel"), QStringLiteral("Sin Piel")),
             QStringLiteral("Sin Piel"));
@@ -121,14 +122,15 @@ TEST_F(SettingsTest, IntegerValues) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     Put(QByteArray("[GUI]\nDark=") + c.stored + "\n");
-    EXPECT_EQ(IniFile(Path()).readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), kDef), c.expected);
+    EXPECT_EQ(SettingsFile(Path()).readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), kDef),
+              c.expected);
   }
 }
 
 // Booleans: an integer that is true when non-zero, written as 0 or 1.
 TEST_F(SettingsTest, BooleanValues) {
   Put("[Tavro]\nA=1\nB=0\nC=2\nD=yes\n");
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   EXPECT_TRUE(ini.readBool(QStringLiteral("Tavro"), QStringLiteral("A"), false));
   EXPECT_FALSE(ini.readBool(QStringLiteral("Tavro"), QStringLiteral("B"), true));
   EXPECT_TRUE(ini.readBool(QStringLiteral("Tavro"), QStringLiteral("C"), false));
@@ -143,7 +145,7 @@ TEST_F(SettingsTest, BooleanValues) {
 // A path with spaces is written unquoted and read back unchanged.
 TEST_F(SettingsTest, PathWithSpacesRoundTripsUnquoted) {
   const QString skin = QStringLiteral("/home/ana/Mis pieles/piel de año.bmp");
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   ini.writeString(QStringLiteral("GUI"), QStringLiteral("Piel"), skin);
   EXPECT_EQ(Bytes(), QStringLiteral("[GUI]\nPiel=%1\n").arg(skin).toUtf8());
   EXPECT_EQ(ini.readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QStringLiteral("Sin Piel")), skin);
@@ -154,7 +156,7 @@ TEST_F(SettingsTest, PathWithSpacesRoundTripsUnquoted) {
 TEST_F(SettingsTest, TrimsAndUnquotes) {
   Put("  [ GUI ]  \n  Piel   =   C:\\Mis pieles\\a.bmp   \nQ1=\"  quoted  \"\nQ2='single'\n"
       "Q3=\"mismatched'\nQ4=\"\nEmpty=\n");
-  const IniFile ini(Path());
+  const SettingsFile ini(Path());
   const auto read = [&](const char* key) {
     return ini.readString(QStringLiteral("GUI"), QString::fromUtf8(key), QStringLiteral("<def>"));
   };
@@ -169,7 +171,7 @@ TEST_F(SettingsTest, TrimsAndUnquotes) {
 // Section and key names match without regard to case; a write keeps the file's spelling.
 TEST_F(SettingsTest, NamesMatchWithoutCase) {
   Put("[gui]\nDARK=7\n[TAVRO]\nlastdir=/música/\n");
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 7);
   EXPECT_EQ(ini.readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QStringLiteral(".")),
             QStringLiteral("/música/"));
@@ -199,7 +201,7 @@ TEST_F(SettingsTest, OneKeyWriteLeavesTheRestByteForByte) {
       "[Other]\n"
       "Dark=99\n";
   Put(before);
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
   QByteArray expected = before;
   expected.replace("\tDark\t=\t50\t\n", "Dark=40\n");
@@ -213,7 +215,7 @@ TEST_F(SettingsTest, OneKeyWriteLeavesTheRestByteForByte) {
 // lines that follow it; a new section goes at the end of the file.
 TEST_F(SettingsTest, NewKeysAndSectionsGoAtTheEnd) {
   Put("[Tavro]\nLoop=0\n; about GUI\n\n[GUI]\n");
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   ini.writeString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QStringLiteral("/tmp/"));
   ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
   ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), 255);
@@ -226,21 +228,21 @@ TEST_F(SettingsTest, NewKeysAndSectionsGoAtTheEnd) {
 // CRLF files stay CRLF for changed, added and new-section lines; a new file uses "\n".
 TEST_F(SettingsTest, LineEndingsKept) {
   Put("[Tavro]\r\nLoop=0\r\n\r\n[GUI]\r\nDark=50\r\n");
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 70);
   ini.writeBool(QStringLiteral("Tavro"), QStringLiteral("BarraPiel"), true);
   ini.writeInteger(QStringLiteral("Extra"), QStringLiteral("K"), 5);
   EXPECT_EQ(Bytes(),
             QByteArray("[Tavro]\r\nLoop=0\r\nBarraPiel=1\r\n\r\n[GUI]\r\nDark=70\r\n[Extra]\r\nK=5\r\n"));
 
-  IniFile fresh(Path(QStringLiteral("new.ini")));
+  SettingsFile fresh(Path(QStringLiteral("new.ini")));
   fresh.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 1);
   EXPECT_EQ(Bytes(Path(QStringLiteral("new.ini"))), QByteArray("[GUI]\nDark=1\n"));
 }
 
 // A file whose last line has no line ending.
 TEST_F(SettingsTest, MissingFinalNewline) {
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   Put("[GUI]\nDark=5");
   ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 6);
   EXPECT_EQ(Bytes(), QByteArray("[GUI]\nDark=6"));
@@ -258,7 +260,7 @@ TEST_F(SettingsTest, MissingFinalNewline) {
 
 // A string read is cut at 1024 characters, never in the middle of one.
 TEST_F(SettingsTest, StringsCutAt1024Characters) {
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   ini.writeString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString(3000, u'a'));
   EXPECT_EQ(ini.readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString()), QString(1024, u'a'));
 
@@ -273,8 +275,8 @@ TEST_F(SettingsTest, StringsCutAt1024Characters) {
 
 // There is no cache: a change by another writer shows at the next read.
 TEST_F(SettingsTest, EveryReadReadsTheFile) {
-  const IniFile reader(Path());
-  IniFile writer(Path());
+  const SettingsFile reader(Path());
+  SettingsFile writer(Path());
   writer.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 10);
   EXPECT_EQ(reader.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 10);
   Put("[GUI]\nDark=20\n");
@@ -289,7 +291,7 @@ TEST_F(SettingsTest, RefusedWriteReadOnlyFile) {
   const QByteArray before = "[GUI]\nDark=50\n";
   Put(before);
   ASSERT_EQ(::chmod(QFile::encodeName(Path()).constData(), 0444), 0);
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   EXPECT_EQ(Refusal(ini, QStringLiteral("GUI"), QStringLiteral("Dark"), QStringLiteral("40")),
             ("Unable to write to " + Path()).toStdString());
   EXPECT_EQ(Bytes(), before);
@@ -299,14 +301,14 @@ TEST_F(SettingsTest, RefusedWriteReadOnlyFile) {
 // A folder where the file should be, or a folder that does not exist, refuses the write.
 TEST_F(SettingsTest, RefusedWriteFolderInPlace) {
   ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("Tavro.INI")));
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   EXPECT_EQ(Refusal(ini, QStringLiteral("GUI"), QStringLiteral("Dark"), QStringLiteral("40")),
             ("Unable to write to " + Path()).toStdString());
   EXPECT_TRUE(QFileInfo(Path()).isDir());
   EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
 
   const QString nowhere = dir_.filePath(QStringLiteral("no such folder/Tavro.INI"));
-  IniFile lost(nowhere);
+  SettingsFile lost(nowhere);
   EXPECT_EQ(Refusal(lost, QStringLiteral("GUI"), QStringLiteral("Dark"), QStringLiteral("40")),
             ("Unable to write to " + nowhere).toStdString());
 }
@@ -315,7 +317,7 @@ TEST_F(SettingsTest, RefusedWriteFolderInPlace) {
 TEST_F(SettingsTest, RefusedWriteOfLineBreakingText) {
   const QByteArray before = "[GUI]\nDark=50\n";
   Put(before);
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   const std::string message = ("Unable to write to " + Path()).toStdString();
   EXPECT_EQ(Refusal(ini, QStringLiteral("GUI"), QStringLiteral("Piel"), QStringLiteral("a\n[Tavro]\nLoop=1")),
             message);
@@ -335,7 +337,7 @@ TEST_F(SettingsTest, WriteReplacesTheFileByRename) {
   const QString link = Path(QStringLiteral("old-link"));
   ASSERT_EQ(::link(QFile::encodeName(Path()).constData(), QFile::encodeName(link).constData()), 0);
   const ino_t oldInode = Inode(Path());
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
   EXPECT_EQ(Bytes(), QByteArray("[GUI]\nDark=40\n"));
   EXPECT_NE(Inode(Path()), oldInode);
@@ -348,7 +350,7 @@ TEST_F(SettingsTest, InterruptedWriteNeverTruncates) {
   QByteArray before = "[Tavro]\nLoop=1\n[GUI]\nDark=50\n; ";
   before += QByteArray(3000, 'x') + "\n";
   Put(before);
-  IniFile ini(Path());
+  SettingsFile ini(Path());
 
   const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit saved{};
@@ -377,7 +379,7 @@ TEST_F(SettingsTest, WriteFollowsSymbolicLinks) {
   const QString target = Path(QStringLiteral("real.ini"));
   Put(target, "[GUI]\nDark=50\n");
   ASSERT_TRUE(QFile::link(target, Path()));
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
   EXPECT_TRUE(QFileInfo(Path()).isSymLink());
   EXPECT_EQ(Bytes(target), QByteArray("[GUI]\nDark=40\n"));
@@ -388,13 +390,13 @@ TEST_F(SettingsTest, WriteFollowsSymbolicLinks) {
 TEST_F(SettingsTest, WriteKeepsPermissions) {
   Put("[GUI]\nDark=50\n");
   ASSERT_EQ(::chmod(QFile::encodeName(Path()).constData(), 0640), 0);
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
   EXPECT_EQ(Mode(Path()), 0640u);
 
   const mode_t mask = ::umask(022);
   ::umask(mask);
-  IniFile fresh(Path(QStringLiteral("new.ini")));
+  SettingsFile fresh(Path(QStringLiteral("new.ini")));
   fresh.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 1);
   EXPECT_EQ(Mode(Path(QStringLiteral("new.ini"))), 0666u & ~mask);
 }
@@ -402,7 +404,7 @@ TEST_F(SettingsTest, WriteKeepsPermissions) {
 // An empty file reads as defaults and takes the first section.
 TEST_F(SettingsTest, BadInputEmptyFile) {
   Put("");
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
   ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
   EXPECT_EQ(Bytes(), QByteArray("[GUI]\nDark=40\n"));
@@ -417,7 +419,7 @@ TEST_F(SettingsTest, BadInputBinaryGarbage) {
     if (c != '[') garbage += c;  // no section headers, so the reads below are defaults
   }
   Put(garbage);
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
   EXPECT_EQ(ini.readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QStringLiteral("Sin Piel")),
             QStringLiteral("Sin Piel"));
@@ -430,7 +432,7 @@ TEST_F(SettingsTest, BadInputBinaryGarbage) {
 // Keys before any section belong to none: they are not read, and stay as they are.
 TEST_F(SettingsTest, BadInputNoSections) {
   Put("Dark=5\nnot a key\n");
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
   ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
   EXPECT_EQ(Bytes(), QByteArray("Dark=5\nnot a key\n[GUI]\nDark=40\n"));
@@ -442,7 +444,7 @@ TEST_F(SettingsTest, BadInputLongLines) {
   const QByteArray longValue = "Piel=" + QByteArray(12000, 'v') + "\n";
   const QByteArray before = "[GUI]\n" + longComment + longValue + "Dark=50\n";
   Put(before);
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   EXPECT_EQ(ini.readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString()), QString(1024, u'v'));
   EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 0), 50);
   ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
@@ -452,7 +454,7 @@ TEST_F(SettingsTest, BadInputLongLines) {
 // Duplicate keys and sections: the first occurrence is read and written.
 TEST_F(SettingsTest, BadInputDuplicates) {
   Put("[GUI]\nDark=1\nDark=2\n[Tavro]\nLoop=1\n[gui]\nDark=3\nColor1=7\n");
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 1);
   EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), 255), 255);
   ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 9);
@@ -467,7 +469,7 @@ TEST_F(SettingsTest, BadInputEncoding) {
   const QByteArray before =
       "\xEF\xBB\xBF[GUI]\n; \xFF\xFE raw\nOdd=\xC3\x28\nPiel=/m\xC3\xBAsica/\xC3\xB1.bmp\nDark=50\n";
   Put(before);
-  IniFile ini(Path());
+  SettingsFile ini(Path());
   EXPECT_EQ(ini.readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString()),
             QStringLiteral("/música/ñ.bmp"));
   ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
