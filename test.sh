@@ -2,7 +2,7 @@
 # Installs what Tavro needs, builds it with its tests and runs every test headless:
 #   1. the whole suite (unit, player, browser, reliability and end-to-end tests);
 #   2. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. the playback layer's stress test under ThreadSanitizer.
+#   3. the playback layer's stress and device tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
@@ -23,9 +23,9 @@ LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-echo "== playback layer stress test under ThreadSanitizer"
+echo "== playback layer stress and device tests under ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRO_TESTS=ON \
   -DTAVRO_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j "$jobs" --target audio_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 SDL_AUDIODRIVER=dummy \
-  build-tsan/tests/audio/audio_tests --gtest_filter='Stress.*'
+  build-tsan/tests/audio/audio_tests --gtest_filter='Stress.*:DeviceTest.*:DiskOutput.*'

@@ -1,5 +1,5 @@
 // The 22 exported functions and the test seams. Each function runs the engine's work
-// inside Call(), which turns every failure (and any exception) into the error code that
+// inside call(), which turns every failure (and any exception) into the error code that
 // BASS_ErrorGetCode reports and the function's failure value: nothing crosses the C
 // boundary.
 #include <atomic>
@@ -22,7 +22,7 @@ std::atomic<DWORD> g_reportedVersion{AUDIO_VERSION_WORD};
 std::atomic<bool> g_deviceOpenFails{false};
 
 template <typename T, typename Fn>
-T Call(T failure, Fn&& fn) noexcept {
+T call(T failure, Fn&& fn) noexcept {
   try {
     T result = fn();
     t_lastError = AUDIO_OK;
@@ -39,120 +39,120 @@ T Call(T failure, Fn&& fn) noexcept {
 
 // For functions whose work returns nothing: AUDIO_TRUE on success.
 template <typename Fn>
-BOOL CallBool(Fn&& fn) noexcept {
-  return Call(AUDIO_FALSE, [&] {
+BOOL callBool(Fn&& fn) noexcept {
+  return call(AUDIO_FALSE, [&] {
     fn();
     return AUDIO_TRUE;
   });
 }
 
-Engine& E() { return Engine::Instance(); }
+Engine& engine() { return Engine::instance(); }
 
 // The layer reads files only by path: from-memory loads and file sections are refused.
-void CheckFileArgs(BOOL mem, DWORD offset, DWORD length) {
-  if (mem || offset != 0 || length != 0) Fail(AUDIO_ERR_BAD_ARG);
+void checkFileArguments(BOOL mem, DWORD offset, DWORD length) {
+  if (mem || offset != 0 || length != 0) fail(AUDIO_ERR_BAD_ARG);
 }
 
 }  // namespace
 }  // namespace tavro::audio
 
-using tavro::audio::Call;
-using tavro::audio::CallBool;
-using tavro::audio::E;
+using tavro::audio::call;
+using tavro::audio::callBool;
+using tavro::audio::engine;
 
 extern "C" {
 
 DWORD BASS_GetVersion(void) {
-  return Call(DWORD(0), [] {
+  return call(DWORD(0), [] {
     return tavro::audio::g_versionOverridden.load() ? tavro::audio::g_reportedVersion.load()
                                                     : AUDIO_VERSION_WORD;
   });
 }
 
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* /*win: no window is needed*/) {
-  return CallBool([&] { E().Init(device, freq, flags, tavro::audio::g_deviceOpenFails.load()); });
+  return callBool([&] { engine().openOutput(device, freq, flags, tavro::audio::g_deviceOpenFails.load()); });
 }
 
 BOOL BASS_Start(void) {
-  return CallBool([] { E().Start(); });
+  return callBool([] { engine().startOutput(); });
 }
 BOOL BASS_Stop(void) {
-  return CallBool([] { E().Stop(); });
+  return callBool([] { engine().stopOutput(); });
 }
 BOOL BASS_Pause(void) {
-  return CallBool([] { E().Pause(); });
+  return callBool([] { engine().pauseOutput(); });
 }
 BOOL BASS_Free(void) {
-  return CallBool([] { E().Free(); });
+  return callBool([] { engine().closeOutput(); });
 }
 
 int BASS_ErrorGetCode(void) { return tavro::audio::t_lastError; }
 
 HMUSIC BASS_MusicLoad(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags) {
-  return Call(HMUSIC(0), [&] {
-    tavro::audio::CheckFileArgs(mem, offset, length);
-    return E().LoadModule(static_cast<const char*>(file), flags);
+  return call(HMUSIC(0), [&] {
+    tavro::audio::checkFileArguments(mem, offset, length);
+    return engine().loadModule(static_cast<const char*>(file), flags);
   });
 }
 
 HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags) {
-  return Call(HSTREAM(0), [&] {
-    tavro::audio::CheckFileArgs(mem, offset, length);
-    if (flags != 0) tavro::audio::Fail(AUDIO_ERR_BAD_ARG);
-    return E().CreateStream(static_cast<const char*>(file));
+  return call(HSTREAM(0), [&] {
+    tavro::audio::checkFileArguments(mem, offset, length);
+    if (flags != 0) tavro::audio::fail(AUDIO_ERR_BAD_ARG);
+    return engine().openStream(static_cast<const char*>(file));
   });
 }
 
 const char* BASS_MusicGetName(HMUSIC handle) {
-  return Call(static_cast<const char*>(nullptr), [&] { return E().ModuleName(handle); });
+  return call(static_cast<const char*>(nullptr), [&] { return engine().moduleTitle(handle); });
 }
 
 DWORD BASS_MusicGetLength(HMUSIC handle, BOOL playlen) {
-  return Call(DWORD(-1), [&] { return E().ModuleLength(handle, playlen != 0); });
+  return call(DWORD(-1), [&] { return engine().moduleLength(handle, playlen != 0); });
 }
 
 DWORD BASS_StreamGetLength(HSTREAM handle) {
-  return Call(DWORD(-1), [&] { return E().StreamLength(handle); });
+  return call(DWORD(-1), [&] { return engine().streamLength(handle); });
 }
 
 BOOL BASS_MusicFree(HMUSIC handle) {
-  return CallBool([&] { E().FreeChannel(handle, tavro::audio::Channel::Kind::Module); });
+  return callBool([&] { engine().freeChannel(handle, tavro::audio::Channel::Kind::Module); });
 }
 
 BOOL BASS_StreamFree(HSTREAM handle) {
-  return CallBool([&] { E().FreeChannel(handle, tavro::audio::Channel::Kind::Stream); });
+  return callBool([&] { engine().freeChannel(handle, tavro::audio::Channel::Kind::Stream); });
 }
 
 BOOL BASS_MusicPlayEx(HMUSIC handle, DWORD pos, int flags, BOOL reset) {
-  return CallBool([&] { E().PlayModule(handle, pos, flags, reset != 0); });
+  return callBool([&] { engine().playModule(handle, pos, flags, reset != 0); });
 }
 
 BOOL BASS_StreamPlay(HSTREAM handle, BOOL flush, DWORD flags) {
-  return CallBool([&] { E().PlayStream(handle, flush != 0, flags); });
+  return callBool([&] { engine().playStream(handle, flush != 0, flags); });
 }
 
 DWORD BASS_ChannelIsActive(DWORD handle) {
-  return Call(DWORD(CHANNEL_STOPPED), [&] { return E().IsActive(handle); });
+  return call(DWORD(CHANNEL_STOPPED), [&] { return engine().channelState(handle); });
 }
 
 BOOL BASS_ChannelGetAttributes(DWORD handle, DWORD* freq, DWORD* volume, int* pan) {
-  return CallBool([&] { E().GetAttributes(handle, freq, volume, pan); });
+  return callBool([&] { engine().channelSettings(handle, freq, volume, pan); });
 }
 
 BOOL BASS_ChannelSetAttributes(DWORD handle, int freq, int volume, int pan) {
-  return CallBool([&] { E().SetAttributes(handle, freq, volume, pan); });
+  return callBool([&] { engine().changeChannelSettings(handle, freq, volume, pan); });
 }
 
 DWORD BASS_ChannelGetLevel(DWORD handle) {
-  return Call(DWORD(-1), [&] { return E().Level(handle); });
+  return call(DWORD(-1), [&] { return engine().channelLevel(handle); });
 }
 
 DWORD BASS_ChannelGetPosition(DWORD handle) {
-  return Call(DWORD(-1), [&] { return E().Position(handle); });
+  return call(DWORD(-1), [&] { return engine().channelPosition(handle); });
 }
 
 BOOL BASS_ChannelSetPosition(DWORD handle, DWORD pos) {
-  return CallBool([&] { E().SetPosition(handle, pos); });
+  return callBool([&] { engine().seekChannel(handle, pos); });
 }
 
 }  // extern "C"
@@ -168,7 +168,7 @@ void SetDeviceOpenFails(bool fails) { g_deviceOpenFails.store(fails); }
 
 bool Mix(std::int16_t* out, int frames) {
   try {
-    return Engine::Instance().MixForTest(out, frames, false);
+    return Engine::instance().mixForTest(out, frames, false);
   } catch (...) {
     return false;
   }
@@ -176,7 +176,7 @@ bool Mix(std::int16_t* out, int frames) {
 
 bool MixCallback(std::int16_t* out, int frames) {
   try {
-    return Engine::Instance().MixForTest(out, frames, true);
+    return Engine::instance().mixForTest(out, frames, true);
   } catch (...) {
     return false;
   }

@@ -25,48 +25,48 @@ constexpr auto kDecoderPoll = std::chrono::milliseconds(40);
 // larger than `cap`, or when its first bytes show it is no format libopenmpt knows: the
 // player offers every file to the module loader first, and a sample file of tens of
 // megabytes would otherwise be read into memory only to be turned away.
-std::vector<std::byte> ReadModuleFile(const std::string& path, std::uintmax_t cap) {
+std::vector<std::byte> readModuleFile(const std::string& path, std::uintmax_t cap) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) Fail(AUDIO_ERR_FILE_OPEN);
+  if (!std::filesystem::is_regular_file(path, ec)) fail(AUDIO_ERR_FILE_OPEN);
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) Fail(AUDIO_ERR_FILE_OPEN);
-  if (size > cap) Fail(AUDIO_ERR_FILE_TOO_BIG);
+  if (ec) fail(AUDIO_ERR_FILE_OPEN);
+  if (size > cap) fail(AUDIO_ERR_FILE_TOO_BIG);
   std::ifstream in(path, std::ios::binary);
-  if (!in) Fail(AUDIO_ERR_FILE_OPEN);
-  if (size == 0) Fail(AUDIO_ERR_FILE_FORMAT);
+  if (!in) fail(AUDIO_ERR_FILE_OPEN);
+  if (size == 0) fail(AUDIO_ERR_FILE_FORMAT);
   std::vector<std::byte> bytes(std::min<std::size_t>(static_cast<std::size_t>(size),
                                                      openmpt::probe_file_header_get_recommended_size()));
   in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (in.gcount() != std::streamsize(bytes.size())) Fail(AUDIO_ERR_FILE_OPEN);
+  if (in.gcount() != std::streamsize(bytes.size())) fail(AUDIO_ERR_FILE_OPEN);
   if (openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, bytes.data(), bytes.size(),
                                  size) == openmpt::probe_file_header_result_failure)
-    Fail(AUDIO_ERR_FILE_FORMAT);
+    fail(AUDIO_ERR_FILE_FORMAT);
   const std::size_t head = bytes.size();
   bytes.resize(static_cast<std::size_t>(size));
   in.read(reinterpret_cast<char*>(bytes.data() + head), std::streamsize(size - head));
-  if (in.gcount() != std::streamsize(size - head)) Fail(AUDIO_ERR_FILE_OPEN);
+  if (in.gcount() != std::streamsize(size - head)) fail(AUDIO_ERR_FILE_OPEN);
   return bytes;
 }
 
 }  // namespace
 
-Engine& Engine::Instance() {
+Engine& Engine::instance() {
   static Engine engine;
   return engine;
 }
 
 Engine::~Engine() {
   try {
-    Free();
+    closeOutput();
   } catch (...) {  // not initialised: nothing to release
   }
 }
 
-void Engine::Init(int device, DWORD freq, DWORD flags, bool deviceOpenFails) {
+void Engine::openOutput(int device, DWORD freq, DWORD flags, bool deviceOpenFails) {
   std::lock_guard api(api_);
-  if (initialised_) Fail(AUDIO_ERR_ALREADY_INIT);
-  if (device < -1) Fail(AUDIO_ERR_BAD_DEVICE);
-  if (flags != 0 || freq < kMinRate || freq > kMaxRate) Fail(AUDIO_ERR_BAD_ARG);
+  if (initialised_) fail(AUDIO_ERR_ALREADY_INIT);
+  if (device < -1) fail(AUDIO_ERR_BAD_DEVICE);
+  if (flags != 0 || freq < kMinRate || freq > kMaxRate) fail(AUDIO_ERR_BAD_ARG);
   mixBuffer_.assign(std::size_t(kBlockFrames) * 2, 0.0f);
   scratch_.assign(std::size_t(kBlockFrames) * 2, 0.0f);
   decodeList_.reserve(kMaxChannels);
@@ -78,23 +78,23 @@ void Engine::Init(int device, DWORD freq, DWORD flags, bool deviceOpenFails) {
     decoderQuit_ = false;
   }
   if (device != AUDIO_DEVICE_NONE) {
-    decoder_ = std::thread([this] { DecoderLoop(); });
+    decoder_ = std::thread([this] { decoderLoop(); });
     try {
-      if (deviceOpenFails) Fail(AUDIO_ERR_NO_DEVICE);
-      output_ = SdlOutput::Open(device, int(freq), this);
+      if (deviceOpenFails) fail(AUDIO_ERR_NO_DEVICE);
+      output_ = SdlOutput::open(device, int(freq), this);
     } catch (...) {
-      StopDecoder_();
+      stopDecoder();
       throw;
     }
   }
   initialised_ = true;
 }
 
-void Engine::Free() {
+void Engine::closeOutput() {
   std::lock_guard api(api_);
-  if (!initialised_) Fail(AUDIO_ERR_NOT_INIT);
+  if (!initialised_) fail(AUDIO_ERR_NOT_INIT);
   output_.reset();  // no callback runs after this
-  StopDecoder_();
+  stopDecoder();
   std::map<DWORD, std::shared_ptr<Channel>> gone;
   {
     std::lock_guard guard(lock_);
@@ -107,7 +107,7 @@ void Engine::Free() {
   // `gone` is destroyed here, outside the engine lock.
 }
 
-void Engine::StopDecoder_() {
+void Engine::stopDecoder() {
   {
     std::lock_guard guard(lock_);
     decoderQuit_ = true;
@@ -116,104 +116,104 @@ void Engine::StopDecoder_() {
   if (decoder_.joinable()) decoder_.join();
 }
 
-void Engine::Start() {
+void Engine::startOutput() {
   std::lock_guard api(api_);
-  if (!initialised_) Fail(AUDIO_ERR_NOT_INIT);
+  if (!initialised_) fail(AUDIO_ERR_NOT_INIT);
   std::lock_guard guard(lock_);
   running_.store(true);
 }
 
-void Engine::Pause() {
+void Engine::pauseOutput() {
   std::lock_guard api(api_);
-  if (!initialised_) Fail(AUDIO_ERR_NOT_INIT);
+  if (!initialised_) fail(AUDIO_ERR_NOT_INIT);
   std::lock_guard guard(lock_);
   running_.store(false);
 }
 
-void Engine::Stop() {
+void Engine::stopOutput() {
   std::lock_guard api(api_);
-  if (!initialised_) Fail(AUDIO_ERR_NOT_INIT);
+  if (!initialised_) fail(AUDIO_ERR_NOT_INIT);
   std::lock_guard guard(lock_);
   running_.store(false);
   for (int i = 0; i < mixCount_; ++i) mixList_[std::size_t(i)]->playing.store(false);
 }
 
-std::shared_ptr<Channel> Engine::Find_(DWORD handle) const {
+std::shared_ptr<Channel> Engine::channelOf(DWORD handle) const {
   const auto it = channels_.find(handle);
-  if (it == channels_.end()) Fail(AUDIO_ERR_BAD_HANDLE);
+  if (it == channels_.end()) fail(AUDIO_ERR_BAD_HANDLE);
   return it->second;
 }
 
-DWORD Engine::NewHandle_() {
-  if (channels_.size() >= std::size_t(kMaxChannels) || nextHandle_ >= 0x7FFFFFFFu) Fail(AUDIO_ERR_NO_CHANNEL);
+DWORD Engine::newHandle() {
+  if (channels_.size() >= std::size_t(kMaxChannels) || nextHandle_ >= 0x7FFFFFFFu) fail(AUDIO_ERR_NO_CHANNEL);
   return nextHandle_++;
 }
 
-void Engine::Add_(const std::shared_ptr<Channel>& channel, std::shared_ptr<StreamChannel> stream) {
-  channels_.emplace(channel->Handle(), channel);
+void Engine::add(const std::shared_ptr<Channel>& channel, std::shared_ptr<StreamChannel> stream) {
+  channels_.emplace(channel->handle(), channel);
   std::lock_guard guard(lock_);
   mixList_[std::size_t(mixCount_++)] = channel.get();
   if (stream) {
     decodeList_.push_back(std::move(stream));  // capacity reserved at Init: no allocation
-    WakeDecoder_locked();
+    wakeDecoder_locked();
   }
 }
 
-DWORD Engine::LoadModule(const char* path, DWORD flags) {
-  if (!path || (flags & ~kKnownMusicFlags)) Fail(AUDIO_ERR_BAD_ARG);
+DWORD Engine::loadModule(const char* path, DWORD flags) {
+  if (!path || (flags & ~kKnownMusicFlags)) fail(AUDIO_ERR_BAD_ARG);
   std::lock_guard api(api_);
-  if (!initialised_) Fail(AUDIO_ERR_NOT_INIT);
-  if (channels_.size() >= std::size_t(kMaxChannels)) Fail(AUDIO_ERR_NO_CHANNEL);
+  if (!initialised_) fail(AUDIO_ERR_NOT_INIT);
+  if (channels_.size() >= std::size_t(kMaxChannels)) fail(AUDIO_ERR_NO_CHANNEL);
   // Read and parse with no engine lock held: the mixer goes on meanwhile.
-  std::vector<std::byte> bytes = ReadModuleFile(path, kMaxModuleFileBytes);
-  auto loaded = ModuleChannel::Parse(bytes, flags);
-  const DWORD handle = NewHandle_();
+  std::vector<std::byte> bytes = readModuleFile(path, kMaxModuleFileBytes);
+  auto loaded = ModuleChannel::parse(bytes, flags);
+  const DWORD handle = newHandle();
   auto channel = std::make_shared<ModuleChannel>(handle, rate_, std::move(bytes), flags, std::move(loaded));
-  Add_(channel, nullptr);
+  add(channel, nullptr);
   return handle;
 }
 
-DWORD Engine::CreateStream(const char* path) {
-  if (!path) Fail(AUDIO_ERR_BAD_ARG);
+DWORD Engine::openStream(const char* path) {
+  if (!path) fail(AUDIO_ERR_BAD_ARG);
   std::lock_guard api(api_);
-  if (!initialised_) Fail(AUDIO_ERR_NOT_INIT);
-  if (channels_.size() >= std::size_t(kMaxChannels)) Fail(AUDIO_ERR_NO_CHANNEL);
-  const DWORD handle = NewHandle_();
-  auto stream = StreamChannel::Open(handle, path, rate_);
-  Add_(stream, stream);
+  if (!initialised_) fail(AUDIO_ERR_NOT_INIT);
+  if (channels_.size() >= std::size_t(kMaxChannels)) fail(AUDIO_ERR_NO_CHANNEL);
+  const DWORD handle = newHandle();
+  auto stream = StreamChannel::open(handle, path, rate_);
+  add(stream, stream);
   return handle;
 }
 
-const char* Engine::ModuleName(DWORD handle) {
+const char* Engine::moduleTitle(DWORD handle) {
   std::lock_guard api(api_);
-  auto channel = Find_(handle);
-  if (channel->GetKind() != Channel::Kind::Module) Fail(AUDIO_ERR_BAD_HANDLE);
-  return static_cast<ModuleChannel&>(*channel).Title().c_str();
+  auto channel = channelOf(handle);
+  if (channel->kind() != Channel::Kind::Module) fail(AUDIO_ERR_BAD_HANDLE);
+  return static_cast<ModuleChannel&>(*channel).title().c_str();
 }
 
-DWORD Engine::ModuleLength(DWORD handle, bool playLength) {
+DWORD Engine::moduleLength(DWORD handle, bool playLength) {
   std::lock_guard api(api_);
-  auto channel = Find_(handle);
-  if (channel->GetKind() != Channel::Kind::Module) Fail(AUDIO_ERR_BAD_HANDLE);
+  auto channel = channelOf(handle);
+  if (channel->kind() != Channel::Kind::Module) fail(AUDIO_ERR_BAD_HANDLE);
   const auto& module = static_cast<ModuleChannel&>(*channel);
-  if (!playLength) return DWORD(module.NumOrders());
-  const double seconds = module.DurationSeconds();
-  if (seconds < 0) Fail(AUDIO_ERR_NO_LENGTH);
+  if (!playLength) return DWORD(module.orderCount());
+  const double seconds = module.durationSeconds();
+  if (seconds < 0) fail(AUDIO_ERR_NO_LENGTH);
   const double bytes = seconds * double(rate_) * 4.0;
   return bytes >= double(0xFFFFFFFEu) || !(bytes == bytes) ? 0xFFFFFFFEu : DWORD(bytes);
 }
 
-DWORD Engine::StreamLength(DWORD handle) {
+DWORD Engine::streamLength(DWORD handle) {
   std::lock_guard api(api_);
-  auto channel = Find_(handle);
-  if (channel->GetKind() != Channel::Kind::Stream) Fail(AUDIO_ERR_BAD_HANDLE);
-  return static_cast<StreamChannel&>(*channel).LengthBytes();
+  auto channel = channelOf(handle);
+  if (channel->kind() != Channel::Kind::Stream) fail(AUDIO_ERR_BAD_HANDLE);
+  return static_cast<StreamChannel&>(*channel).lengthBytes();
 }
 
-void Engine::FreeChannel(DWORD handle, Channel::Kind kind) {
+void Engine::freeChannel(DWORD handle, Channel::Kind kind) {
   std::lock_guard api(api_);
   auto it = channels_.find(handle);
-  if (it == channels_.end() || it->second->GetKind() != kind) Fail(AUDIO_ERR_BAD_HANDLE);
+  if (it == channels_.end() || it->second->kind() != kind) fail(AUDIO_ERR_BAD_HANDLE);
   std::shared_ptr<Channel> channel = std::move(it->second);
   channels_.erase(it);
   {
@@ -233,96 +233,96 @@ void Engine::FreeChannel(DWORD handle, Channel::Kind kind) {
   // Destroyed here, or by the decoder when it lets go of its copy: never under the lock.
 }
 
-void Engine::PlayModule(DWORD handle, DWORD pos, int flags, bool reset) {
+void Engine::playModule(DWORD handle, DWORD pos, int flags, bool reset) {
   std::lock_guard api(api_);
-  auto channel = Find_(handle);
-  if (channel->GetKind() != Channel::Kind::Module) Fail(AUDIO_ERR_BAD_HANDLE);
-  if (DWORD(flags) & ~PLAY_FLAG_LOOP) Fail(AUDIO_ERR_BAD_ARG);
+  auto channel = channelOf(handle);
+  if (channel->kind() != Channel::Kind::Module) fail(AUDIO_ERR_BAD_HANDLE);
+  if (DWORD(flags) & ~PLAY_FLAG_LOOP) fail(AUDIO_ERR_BAD_ARG);
   auto& module = static_cast<ModuleChannel&>(*channel);
   const int order = LOWORD(pos), row = HIWORD(pos);
-  if (!module.ValidPosition(order, row)) Fail(AUDIO_ERR_POSITION);
+  if (!module.isPlace(order, row)) fail(AUDIO_ERR_POSITION);
   // A reset parses the kept file again (a fresh load), outside the engine lock.
-  ModuleChannel::LoadedPtr fresh = reset ? module.Reparse() : nullptr;
+  ModuleChannel::LoadedPtr fresh = reset ? module.reparse() : nullptr;
   ModuleChannel::LoadedPtr replaced;
   {
     std::lock_guard guard(lock_);
-    replaced = module.Play_locked(order, row, (DWORD(flags) & PLAY_FLAG_LOOP) != 0, std::move(fresh));
+    replaced = module.play_locked(order, row, (DWORD(flags) & PLAY_FLAG_LOOP) != 0, std::move(fresh));
   }
   // `replaced` is destroyed here, outside the lock.
 }
 
-void Engine::PlayStream(DWORD handle, bool flush, DWORD flags) {
+void Engine::playStream(DWORD handle, bool flush, DWORD flags) {
   std::lock_guard api(api_);
-  auto channel = Find_(handle);
-  if (channel->GetKind() != Channel::Kind::Stream) Fail(AUDIO_ERR_BAD_HANDLE);
-  if (flags & ~PLAY_FLAG_LOOP) Fail(AUDIO_ERR_BAD_ARG);
+  auto channel = channelOf(handle);
+  if (channel->kind() != Channel::Kind::Stream) fail(AUDIO_ERR_BAD_HANDLE);
+  if (flags & ~PLAY_FLAG_LOOP) fail(AUDIO_ERR_BAD_ARG);
   std::lock_guard guard(lock_);
-  static_cast<StreamChannel&>(*channel).Play_locked(flush, (flags & PLAY_FLAG_LOOP) != 0);
-  WakeDecoder_locked();
+  static_cast<StreamChannel&>(*channel).play_locked(flush, (flags & PLAY_FLAG_LOOP) != 0);
+  wakeDecoder_locked();
 }
 
-DWORD Engine::IsActive(DWORD handle) {
+DWORD Engine::channelState(DWORD handle) {
   std::lock_guard api(api_);
-  auto channel = Find_(handle);
+  auto channel = channelOf(handle);
   if (!channel->playing.load()) return CHANNEL_STOPPED;
   return running_.load() ? CHANNEL_PLAYING : CHANNEL_PAUSED;
 }
 
-void Engine::GetAttributes(DWORD handle, DWORD* freq, DWORD* volume, int* pan) {
+void Engine::channelSettings(DWORD handle, DWORD* freq, DWORD* volume, int* pan) {
   std::lock_guard api(api_);
-  auto channel = Find_(handle);
-  if (freq) *freq = channel->Frequency();
+  auto channel = channelOf(handle);
+  if (freq) *freq = channel->frequency();
   if (volume) *volume = DWORD(channel->volume.load());
   if (pan) *pan = channel->pan.load();
 }
 
-void Engine::SetAttributes(DWORD handle, int freq, int volume, int pan) {
+void Engine::changeChannelSettings(DWORD handle, int freq, int volume, int pan) {
   std::lock_guard api(api_);
-  auto channel = Find_(handle);
+  auto channel = channelOf(handle);
   // Every argument is checked before anything changes.
-  if (volume < -1 || volume > 100 || pan < -101 || pan > 100) Fail(AUDIO_ERR_BAD_ARG);
-  if (freq != -1 && DWORD(freq) != channel->Frequency()) Fail(AUDIO_ERR_NOT_SUPPORTED);
+  if (volume < -1 || volume > 100 || pan < -101 || pan > 100) fail(AUDIO_ERR_BAD_ARG);
+  if (freq != -1 && DWORD(freq) != channel->frequency()) fail(AUDIO_ERR_NOT_SUPPORTED);
   std::lock_guard guard(lock_);
   if (volume != -1) channel->volume.store(volume);
   if (pan != -101) channel->pan.store(pan);
 }
 
-DWORD Engine::Level(DWORD handle) {
+DWORD Engine::channelLevel(DWORD handle) {
   std::lock_guard api(api_);
-  auto channel = Find_(handle);
-  if (!channel->playing.load()) Fail(AUDIO_ERR_NOT_PLAYING);
+  auto channel = channelOf(handle);
+  if (!channel->playing.load()) fail(AUDIO_ERR_NOT_PLAYING);
   return running_.load() ? channel->level.load() : 0;  // a paused output is silent
 }
 
-DWORD Engine::Position(DWORD handle) {
+DWORD Engine::channelPosition(DWORD handle) {
   std::lock_guard api(api_);
-  return Find_(handle)->position.load();
+  return channelOf(handle)->position.load();
 }
 
-void Engine::SetPosition(DWORD handle, DWORD pos) {
+void Engine::seekChannel(DWORD handle, DWORD pos) {
   std::lock_guard api(api_);
-  auto channel = Find_(handle);
-  if (channel->GetKind() == Channel::Kind::Module) {
+  auto channel = channelOf(handle);
+  if (channel->kind() == Channel::Kind::Module) {
     auto& module = static_cast<ModuleChannel&>(*channel);
     const int order = LOWORD(pos), row = HIWORD(pos);
-    if (!module.ValidPosition(order, row)) Fail(AUDIO_ERR_POSITION);
+    if (!module.isPlace(order, row)) fail(AUDIO_ERR_POSITION);
     std::lock_guard guard(lock_);
-    module.SetPosition_locked(order, row);
+    module.seek_locked(order, row);
   } else {
     auto& stream = static_cast<StreamChannel&>(*channel);
-    if (pos > stream.LengthBytes()) Fail(AUDIO_ERR_POSITION);
+    if (pos > stream.lengthBytes()) fail(AUDIO_ERR_POSITION);
     std::lock_guard guard(lock_);
-    stream.Seek_locked(std::int64_t(pos) / (2 * stream.SourceChannels()));
-    WakeDecoder_locked();
+    stream.seekFrame_locked(std::int64_t(pos) / (2 * stream.sourceChannels()));
+    wakeDecoder_locked();
   }
 }
 
-void Engine::MixFromDevice(std::int16_t* out, int frames) noexcept {
+void Engine::mixFromDevice(std::int16_t* out, int frames) noexcept {
   std::lock_guard guard(lock_);
-  Mix_locked(out, frames);
+  mix_locked(out, frames);
 }
 
-bool Engine::MixForTest(std::int16_t* out, int frames, bool oneCallback) {
+bool Engine::mixForTest(std::int16_t* out, int frames, bool oneCallback) {
   std::lock_guard api(api_);
   if (!initialised_ || device_ != AUDIO_DEVICE_NONE || frames < 0 || (!out && frames > 0)) return false;
   if (oneCallback && frames > kDeviceFrames) return false;
@@ -339,14 +339,14 @@ bool Engine::MixForTest(std::int16_t* out, int frames, bool oneCallback) {
       for (;;) {
         {
           std::lock_guard guard(lock_);
-          if (!stream->playing.load() || stream->Ready_locked(n)) break;
+          if (!stream->playing.load() || stream->ready_locked(n)) break;
         }
-        if (!stream->Decode(lock_)) break;
+        if (!stream->decode(lock_)) break;
       }
     }
     {
       std::lock_guard guard(lock_);
-      Mix_locked(out, n);
+      mix_locked(out, n);
     }
     out += 2 * n;
     frames -= n;
@@ -354,31 +354,12 @@ bool Engine::MixForTest(std::int16_t* out, int frames, bool oneCallback) {
   return true;
 }
 
-void Engine::Mix_locked(std::int16_t* out, int frames) {
-  for (bool first = true; frames > 0; first = false) {
-    const int n = std::min(frames, kBlockFrames);
-    if (!running_.load(std::memory_order_relaxed)) {
-      std::memset(out, 0, std::size_t(n) * 2 * sizeof(std::int16_t));
-    } else {
-      std::fill_n(mixBuffer_.data(), std::size_t(n) * 2, 0.0f);
-      for (int i = 0; i < mixCount_; ++i) {
-        Channel* channel = mixList_[std::size_t(i)];
-        if (channel->playing.load(std::memory_order_relaxed))
-          channel->MixInto_locked(mixBuffer_.data(), scratch_.data(), n, first);
-      }
-      ToSamples(mixBuffer_.data(), out, 2 * n);
-    }
-    out += 2 * n;
-    frames -= n;
-  }
-}
-
-void Engine::WakeDecoder_locked() {
+void Engine::wakeDecoder_locked() {
   decoderKick_ = true;
   decoderWake_.notify_one();
 }
 
-void Engine::DecoderLoop() {
+void Engine::decoderLoop() {
   std::vector<std::shared_ptr<StreamChannel>> work;
   work.reserve(kMaxChannels);
   std::unique_lock guard(lock_);
@@ -389,7 +370,7 @@ void Engine::DecoderLoop() {
         std::any_of(work.begin(), work.end(), [](const auto& s) { return s->playing.load(); });
     guard.unlock();
     bool busy = false;
-    for (const auto& stream : work) busy = stream->Decode(lock_) || busy;
+    for (const auto& stream : work) busy = stream->decode(lock_) || busy;
     work.clear();  // a stream freed meanwhile is destroyed here, on this thread
     guard.lock();
     if (busy || decoderKick_ || decoderQuit_) continue;

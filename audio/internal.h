@@ -4,19 +4,20 @@
 // Threads and what they share
 // - API thread(s): the exported functions. The engine's API mutex serialises them; it is
 //   never taken by the two threads below, so files are read and parsed under it.
-// - Mixer: SDL's audio callback (or a test calling testing::Mix with device 0). It takes
-//   the engine lock for one block of mixing (at most kBlockFrames frames): it renders
-//   modules, copies stream frames out of their rings, applies volume and panning, and
-//   publishes each channel's position and level in atomics. It never reads a file,
-//   never allocates and never frees.
+// - Mixer: SDL's audio callback (or a test calling testing::Mix with device 0). One
+//   callback fills the device buffer (kDeviceFrames, two blocks of kBlockFrames) and
+//   takes the engine lock once for both blocks: it renders modules, copies stream frames
+//   out of their rings, applies volume and panning, and publishes each channel's position
+//   and level (the peak of both blocks) in atomics. It never reads a file, never
+//   allocates and never frees.
 // - Decoder: one thread per opened output device. It decodes every stream with
 //   libsndfile, resamples with libsoxr and fills the stream's ring of chunks. It takes
 //   the engine lock only to read a stream's seek and loop requests and to wait for work.
 //   Without a device (device 0) there is no decoder thread: testing::Mix decodes what
 //   the block needs on its caller's thread, then mixes, so tests are deterministic.
 // The engine lock (Engine::lock_) is the one lock shared with the mixer; an API call
-// holds it only to read or set a few fields, so it waits at most for one block of
-// mixing. Lock order: API mutex, then engine lock.
+// holds it only to read or set a few fields, so it waits at most for one callback's
+// mixing (two blocks, about 43 ms at 48000 Hz). Lock order: API mutex, then engine lock.
 #pragma once
 
 #include <sndfile.h>
@@ -69,15 +70,15 @@ using SoxrPtr = std::unique_ptr<std::remove_pointer_t<soxr_t>, SoxrDeleter>;
 struct Failure {
   AudioError code;
 };
-[[noreturn]] inline void Fail(AudioError code) { throw Failure{code}; }
+[[noreturn]] inline void fail(AudioError code) { throw Failure{code}; }
 
-// Mixer kernels (mix_kernels.cpp). Adds `frames` interleaved stereo frames of `src`,
+// The mixer's inner loops (mixer.cpp). Adds `frames` interleaved stereo frames of `src`,
 // times `left` and `right` (not negative), to `mix`, and gives the peak magnitude of what
 // it added on each side.
-void AddScaled(float* mix, const float* src, int frames, float left, float right, float* peakLeft,
+void addScaled(float* mix, const float* src, int frames, float left, float right, float* peakLeft,
                float* peakRight);
 // `count` float samples to 16-bit: clipped to +-1, rounded; NaN gives the negative limit.
-void ToSamples(const float* in, std::int16_t* out, int count);
+void toSamples(const float* in, std::int16_t* out, int count);
 
 // What one render call produced.
 struct Rendered {
@@ -95,16 +96,16 @@ class Channel {
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
 
-  DWORD Handle() const { return handle_; }
-  Kind GetKind() const { return kind_; }
-  DWORD Frequency() const { return freq_; }
+  DWORD handle() const { return handle_; }
+  Kind kind() const { return kind_; }
+  DWORD frequency() const { return freq_; }
 
   // Mixer, engine lock held: adds what the channel plays in the next `frames` frames to
   // `mix` (interleaved stereo), using `scratch` (frames * 2 floats), and publishes its
   // position and level. A channel whose track ends stops playing. `firstBlock` says
   // whether this block begins what one output callback mixes: the level published is
   // the peak of all the callback's blocks.
-  void MixInto_locked(float* mix, float* scratch, int frames, bool firstBlock);
+  void mixInto_locked(float* mix, float* scratch, int frames, bool firstBlock);
 
   // --- written with the engine lock held, read anywhere
   std::atomic<bool> playing{false};  // started and not stopped, ended or freed
@@ -117,7 +118,7 @@ class Channel {
 
  protected:
   // Mixer, engine lock held: renders up to `frames` stereo frames into `out`.
-  virtual Rendered Render_locked(float* out, int frames) = 0;
+  virtual Rendered render_locked(float* out, int frames) = 0;
 
  private:
   // --- immutable
@@ -138,30 +139,30 @@ class ModuleChannel final : public Channel {
 
   // Parses `bytes` into a module with the settings of `flags` (MUSIC_FLAG_*). No lock is
   // needed or taken. Fails with AUDIO_ERR_FILE_FORMAT when libopenmpt refuses the bytes.
-  static LoadedPtr Parse(const std::vector<std::byte>& bytes, DWORD flags);
+  static LoadedPtr parse(const std::vector<std::byte>& bytes, DWORD flags);
 
   ModuleChannel(DWORD handle, DWORD outputRate, std::vector<std::byte> bytes, DWORD flags, LoadedPtr loaded);
   ~ModuleChannel() override;
 
   // A fresh copy of the module as it was loaded, for a reset. No lock needed.
-  LoadedPtr Reparse() const { return Parse(bytes_, flags_); }
+  LoadedPtr reparse() const { return parse(bytes_, flags_); }
 
-  const std::string& Title() const { return title_; }
-  int NumOrders() const { return int(rowsOfOrder_.size()); }
+  const std::string& title() const { return title_; }
+  int orderCount() const { return int(rowsOfOrder_.size()); }
   // Play length in seconds, measured at load (MUSIC_FLAG_CALCLEN); negative when not measured.
-  double DurationSeconds() const { return duration_; }
+  double durationSeconds() const { return duration_; }
   // Whether (order, row) is a place the module can play from.
-  bool ValidPosition(int order, int row) const;
+  bool isPlace(int order, int row) const;
 
   // API thread, engine lock held. Plays from (order, row) with or without looping; a
   // `fresh` module replaces the current one (a reset). Returns the replaced module, to be
   // destroyed after the lock is released.
-  LoadedPtr Play_locked(int order, int row, bool loop, LoadedPtr fresh);
+  LoadedPtr play_locked(int order, int row, bool loop, LoadedPtr fresh);
   // API thread, engine lock held: moves to (order, row), playing or not.
-  void SetPosition_locked(int order, int row);
+  void seek_locked(int order, int row);
 
  protected:
-  Rendered Render_locked(float* out, int frames) override;
+  Rendered render_locked(float* out, int frames) override;
 
  private:
   // --- immutable
@@ -185,28 +186,28 @@ class StreamChannel final : public Channel {
   // Opens and checks `path` (no lock needed or taken): libsndfile must recognise a real
   // header (headerless data it would guess from the extension is refused) and decode at
   // least one frame.
-  static std::shared_ptr<StreamChannel> Open(DWORD handle, const std::string& path, DWORD outputRate);
+  static std::shared_ptr<StreamChannel> open(DWORD handle, const std::string& path, DWORD outputRate);
   ~StreamChannel() override;
 
   // Length in bytes of the stream decoded as 16-bit samples at its own rate and channels.
-  DWORD LengthBytes() const { return lengthBytes_; }
-  int SourceChannels() const { return srcChannels_; }
+  DWORD lengthBytes() const { return lengthBytes_; }
+  int sourceChannels() const { return srcChannels_; }
 
   // API thread, engine lock held. Plays, from the start when `flush` (or when the stream
   // has already played to its end), looping with `loop`.
-  void Play_locked(bool flush, bool loop);
+  void play_locked(bool flush, bool loop);
   // API thread, engine lock held: moves to source frame `frame` (0..frames).
-  void Seek_locked(std::int64_t frame);
+  void seekFrame_locked(std::int64_t frame);
   // Engine lock held: whether the ring holds `frames` frames of the current place (or
   // the stream's end), so that a mix of that many frames will not run dry.
-  bool Ready_locked(int frames) const;
+  bool ready_locked(int frames) const;
 
   // Decoder side: decodes one chunk into the ring if there is room and anything left to
   // decode, taking `engineLock` briefly to read the requests. True if it did work.
-  bool Decode(std::mutex& engineLock);
+  bool decode(std::mutex& engineLock);
 
  protected:
-  Rendered Render_locked(float* out, int frames) override;
+  Rendered render_locked(float* out, int frames) override;
 
  private:
   static constexpr int kChunkFrames = 1024;  // output frames per chunk
@@ -226,11 +227,11 @@ class StreamChannel final : public Channel {
                 SoxrPtr resampler);
 
   // Decoder side helpers.
-  void StartAt(std::int64_t frame);  // decoding starts over at `frame`
-  bool SeekFile(std::int64_t frame);
-  int ReadSource();  // refills the input planes; returns frames read
-  void Interleave(const float* left, const float* right, float* out, std::size_t frames) const;
-  int Produce(Chunk& chunk, bool loop);
+  void startAt(std::int64_t frame);  // decoding starts over at `frame`
+  bool seekFile(std::int64_t frame);
+  int readSource();  // refills the input planes; returns frames read
+  void interleave(const float* left, const float* right, float* out, std::size_t frames) const;
+  int produce(Chunk& chunk, bool loop);
 
   // --- immutable
   const std::string path_;
@@ -276,9 +277,9 @@ class StreamChannel final : public Channel {
 class SdlOutput {
  public:
   // Opens `device` (-1: the default; n >= 1: SDL's n-th output) at `rate` Hz, stereo,
-  // 16-bit, blocks of kBlockFrames, and starts it. Fails with AUDIO_ERR_NO_DEVICE or
-  // AUDIO_ERR_BAD_DEVICE.
-  static std::unique_ptr<SdlOutput> Open(int device, int rate, class Engine* engine);
+  // 16-bit, a device buffer of kDeviceFrames, and starts it. Fails with
+  // AUDIO_ERR_NO_DEVICE or AUDIO_ERR_BAD_DEVICE.
+  static std::unique_ptr<SdlOutput> open(int device, int rate, class Engine* engine);
   // Closes the device; SDL waits for a running callback to return.
   ~SdlOutput();
   SdlOutput(const SdlOutput&) = delete;
@@ -292,47 +293,47 @@ class SdlOutput {
 // The one engine of the process.
 class Engine {
  public:
-  static Engine& Instance();
+  static Engine& instance();
   ~Engine();
 
-  // The exported functions' work, each called with no lock held; each fails by Fail().
-  void Init(int device, DWORD freq, DWORD flags, bool deviceOpenFails);
-  void Free();
-  void Start();
-  void Pause();
-  void Stop();
-  DWORD LoadModule(const char* path, DWORD flags);
-  DWORD CreateStream(const char* path);
-  const char* ModuleName(DWORD handle);
-  DWORD ModuleLength(DWORD handle, bool playLength);
-  DWORD StreamLength(DWORD handle);
-  void FreeChannel(DWORD handle, Channel::Kind kind);
-  void PlayModule(DWORD handle, DWORD pos, int flags, bool reset);
-  void PlayStream(DWORD handle, bool flush, DWORD flags);
-  DWORD IsActive(DWORD handle);
-  void GetAttributes(DWORD handle, DWORD* freq, DWORD* volume, int* pan);
-  void SetAttributes(DWORD handle, int freq, int volume, int pan);
-  DWORD Level(DWORD handle);
-  DWORD Position(DWORD handle);
-  void SetPosition(DWORD handle, DWORD pos);
+  // The exported functions' work, each called with no lock held; each fails by fail().
+  void openOutput(int device, DWORD freq, DWORD flags, bool deviceOpenFails);
+  void closeOutput();
+  void startOutput();
+  void pauseOutput();
+  void stopOutput();
+  DWORD loadModule(const char* path, DWORD flags);
+  DWORD openStream(const char* path);
+  const char* moduleTitle(DWORD handle);
+  DWORD moduleLength(DWORD handle, bool playLength);
+  DWORD streamLength(DWORD handle);
+  void freeChannel(DWORD handle, Channel::Kind kind);
+  void playModule(DWORD handle, DWORD pos, int flags, bool reset);
+  void playStream(DWORD handle, bool flush, DWORD flags);
+  DWORD channelState(DWORD handle);
+  void channelSettings(DWORD handle, DWORD* freq, DWORD* volume, int* pan);
+  void changeChannelSettings(DWORD handle, int freq, int volume, int pan);
+  DWORD channelLevel(DWORD handle);
+  DWORD channelPosition(DWORD handle);
+  void seekChannel(DWORD handle, DWORD pos);
 
   // SDL's audio thread: mixes `frames` frames into `out`.
-  void MixFromDevice(std::int16_t* out, int frames) noexcept;
+  void mixFromDevice(std::int16_t* out, int frames) noexcept;
   // testing::Mix (one callback per block) and testing::MixCallback (`frames` in one
   // callback, at most a device buffer): mixes with device 0, first decoding what the
   // streams need.
-  bool MixForTest(std::int16_t* out, int frames, bool oneCallback);
+  bool mixForTest(std::int16_t* out, int frames, bool oneCallback);
 
  private:
   Engine() = default;
 
-  std::shared_ptr<Channel> Find_(DWORD handle) const;  // API mutex held
-  DWORD NewHandle_();                                  // API mutex held
-  void Add_(const std::shared_ptr<Channel>& channel, std::shared_ptr<StreamChannel> stream);
-  void Mix_locked(std::int16_t* out, int frames);
-  void WakeDecoder_locked();
-  void DecoderLoop();
-  void StopDecoder_();  // API mutex held, engine lock not held
+  std::shared_ptr<Channel> channelOf(DWORD handle) const;  // API mutex held
+  DWORD newHandle();                                       // API mutex held
+  void add(const std::shared_ptr<Channel>& channel, std::shared_ptr<StreamChannel> stream);
+  void mix_locked(std::int16_t* out, int frames);
+  void wakeDecoder_locked();
+  void decoderLoop();
+  void stopDecoder();  // API mutex held, engine lock not held
 
   // --- API side, guarded by api_
   std::mutex api_;

@@ -6,11 +6,13 @@
 // - Every function may be called from one application thread (the GUI thread). Calls
 //   from several application threads at once are serialised internally but are not
 //   part of the contract.
-// - Mixing runs on SDL's audio callback thread, in blocks of at most 1024 frames. A call
-//   never races with it: shared state is guarded by one lock, held by a call only to
-//   read or set a few fields, so no call waits longer than one block of mixing. Files
-//   are read and parsed outside that lock; the callback never touches a file and never
-//   allocates. Streams are decoded ahead by a decoder thread of the layer's own.
+// - Mixing runs on SDL's audio callback thread. One callback fills the device buffer,
+//   2048 frames (about 43 ms at 48000 Hz), mixed in two blocks of at most 1024 frames,
+//   and holds the layer's one lock while it mixes both. A call never races with it: a
+//   call holds that lock only to read or set a few fields, so it waits at most for one
+//   callback's mixing (two blocks). Files are read and parsed outside that lock; the
+//   callback never touches a file and never allocates. Streams are decoded ahead by a
+//   decoder thread of the layer's own.
 // - Without a device (BASS_Init with device 0) nothing mixes by itself: a test mixes
 //   through testing::Mix (audio/testing.h), which also decodes what streams need.
 // - No exception leaves any function: each one catches, stores an error code that
@@ -133,8 +135,8 @@ DWORD BASS_MusicGetLength(HMUSIC handle, BOOL playlen);
 //     channel count: frames x channels x 2. Streams whose length does not fit in 32 bits
 //     are refused when opened. (DWORD)-1 on failure.
 DWORD BASS_StreamGetLength(HSTREAM handle);
-// 13. Frees a module; a playing one stops at once (waiting at most for the block being
-//     mixed). Non-zero on success.
+// 13. Frees a module; a playing one stops at once (waiting at most for the callback
+//     that is mixing). Non-zero on success.
 BOOL BASS_MusicFree(HMUSIC handle);
 // 14. Frees a stream; a playing one stops at once. Non-zero on success.
 BOOL BASS_StreamFree(HSTREAM handle);
@@ -162,9 +164,10 @@ BOOL BASS_ChannelGetAttributes(DWORD handle, DWORD* freq, DWORD* volume, int* pa
 //     range fail with AUDIO_ERR_BAD_ARG; a failed call changes nothing.
 BOOL BASS_ChannelSetAttributes(DWORD handle, int freq, int volume, int pan);
 // 20. Peak of what is audible now, 0..128 per side: left in the low word, right in the
-//     high word. It is the peak of the last block the channel gave the output (at most
-//     1024 frames, about 21 ms), after volume and panning; 0 while the output is paused.
-//     (DWORD)-1 when the channel does not play or the handle is not valid.
+//     high word. It is the peak of everything the last output callback mixed for the
+//     channel (one device buffer: both of its blocks, at most 2048 frames, about 43 ms),
+//     after volume and panning; 0 while the output is paused. (DWORD)-1 when the channel
+//     does not play or the handle is not valid.
 DWORD BASS_ChannelGetLevel(DWORD handle);
 // 21. Module: order in the low word, row in the high word. Stream: bytes decoded as
 //     16-bit samples at its own rate and channel count. The place of the last frame

@@ -8,21 +8,21 @@ namespace tavro::audio {
 namespace {
 
 void SDLCALL Callback(void* user, Uint8* stream, int len) {
-  static_cast<Engine*>(user)->MixFromDevice(reinterpret_cast<std::int16_t*>(stream), len / 4);
+  static_cast<Engine*>(user)->mixFromDevice(reinterpret_cast<std::int16_t*>(stream), len / 4);
 }
 
 }  // namespace
 
-std::unique_ptr<SdlOutput> SdlOutput::Open(int device, int rate, Engine* engine) {
+std::unique_ptr<SdlOutput> SdlOutput::open(int device, int rate, Engine* engine) {
   // SDL only plays sound here: SIGINT and SIGTERM stay the program's own, so that the
   // player ends when it is told to.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) Fail(AUDIO_ERR_NO_DEVICE);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) fail(AUDIO_ERR_NO_DEVICE);
   const char* name = nullptr;  // the default device
   if (device >= 1) {
     if (device > SDL_GetNumAudioDevices(0)) {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      Fail(AUDIO_ERR_BAD_DEVICE);
+      fail(AUDIO_ERR_BAD_DEVICE);
     }
     name = SDL_GetAudioDeviceName(device - 1, 0);
   }
@@ -40,7 +40,7 @@ std::unique_ptr<SdlOutput> SdlOutput::Open(int device, int rate, Engine* engine)
   const SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
   if (id == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    Fail(AUDIO_ERR_NO_DEVICE);
+    fail(AUDIO_ERR_NO_DEVICE);
   }
   SDL_PauseAudioDevice(id, 0);
   return std::unique_ptr<SdlOutput>(new SdlOutput(id));

@@ -11,32 +11,32 @@
 
 namespace tavro::audio {
 
-std::shared_ptr<StreamChannel> StreamChannel::Open(DWORD handle, const std::string& path, DWORD outputRate) {
+std::shared_ptr<StreamChannel> StreamChannel::open(DWORD handle, const std::string& path, DWORD outputRate) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) Fail(AUDIO_ERR_FILE_OPEN);
-  if (!std::ifstream(path, std::ios::binary)) Fail(AUDIO_ERR_FILE_OPEN);
+  if (!std::filesystem::is_regular_file(path, ec)) fail(AUDIO_ERR_FILE_OPEN);
+  if (!std::ifstream(path, std::ios::binary)) fail(AUDIO_ERR_FILE_OPEN);
 
   SF_INFO info{};
   SndfilePtr file(sf_open(path.c_str(), SFM_READ, &info));
-  if (!file) Fail(AUDIO_ERR_FILE_FORMAT);
+  if (!file) fail(AUDIO_ERR_FILE_FORMAT);
   // Without a header libsndfile guesses headerless data from the file's extension
   // (".au", ".gsm", ".vox"): any bytes at all would then "play" as noise.
-  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RAW) Fail(AUDIO_ERR_FILE_FORMAT);
+  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RAW) fail(AUDIO_ERR_FILE_FORMAT);
   if (info.channels < 1 || info.samplerate < kMinStreamRate || info.samplerate > kMaxStreamRate ||
       info.frames <= 0)
-    Fail(AUDIO_ERR_FILE_FORMAT);
+    fail(AUDIO_ERR_FILE_FORMAT);
   if (info.frames > std::int64_t(0xFFFFFFFEu) / (2 * std::int64_t(info.channels)))
-    Fail(AUDIO_ERR_FILE_TOO_BIG);
+    fail(AUDIO_ERR_FILE_TOO_BIG);
 
   // A header alone proves little (MPEG frame sync is easily found in garbage): at least
   // one frame must decode.
   std::vector<float> probe(std::size_t(kReadFrames) * std::size_t(info.channels));
-  if (sf_readf_float(file.get(), probe.data(), kReadFrames) <= 0) Fail(AUDIO_ERR_FILE_FORMAT);
+  if (sf_readf_float(file.get(), probe.data(), kReadFrames) <= 0) fail(AUDIO_ERR_FILE_FORMAT);
   if (sf_seek(file.get(), 0, SEEK_SET) != 0) {
     SF_INFO again{};
     file.reset(sf_open(path.c_str(), SFM_READ, &again));
     if (!file || again.channels != info.channels || again.samplerate != info.samplerate)
-      Fail(AUDIO_ERR_FILE_OPEN);
+      fail(AUDIO_ERR_FILE_OPEN);
   }
 
   SoxrPtr resampler;
@@ -48,7 +48,7 @@ std::shared_ptr<StreamChannel> StreamChannel::Open(DWORD handle, const std::stri
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     resampler.reset(
         soxr_create(info.samplerate, outputRate, info.channels > 1 ? 2 : 1, &error, &io, &quality, &runtime));
-    if (error || !resampler) Fail(AUDIO_ERR_INTERNAL);
+    if (error || !resampler) fail(AUDIO_ERR_INTERNAL);
   }
   return std::shared_ptr<StreamChannel>(
       new StreamChannel(handle, path, std::move(file), info, outputRate, std::move(resampler)));
@@ -76,14 +76,14 @@ StreamChannel::StreamChannel(DWORD handle, const std::string& path, SndfilePtr f
 
 StreamChannel::~StreamChannel() = default;
 
-void StreamChannel::Play_locked(bool flush, bool loop) {
+void StreamChannel::play_locked(bool flush, bool loop) {
   loop_ = loop;
-  if (flush || atEnd_) Seek_locked(0);
+  if (flush || atEnd_) seekFrame_locked(0);
   level.store(0);
   playing.store(true);
 }
 
-void StreamChannel::Seek_locked(std::int64_t frame) {
+void StreamChannel::seekFrame_locked(std::int64_t frame) {
   ++generation_;
   seekFrame_ = frame;
   // The mixer is not running (we hold the engine lock): drop what the ring holds. A
@@ -94,7 +94,7 @@ void StreamChannel::Seek_locked(std::int64_t frame) {
   position.store(DWORD(frame * srcChannels_ * 2));
 }
 
-bool StreamChannel::Ready_locked(int frames) const {
+bool StreamChannel::ready_locked(int frames) const {
   const std::uint32_t w = writeIndex_.load(std::memory_order_acquire);
   int available = -readOffset_;
   for (std::uint32_t i = readIndex_.load(std::memory_order_relaxed); i != w; ++i) {
@@ -107,7 +107,7 @@ bool StreamChannel::Ready_locked(int frames) const {
   return available >= frames;
 }
 
-Rendered StreamChannel::Render_locked(float* out, int frames) {
+Rendered StreamChannel::render_locked(float* out, int frames) {
   Rendered r;
   while (r.frames < frames && !atEnd_) {
     const std::uint32_t ri = readIndex_.load(std::memory_order_relaxed);
@@ -140,7 +140,7 @@ Rendered StreamChannel::Render_locked(float* out, int frames) {
   return r;
 }
 
-bool StreamChannel::Decode(std::mutex& engineLock) {
+bool StreamChannel::decode(std::mutex& engineLock) {
   std::uint32_t generation;
   std::int64_t seekTo;
   bool loop;
@@ -152,11 +152,11 @@ bool StreamChannel::Decode(std::mutex& engineLock) {
   }
   if (generation != servedGeneration_) {
     servedGeneration_ = generation;
-    StartAt(seekTo);
+    startAt(seekTo);
     nextStartsPass_ = false;
   } else if (lastSent_ && loop) {
     // Looping was switched on after the end was decoded: start the next pass.
-    StartAt(0);
+    startAt(0);
     nextStartsPass_ = true;
   }
   if (lastSent_) return false;
@@ -164,32 +164,32 @@ bool StreamChannel::Decode(std::mutex& engineLock) {
   if (w - readIndex_.load(std::memory_order_acquire) >= std::uint32_t(kRingChunks)) return false;
   Chunk& c = ring_[w % kRingChunks];
   c.generation = generation;
-  c.frames = Produce(c, loop);
+  c.frames = produce(c, loop);
   c.last = lastSent_;
   writeIndex_.store(w + 1, std::memory_order_release);
   return true;
 }
 
-void StreamChannel::StartAt(std::int64_t frame) {
+void StreamChannel::startAt(std::int64_t frame) {
   inOffset_ = inFrames_ = 0;
   lastSent_ = false;
   if (resampler_) soxr_clear(resampler_.get());
-  inputDone_ = !SeekFile(frame);
+  inputDone_ = !seekFile(frame);
   srcBase_ = double(frame);
   outSinceBase_ = 0;
 }
 
-int StreamChannel::Produce(Chunk& chunk, bool loop) {
+int StreamChannel::produce(Chunk& chunk, bool loop) {
   int produced = 0;
   chunk.passStart = nextStartsPass_;
   nextStartsPass_ = false;
   chunk.srcStart = srcBase_ + double(outSinceBase_) * srcPerOut_;
   while (produced < kChunkFrames) {
-    if (inOffset_ == inFrames_ && !inputDone_ && ReadSource() == 0) {
+    if (inOffset_ == inFrames_ && !inputDone_ && readSource() == 0) {
       // The end of the file: wrap to its start when looping. The next pass begins a
       // chunk of its own, so that the mixer can end at the wrap if looping is switched
       // off meanwhile.
-      if (loop && SeekFile(0) && ReadSource() > 0) {
+      if (loop && seekFile(0) && readSource() > 0) {
         srcBase_ = 0;
         outSinceBase_ = 0;
         if (produced > 0) {
@@ -207,7 +207,7 @@ int StreamChannel::Produce(Chunk& chunk, bool loop) {
     std::size_t made = 0;
     if (!resampler_) {
       made = std::min(space, inFrames_ - inOffset_);
-      Interleave(inLeft_.data() + inOffset_, inRight_.data() + inOffset_, out, made);
+      interleave(inLeft_.data() + inOffset_, inRight_.data() + inOffset_, out, made);
       inOffset_ += made;
     } else {
       const float* in[2] = {inLeft_.data() + inOffset_, inRight_.data() + inOffset_};
@@ -223,7 +223,7 @@ int StreamChannel::Produce(Chunk& chunk, bool loop) {
       } else {
         inOffset_ += used;
       }
-      Interleave(outLeft_.data(), outRight_.data(), out, made);
+      interleave(outLeft_.data(), outRight_.data(), out, made);
     }
     produced += int(made);
     outSinceBase_ += std::int64_t(made);
@@ -235,7 +235,7 @@ int StreamChannel::Produce(Chunk& chunk, bool loop) {
   return produced;
 }
 
-int StreamChannel::ReadSource() {
+int StreamChannel::readSource() {
   const sf_count_t n = sf_readf_float(file_.get(), readBuffer_.data(), kReadFrames);
   inOffset_ = 0;
   inFrames_ = n > 0 ? std::size_t(n) : 0;
@@ -256,7 +256,7 @@ int StreamChannel::ReadSource() {
   return int(inFrames_);
 }
 
-void StreamChannel::Interleave(const float* left, const float* right, float* out, std::size_t frames) const {
+void StreamChannel::interleave(const float* left, const float* right, float* out, std::size_t frames) const {
   if (planes_ == 1) right = left;  // mono plays on both sides
   for (std::size_t i = 0; i < frames; ++i) {
     out[2 * i] = left[i];
@@ -264,7 +264,7 @@ void StreamChannel::Interleave(const float* left, const float* right, float* out
   }
 }
 
-bool StreamChannel::SeekFile(std::int64_t frame) {
+bool StreamChannel::seekFile(std::int64_t frame) {
   if (sf_seek(file_.get(), frame, SEEK_SET) == frame) return true;
   // Some encodings cannot seek: open the file again and read up to the frame.
   SF_INFO info{};

@@ -105,6 +105,40 @@ TEST_F(DeviceTest, LoopFlagChangedNearTheEndHolds) {
   EXPECT_EQ(BASS_ChannelIsActive(off), CHANNEL_STOPPED);  // ended at the end of the pass
 }
 
+// Two quick seeks, far into a tone and back into the silence before it: the decoder may
+// be in the middle of a chunk of the tone when the second one comes, and that chunk must
+// never be heard. The output is paused meanwhile, so the first callback after it starts
+// again is the first to mix anything after the seeks.
+TEST_F(DeviceTest, QuickSeeksNeverPlayWhatTheFirstOneDecoded) {
+  const std::string path = fixtures::WriteSilentThenLoud(dir.File("seeks.mp3"), 44100, 2, 2.0, 6.0, kMp3);
+  const HSTREAM h = BASS_StreamCreateFile(AUDIO_FALSE, path.c_str(), 0, 0, 0);
+  ASSERT_NE(h, 0u);
+  ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
+  constexpr DWORD kIntoTone = 6 * 44100 * 4, kIntoSilence = 44100 * 4 / 2;
+  std::uint32_t seed = 777;
+  int heard = 0;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(BASS_Pause());
+    std::this_thread::sleep_for(60ms);  // a callback with the output paused has run
+    ASSERT_TRUE(BASS_ChannelSetPosition(h, kIntoTone));
+    seed = seed * 1664525u + 1013904223u;
+    std::this_thread::sleep_for(std::chrono::microseconds(seed >> 22));  // 0..1 ms: the decoder is at work
+    ASSERT_TRUE(BASS_ChannelSetPosition(h, kIntoSilence));
+    ASSERT_TRUE(BASS_Start());
+    // Wait for the first callback to mix the stream: its position moves on from the seek.
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (BASS_ChannelGetPosition(h) == kIntoSilence && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(1ms);
+    const DWORD level = BASS_ChannelGetLevel(h);
+    const DWORD pos = BASS_ChannelGetPosition(h);
+    if (LOWORD(level) > 2 || pos > DWORD(44100 * 4)) ++heard;
+    SCOPED_TRACE(i);
+    EXPECT_EQ(LOWORD(level), 0);
+    EXPECT_LT(pos, DWORD(44100 * 4));  // still in the first second of silence
+  }
+  EXPECT_EQ(heard, 0);
+}
+
 // Channels freed at any moment, from this thread, while the callback mixes them.
 TEST_F(DeviceTest, FreeingWhilePlaying) {
   const std::string module = fixtures::WriteModule(dir.Path(), Format::It, "free", 4, 16, {1, 255, 64});
@@ -122,7 +156,8 @@ TEST_F(DeviceTest, FreeingWhilePlaying) {
     EXPECT_NE(BASS_ChannelGetPosition(h), DWORD(-1));
     const auto before = std::chrono::steady_clock::now();
     ASSERT_TRUE(isModule ? BASS_MusicFree(h) : BASS_StreamFree(h));
-    // Never longer than about one block of mixing (21 ms), with room for a loaded machine.
+    // Never longer than about one callback's mixing (two blocks, 43 ms), with room for a
+    // loaded machine.
     EXPECT_LT(std::chrono::steady_clock::now() - before, 200ms);
     EXPECT_EQ(BASS_ChannelIsActive(h), CHANNEL_STOPPED);
   }

@@ -496,6 +496,17 @@ std::string WriteLoudThenSilent(const std::string& path, int rate, int channels,
   return path;
 }
 
+std::string WriteSilentThenLoud(const std::string& path, int rate, int channels, double silentSeconds,
+                                double loudSeconds, int sfFormat) {
+  if (sfFormat == 0) sfFormat = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  const auto silent = sf_count_t(std::llround(silentSeconds * rate));
+  const auto frames = silent + sf_count_t(std::llround(loudSeconds * rate));
+  WriteFrames(path, rate, channels, frames, sfFormat, [&](sf_count_t i) {
+    return i < silent ? 0.0f : float(0.9 * std::sin(2.0 * std::numbers::pi * 440.0 * double(i) / rate));
+  });
+  return path;
+}
+
 std::string WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

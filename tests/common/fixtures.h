@@ -51,6 +51,10 @@ std::string WriteTone(const std::string& path, int rate, int channels, double se
 std::string WriteLoudThenSilent(const std::string& path, int rate, int channels, double loudSeconds,
                                 double silentSeconds, int sfFormat = 0);
 
+// The other way round: `silentSeconds` of digital silence, then `loudSeconds` of tone.
+std::string WriteSilentThenLoud(const std::string& path, int rate, int channels, double silentSeconds,
+                                double loudSeconds, int sfFormat = 0);
+
 // Writes `bytes` to `path` as they are. Returns `path`; throws on failure.
 std::string WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 // The whole contents of a file (empty when it cannot be read).

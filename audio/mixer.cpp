@@ -1,8 +1,10 @@
-// The mixer's two inner loops: adding a channel's frames to the mix with its gains while
-// taking their peak, and turning the float mix into clipped 16-bit samples. SSE2 (every
-// x86-64) where available, plain loops elsewhere.
+// The mixer, common to every kind of channel: one block of every playing channel added
+// into a float mix with its volume and panning, each channel's level taken from what it
+// added, and the mix turned into clipped 16-bit samples. The two inner loops use SSE2
+// (every x86-64) where available, plain loops elsewhere.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "audio/internal.h"
 
@@ -11,8 +13,14 @@
 #endif
 
 namespace tavro::audio {
+namespace {
 
-void AddScaled(float* mix, const float* src, int frames, float left, float right, float* peakLeft,
+// 0..128 from a peak magnitude (1.0 is full scale).
+WORD levelOf(float peak) { return WORD(std::min(128.0f, peak * 128.0f + 0.5f)); }
+
+}  // namespace
+
+void addScaled(float* mix, const float* src, int frames, float left, float right, float* peakLeft,
                float* peakRight) {
   float pl = 0, pr = 0;
   int i = 0;
@@ -46,7 +54,7 @@ void AddScaled(float* mix, const float* src, int frames, float left, float right
   *peakRight = pr * right;
 }
 
-void ToSamples(const float* in, std::int16_t* out, int count) {
+void toSamples(const float* in, std::int16_t* out, int count) {
   int i = 0;
 #if defined(__SSE2__)
   const __m128 scale = _mm_set1_ps(32767.0f), low = _mm_set1_ps(-32767.0f), high = _mm_set1_ps(32767.0f);
@@ -65,6 +73,45 @@ void ToSamples(const float* in, std::int16_t* out, int count) {
     v = v > -32767.0f ? v : -32767.0f;  // NaN fails the test: the low limit
     v = v < 32767.0f ? v : 32767.0f;
     out[i] = std::int16_t(std::lrint(v));
+  }
+}
+
+void Channel::mixInto_locked(float* mix, float* scratch, int frames, bool firstBlock) {
+  const Rendered r = render_locked(scratch, frames);
+  const float gain = float(volume.load(std::memory_order_relaxed)) / 100.0f;
+  const int p = pan.load(std::memory_order_relaxed);
+  const float left = gain * (p > 0 ? float(100 - p) / 100.0f : 1.0f);
+  const float right = gain * (p < 0 ? float(100 + p) / 100.0f : 1.0f);
+  float peakL = 0, peakR = 0;
+  addScaled(mix, scratch, r.frames, left, right, &peakL, &peakR);
+  WORD levelL = levelOf(peakL), levelR = levelOf(peakR);
+  if (!firstBlock) {
+    // The device plays the callback's blocks one after the other: a peak in an earlier
+    // one is as audible as one in the last.
+    const DWORD earlier = level.load(std::memory_order_relaxed);
+    levelL = std::max(levelL, LOWORD(earlier));
+    levelR = std::max(levelR, HIWORD(earlier));
+  }
+  level.store(MAKELONG(levelL, levelR), std::memory_order_relaxed);
+  if (r.ended) playing.store(false, std::memory_order_relaxed);
+}
+
+void Engine::mix_locked(std::int16_t* out, int frames) {
+  for (bool first = true; frames > 0; first = false) {
+    const int n = std::min(frames, kBlockFrames);
+    if (!running_.load(std::memory_order_relaxed)) {
+      std::memset(out, 0, std::size_t(n) * 2 * sizeof(std::int16_t));
+    } else {
+      std::fill_n(mixBuffer_.data(), std::size_t(n) * 2, 0.0f);
+      for (int i = 0; i < mixCount_; ++i) {
+        Channel* channel = mixList_[std::size_t(i)];
+        if (channel->playing.load(std::memory_order_relaxed))
+          channel->mixInto_locked(mixBuffer_.data(), scratch_.data(), n, first);
+      }
+      toSamples(mixBuffer_.data(), out, 2 * n);
+    }
+    out += 2 * n;
+    frames -= n;
   }
 }
 
