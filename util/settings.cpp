@@ -1,9 +1,13 @@
 // The settings file: an INI file with the semantics of the Windows private-profile
 // functions. There is no cache: every read parses the file afresh, and every write reads
 // the file, edits the one line it concerns and replaces the file through a temporary
-// copy in the same folder, so that a crash or a full disk never leaves half a file.
+// copy in the same folder, so that a crash or a full disk never leaves half a file. A
+// folder that refuses the temporary copy (an install folder the user cannot write,
+// holding a file the user may) gets the file rewritten in place instead, with its room
+// reserved before any byte changes.
 #include "util/settings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +16,7 @@
 #include <QSaveFile>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 
@@ -132,6 +137,40 @@ bool MayReplace(const QString& fileName) {
   return ::access(native.constData(), W_OK) == 0;
 }
 
+// Rewrites an existing regular file in place with `content`. When the file grows, its new
+// size is reserved first: a full disk or a size limit then refuses the write while the
+// old bytes are still all there, and the file is cut back to them. Only once the room is
+// there are the bytes written, the file cut to the new length and synced.
+bool RewriteInPlace(const QString& fileName, const QByteArray& content) {
+  const QByteArray native = QFile::encodeName(fileName);
+  // Non-blocking, so that something put in the file's place meanwhile (a pipe) cannot
+  // hold the write; it is then refused as no regular file.
+  const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const off_t oldSize = st.st_size;
+  const auto newSize = static_cast<off_t>(content.size());
+  if (ok && newSize > oldSize && ::posix_fallocate(fd, 0, newSize) != 0) {
+    ok = false;
+    // Whatever part of the reservation was made goes again.
+    while (::ftruncate(fd, oldSize) != 0 && errno == EINTR) {
+    }
+  }
+  for (off_t done = 0; ok && done < newSize;) {
+    const ssize_t n = ::pwrite(fd, content.constData() + done, static_cast<size_t>(newSize - done), done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      ok = false;
+    else
+      done += n;
+  }
+  if (ok && newSize < oldSize) ok = ::ftruncate(fd, newSize) == 0;
+  if (ok) ok = ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  return ok;
+}
+
 // The line ending the file already uses (that of its first line); "\n" for a new file.
 QByteArray LineEnding(const QByteArray& data) {
   const qsizetype nl = data.indexOf('\n');
@@ -230,7 +269,8 @@ void SettingsFile::writeString(const QString& section, const QString& key, const
   if (!Writable(section, key, value)) throw SettingsWriteError(fileName_);
 
   QByteArray data;
-  if (QFileInfo::exists(fileName_)) {
+  const bool exists = QFileInfo::exists(fileName_);
+  if (exists) {
     if (!MayReplace(fileName_)) throw SettingsWriteError(fileName_);
     std::optional<QByteArray> current = ReadAll(fileName_);
     // A file that cannot be read cannot be rewritten without losing its other keys.
@@ -262,7 +302,12 @@ void SettingsFile::writeString(const QString& section, const QString& key, const
   // the buffer, a short write at commit time would pass unnoticed and commit a
   // truncated file.
   QSaveFile file(fileName_);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw SettingsWriteError(fileName_);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    // The folder takes no new file, but the file itself may be writable: then it is
+    // rewritten where it is. A file that does not exist yet cannot be made there.
+    if (!exists || !RewriteInPlace(fileName_, out)) throw SettingsWriteError(fileName_);
+    return;
+  }
   if (file.write(out) != out.size()) {
     file.cancelWriting();
     throw SettingsWriteError(fileName_);

@@ -1,6 +1,7 @@
 // The settings file: an INI file read and written with the semantics of the Windows
 // private-profile functions. Every read reads the file, every write goes to the file at
-// once (atomically: a new copy is written and renamed over the old one).
+// once (atomically: a new copy is written and renamed over the old one; where the folder
+// takes no new file, the file is rewritten in place, its room reserved first).
 #pragma once
 
 #include <QString>

@@ -2,15 +2,19 @@
 // SettingsFile and reads the bytes back.
 #include "util/settings.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <random>
 
 #include "tests/util/qt_print.h"
@@ -55,6 +59,55 @@ class SettingsTest : public ::testing::Test {
       return e.what();
     }
     return {};
+  }
+
+  // Runs `body` as a user whom file permissions bind, and returns what it returns: in
+  // this process, or, when the tests run as root (whom permissions do not bind), in a
+  // child process switched to the unprivileged user "nobody". Nothing when no such user
+  // can be had or it cannot reach the test's files.
+  static std::optional<int> AsUnprivilegedUser(const std::function<int()>& body) {
+    if (::geteuid() != 0) return body();
+    constexpr int kCannot = 125;
+    const pid_t pid = ::fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+          ::setresuid(kNobody, kNobody, kNobody) != 0) {
+        ::_exit(kCannot);
+      }
+      int code = kCannot;
+      try {
+        code = body();
+      } catch (...) {
+        code = kCannot - 1;
+      }
+      ::_exit(code);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == kCannot) {
+      return std::nullopt;
+    }
+    return WEXITSTATUS(status);
+  }
+
+  // Runs `write` under a file size limit of `bytes`, as a full disk would stop it.
+  static void WithFileSizeLimit(rlim_t bytes, const std::function<void()>& write) {
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    try {
+      write();
+    } catch (...) {
+      ::setrlimit(RLIMIT_FSIZE, &saved);
+      std::signal(SIGXFSZ, previousHandler);
+      throw;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
   }
 
   QTemporaryDir dir_;
@@ -371,6 +424,53 @@ TEST_F(SettingsTest, InterruptedWriteNeverTruncates) {
   ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 60);
   EXPECT_EQ(ini.readInteger(QStringLiteral("Tavro"), QStringLiteral("Loop"), 0), 1);
   EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 0), 60);
+}
+
+// A folder that takes no new file (an install folder), holding a file the user may
+// write: the file is rewritten where it is, every other key kept; a write it has no room
+// for is refused with the old bytes whole; a file that does not exist cannot be made.
+TEST_F(SettingsTest, WriteInPlaceWhenTheFolderRefusesNewFiles) {
+  const QString folder = dir_.filePath(QStringLiteral("install"));
+  const QString path = folder + QStringLiteral("/Tavro.INI");
+  const QByteArray before = "[Tavro]\nLoop=1\n[GUI]\nDark=50\n";
+  ASSERT_TRUE(QDir().mkdir(folder));
+  Put(path, before);
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+  const ino_t inode = Inode(path);
+
+  enum Outcome { kDone, kWriteRefused, kOverLimitWritten, kNewFileMade };
+  const std::optional<int> outcome = AsUnprivilegedUser([&]() -> int {
+    SettingsFile ini(path);
+    try {
+      ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 40);
+      ini.writeString(QStringLiteral("GUI"), QStringLiteral("Piel"), QStringLiteral("/a b/piel.bmp"));
+    } catch (const SettingsWriteError&) {
+      return kWriteRefused;
+    }
+    try {
+      WithFileSizeLimit(
+          4096, [&] { ini.writeString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString(8000, u'p')); });
+      return kOverLimitWritten;
+    } catch (const SettingsWriteError&) {
+    }
+    try {
+      SettingsFile(folder + QStringLiteral("/new.ini"))
+          .writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 1);
+      return kNewFileMade;
+    } catch (const SettingsWriteError&) {
+    }
+    return kDone;
+  });
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+  if (!outcome) GTEST_SKIP() << "no unprivileged user can reach " << dir_.path().toStdString();
+
+  EXPECT_EQ(*outcome, kDone);
+  EXPECT_EQ(Bytes(path), QByteArray("[Tavro]\nLoop=1\n[GUI]\nDark=40\nPiel=/a b/piel.bmp\n"));
+  EXPECT_EQ(Inode(path), inode);
+  EXPECT_EQ(Mode(path), 0666u);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Tavro.INI")});
 }
 
 // A settings file that is a symbolic link is written through to its target; the link
