@@ -117,14 +117,55 @@ Location Locate(const QByteArray& data, const QString& section, const QString& k
   return loc;
 }
 
-// The whole file, or nothing when it cannot be read (missing, a folder, unreadable).
-std::optional<QByteArray> ReadAll(const QString& fileName) {
-  if (QFileInfo(fileName).isDir()) return std::nullopt;
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  QByteArray data = file.readAll();
-  if (file.error() != QFileDevice::NoError) return std::nullopt;
-  return data;
+// What is at the path and, for a regular file of at most kMaxFileSize bytes, its bytes.
+struct Contents {
+  SettingsFile::Status status = SettingsFile::Status::kMissing;
+  QByteArray data;
+};
+
+// Reads the file only if it is a regular one of a sane size. Whatever else may stand at
+// the path is never read: a device (/dev/zero, /dev/urandom) would grow memory without
+// bound, and a pipe is opened without waiting for a writer and left alone.
+Contents ReadContents(const QString& fileName) {
+  using Status = SettingsFile::Status;
+  Contents contents;
+  const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    contents.status = errno == ENOENT || errno == ENOTDIR ? Status::kMissing : Status::kUnreadable;
+    return contents;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    contents.status = Status::kUnreadable;
+  } else if (!S_ISREG(st.st_mode)) {
+    contents.status = Status::kNotAFile;
+  } else if (st.st_size > SettingsFile::kMaxFileSize) {
+    contents.status = Status::kTooLarge;
+  } else {
+    // One byte more than the file's size is asked for, to see it end; a file that grew
+    // since fstat is read on up to one byte past the limit.
+    QByteArray data(static_cast<qsizetype>(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    contents.status = Status::kReadable;
+    for (;;) {
+      if (got == data.size()) {
+        if (got > SettingsFile::kMaxFileSize) break;
+        data.resize(static_cast<qsizetype>(SettingsFile::kMaxFileSize) + 1);
+      }
+      const ssize_t n = ::read(fd, data.data() + got, static_cast<size_t>(data.size() - got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) contents.status = Status::kUnreadable;
+      if (n <= 0) break;
+      got += n;
+    }
+    if (got > SettingsFile::kMaxFileSize) contents.status = Status::kTooLarge;
+    if (contents.status == Status::kReadable) {
+      data.truncate(got);
+      contents.data = std::move(data);
+    }
+  }
+  ::close(fd);
+  return contents;
 }
 
 // Whether an existing file may be replaced. Its write permission bits count even for a
@@ -249,10 +290,12 @@ SettingsWriteError::SettingsWriteError(const QString& fileName)
 
 SettingsFile::SettingsFile(QString fileName) : fileName_(std::move(fileName)) {}
 
+SettingsFile::Status SettingsFile::status() const { return ReadContents(fileName_).status; }
+
 QString SettingsFile::readString(const QString& section, const QString& key, const QString& def) const {
-  const std::optional<QByteArray> data = ReadAll(fileName_);
-  if (!data) return CutToLimit(def);
-  const Location loc = Locate(*data, section, key);
+  const Contents contents = ReadContents(fileName_);
+  if (contents.status != Status::kReadable) return CutToLimit(def);
+  const Location loc = Locate(contents.data, section, key);
   if (!loc.key) return CutToLimit(def);
   return CutToLimit(Unquote(QString::fromUtf8(loc.value)));
 }
@@ -272,10 +315,11 @@ void SettingsFile::writeString(const QString& section, const QString& key, const
   const bool exists = QFileInfo::exists(fileName_);
   if (exists) {
     if (!MayReplace(fileName_)) throw SettingsWriteError(fileName_);
-    std::optional<QByteArray> current = ReadAll(fileName_);
-    // A file that cannot be read cannot be rewritten without losing its other keys.
-    if (!current) throw SettingsWriteError(fileName_);
-    data = std::move(*current);
+    Contents current = ReadContents(fileName_);
+    // A file that cannot be read (or is too large to be) cannot be rewritten without
+    // losing its other keys.
+    if (current.status != Status::kReadable) throw SettingsWriteError(fileName_);
+    data = std::move(current.data);
   }
 
   const QByteArray eol = LineEnding(data);
@@ -295,6 +339,9 @@ void SettingsFile::writeString(const QString& section, const QString& key, const
       out += '[' + section.trimmed().toUtf8() + ']' + eol + line;
     }
   }
+
+  // A file the reader would refuse is not written either.
+  if (out.size() > kMaxFileSize) throw SettingsWriteError(fileName_);
 
   // The new content goes to a temporary file beside the old one, which is renamed over
   // it only once everything is written and synced; the old file's permissions are kept.

@@ -17,9 +17,25 @@ class SettingsWriteError : public std::runtime_error {
 
 class SettingsFile {
  public:
+  // Only a regular file of at most this many bytes is read or written.
+  static constexpr qint64 kMaxFileSize = 1 << 20;
+
+  // What stands at the file's path. Anything but kReadable reads as all defaults;
+  // writes refuse everything but kReadable and kMissing.
+  enum class Status {
+    kReadable,    // a regular file of at most kMaxFileSize bytes that could be read
+    kMissing,     // nothing there (yet): a write creates the file
+    kNotAFile,    // a folder, a device, a pipe, a socket
+    kTooLarge,    // a regular file over kMaxFileSize, left as it is
+    kUnreadable,  // the system refuses to read it
+  };
+
   explicit SettingsFile(QString fileName);
 
   const QString& fileName() const { return fileName_; }
+  // Looks at the path now (the status is not kept), for the program to say why the
+  // settings read as defaults.
+  Status status() const;
 
   // Sections and keys match without regard to case; missing ones give `def`. A value in
   // matching quotes is read without them; at most 1024 characters are returned.

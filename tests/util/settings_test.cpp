@@ -2,6 +2,7 @@
 // SettingsFile and reads the bytes back.
 #include "util/settings.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -9,13 +10,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <optional>
 #include <random>
+#include <thread>
 
 #include "tests/util/qt_print.h"
 
@@ -499,6 +504,78 @@ TEST_F(SettingsTest, WriteKeepsPermissions) {
   SettingsFile fresh(Path(QStringLiteral("new.ini")));
   fresh.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 1);
   EXPECT_EQ(Mode(Path(QStringLiteral("new.ini"))), 0666u & ~mask);
+}
+
+// Only a regular file is read: whatever else stands at the path (a link to a device that
+// never ends, a pipe with no writer, a folder) reads as defaults at once, says what it is
+// through status(), and refuses writes.
+TEST_F(SettingsTest, OnlyARegularFileIsRead) {
+  struct Case {
+    const char* what;
+    std::function<bool(const QString&)> make;
+  };
+  const Case cases[] = {
+      {"link to /dev/zero", [](const QString& p) { return QFile::link(QStringLiteral("/dev/zero"), p); }},
+      {"link to /dev/urandom",
+       [](const QString& p) { return QFile::link(QStringLiteral("/dev/urandom"), p); }},
+      {"pipe", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0666) == 0; }},
+      {"folder", [](const QString& p) { return QDir().mkdir(p); }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = Path(QStringLiteral("Tavro%1.INI").arg(++n));
+    ASSERT_TRUE(c.make(path));
+    SettingsFile ini(path);
+    // A reader that waits for the pipe's writer is let go after two seconds by opening
+    // the other end, so that the fault fails the test instead of hanging it.
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (!done && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (done || c.what != std::string("pipe")) return;
+      const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const int dark = ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50);
+    const auto took = std::chrono::steady_clock::now() - start;
+    done = true;
+    watchdog.join();
+    EXPECT_EQ(dark, 50);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_EQ(ini.status(), SettingsFile::Status::kNotAFile);
+    EXPECT_EQ(Refusal(ini, QStringLiteral("GUI"), QStringLiteral("Dark"), QStringLiteral("40")),
+              ("Unable to write to " + path).toStdString());
+  }
+}
+
+// A file of up to 1 MiB is read; a larger one reads as defaults, says so through
+// status(), and is never written (which would cut it), nor is a file let grow past it.
+TEST_F(SettingsTest, FilesOverOneMebibyteAreLeftAlone) {
+  const QByteArray head = "[GUI]\nDark=70\n; ";
+  const auto sized = [&](qint64 size) { return head + QByteArray(size - head.size() - 1, 'x') + "\n"; };
+
+  Put(sized(SettingsFile::kMaxFileSize));
+  SettingsFile ini(Path());
+  EXPECT_EQ(ini.status(), SettingsFile::Status::kReadable);
+  EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 70);
+  EXPECT_EQ(Refusal(ini, QStringLiteral("GUI"), QStringLiteral("Piel"), QStringLiteral("/p.bmp")),
+            ("Unable to write to " + Path()).toStdString());
+  EXPECT_TRUE(Bytes() == sized(SettingsFile::kMaxFileSize));
+
+  const QByteArray large = sized(SettingsFile::kMaxFileSize + 1);
+  Put(large);
+  EXPECT_EQ(ini.status(), SettingsFile::Status::kTooLarge);
+  EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
+  EXPECT_EQ(Refusal(ini, QStringLiteral("GUI"), QStringLiteral("Dark"), QStringLiteral("40")),
+            ("Unable to write to " + Path()).toStdString());
+  EXPECT_EQ(QCryptographicHash::hash(Bytes(), QCryptographicHash::Sha1),
+            QCryptographicHash::hash(large, QCryptographicHash::Sha1));
+
+  EXPECT_EQ(SettingsFile(Path(QStringLiteral("none.ini"))).status(), SettingsFile::Status::kMissing);
 }
 
 // An empty file reads as defaults and takes the first section.
