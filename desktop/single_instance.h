@@ -1,0 +1,57 @@
+// One player per user and X display. A start first asks a local socket named for the
+// user and the display: when a player answers, the start hands it a one-line request
+// (the file to play, or nothing to bring the face into view) and ends; otherwise it
+// becomes the player that answers, removing the socket a crashed player left behind.
+#pragma once
+
+#include <QByteArray>
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace tavro::desktop {
+
+class PlayerControls;
+
+class SingleInstance : public QObject {
+  Q_OBJECT
+ public:
+  enum class Outcome {
+    Claimed,     // no player ran: this one answers from now on
+    HandedOver,  // a running player took the request: this start ends
+    Unavailable  // neither: the player runs as it would alone
+  };
+
+  // `socketPath` is the socket's absolute path (socketPathFor gives the usual one).
+  explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
+  ~SingleInstance() override;
+
+  // Hands `request` to a running player or, when none answers, claims the socket.
+  Outcome claimOrHandOver(const QByteArray& request);
+  // From now on requests that arrive go to `controls`: a file is opened, an empty
+  // request raises the face. Requests that came before are served at the next turn of
+  // the event loop.
+  void serve(PlayerControls& controls);
+
+  // The socket for this user on `display` (the X display name, e.g. ":0" or ":0.0"):
+  // in $XDG_RUNTIME_DIR, else in the temporary folder.
+  static QString socketPathFor(const QString& display);
+  // The request of a start with the command-line words `params`: the file they name when
+  // joined with single spaces (resolved against `workingDir`) as a percent-encoded file
+  // URL, or empty when they name no existing file.
+  static QByteArray requestFor(const QStringList& params, const QString& workingDir);
+  // The file a request names; empty for a request that names none.
+  static QString fileOfRequest(const QByteArray& request);
+
+ private:
+  bool handOver(const QByteArray& request);
+  void acceptPending();
+  void serveRequest(const QByteArray& request);
+
+  QString socketPath_;
+  QLocalServer server_;
+  PlayerControls* controls_ = nullptr;
+};
+
+}  // namespace tavro::desktop
