@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <exception>
 
-#include "browser/plist.h"
-#include "player/td.h"
+#include "browser/playlist_browser.h"
+#include "player/main_window.h"
 #include "util/paths.h"
 
 namespace {
@@ -19,9 +19,9 @@ class TavroApplication final : public QApplication {
     try {
       return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-      ShowExceptionBox(QString::fromUtf8(e.what()));
+      showExceptionBox(QString::fromUtf8(e.what()));
     } catch (...) {
-      ShowExceptionBox(QStringLiteral("Error desconocido"));
+      showExceptionBox(QStringLiteral("Error desconocido"));
     }
     return false;
   }
@@ -42,12 +42,13 @@ int main(int argc, char* argv[]) {
 
   QStringList params = QApplication::arguments();
   params.removeFirst();
-  TD d(tavro::util::executableDirectory(), params);
-  TDList list;
-  list.SetDirectory(d.OpenD.InitialDir);  // where the last track came from
-  QObject::connect(&list, &TDList::FileChosen, &d,
-                   [](const QString& path) { RunHandler([&path] { LoadTrack(path); }); });
-  QObject::connect(&list, &TDList::CloseClicked, &d, [&d] { RunHandler([&d] { d.PlayList1Click(); }); });
+  MainWindow d(tavro::util::executableDirectory(), params);
+  PlaylistBrowser list;
+  list.setDirectory(d.openDialog.initialDir);  // where the last track came from
+  QObject::connect(&list, &PlaylistBrowser::fileChosen, &d,
+                   [](const QString& path) { runHandler([&path] { loadTrack(path); }); });
+  QObject::connect(&list, &PlaylistBrowser::closeRequested, &d,
+                   [&d] { runHandler([&d] { d.togglePlaylist(); }); });
   d.show();
   return QApplication::exec();
 }

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "audio/layer.h"
-#include "player/td.h"
+#include "player/main_window.h"
 #include "player/ui_seam.h"
 #include "tests/common/fixtures.h"
 
@@ -23,11 +23,11 @@ constexpr double kTickSeconds = 0.025;
 // Boxes and dialogs answer at once: a benchmark must never wait on one.
 class SilentUi final : public tavro::player::UiSeam {
  public:
-  void ErrorBox(QWidget*, const QString&, const QString&) override {}
-  QStringList OpenFiles(QWidget*, const QString&, const QStringList&) override { return {}; }
-  QString OpenPicture(QWidget*) override { return {}; }
-  std::optional<QColor> PickColor(QWidget*, const QColor&) override { return std::nullopt; }
-  void EndProcess(int) override {}
+  void errorBox(QWidget*, const QString&, const QString&) override {}
+  QStringList openFiles(QWidget*, const QString&, const QStringList&) override { return {}; }
+  QString openPicture(QWidget*) override { return {}; }
+  std::optional<QColor> pickColor(QWidget*, const QColor&) override { return std::nullopt; }
+  void endProcess(int) override {}
 };
 
 using Clock = std::chrono::steady_clock;
@@ -45,45 +45,45 @@ enum class Track { None, Module, Stream };
 // benchmark alone drives the ticks.
 struct Player {
   explicit Player(Track track, bool skinColours) {
-    tavro::player::SetUiSeam(&ui);
-    window = std::make_unique<TD>(dir.path(), QStringList{});
+    tavro::player::setUiSeam(&ui);
+    window = std::make_unique<MainWindow>(dir.path(), QStringList{});
     window->show();
-    window->FastT.stop();
+    window->tickTimer.stop();
     window->resize(136, 58);
     // Until the window is exposed a repaint draws nothing; the running program's is.
     for (int i = 0; i < 1000 && !window->windowHandle()->isExposed(); ++i) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     if (!window->windowHandle()->isExposed()) std::abort();
-    window->Loop1->setChecked(true);
-    window->DelSkin->setChecked(skinColours);
+    window->loopAction->setChecked(true);
+    window->skinColorsAction->setChecked(skinColours);
     const std::string folder = dir.path().toStdString();
     if (track == Track::Module) {
-      LoadTrack(QString::fromStdString(
+      loadTrack(QString::fromStdString(
           tavro::fixtures::WriteModule(folder, tavro::fixtures::Format::Xm, "benchmark", 16, 64)));
     } else if (track == Track::Stream) {
-      LoadTrack(QString::fromStdString(tavro::fixtures::WriteTone(
+      loadTrack(QString::fromStdString(tavro::fixtures::WriteTone(
           folder + "/A rather long title.wav", 44100, 2, 30.0, 0.8, SF_FORMAT_WAV | SF_FORMAT_PCM_16)));
     }
-    window->FastT.stop();
+    window->tickTimer.stop();
   }
   ~Player() {
     window.reset();
-    tavro::player::SetUiSeam(nullptr);
+    tavro::player::setUiSeam(nullptr);
   }
 
   SilentUi ui;
   QTemporaryDir dir;
-  std::unique_ptr<TD> window;
+  std::unique_ptr<MainWindow> window;
 };
 
 void BM_Tick(benchmark::State& state) {
   Player player(static_cast<Track>(state.range(0)), state.range(1) != 0);
-  TD& w = *player.window;
+  MainWindow& w = *player.window;
   const auto start = Clock::now();
   for (auto _ : state) {
-    w.FastTTimer();
-    benchmark::DoNotOptimize(w.S.FaceBuffer.constBits());
+    w.onTick();
+    benchmark::DoNotOptimize(w.state.faceBuffer.constBits());
   }
   SetBudgetShare(state, start);
   state.SetLabel(state.range(0) == 0 ? "nothing loaded" : state.range(0) == 1 ? "module" : "stream");
@@ -100,8 +100,8 @@ BENCHMARK(BM_Tick)
 // The pieces of a tick with a stream playing, side by side with the whole.
 void BM_TickPart(benchmark::State& state) {
   Player player(Track::Stream, state.range(1) != 0);
-  TD& w = *player.window;
-  const DWORD channel = w.S.MusicHandle + w.S.StreamHandle;
+  MainWindow& w = *player.window;
+  const DWORD channel = w.state.musicHandle + w.state.streamHandle;
   const auto start = Clock::now();
   for (auto _ : state) {
     switch (state.range(0)) {
@@ -112,10 +112,10 @@ void BM_TickPart(benchmark::State& state) {
         benchmark::DoNotOptimize(BASS_ChannelGetPosition(channel));
         break;
       case 2:
-        w.PBPaint();
+        w.paintMeter();
         break;
       case 3:
-        w.FormPaint();
+        w.composeFace();
         break;
       default:  // the transfer of the finished face alone
         w.repaint();
@@ -123,7 +123,7 @@ void BM_TickPart(benchmark::State& state) {
     }
   }
   SetBudgetShare(state, start);
-  static const char* const kNames[] = {"level query", "position query", "PBPaint", "FormPaint",
+  static const char* const kNames[] = {"level query", "position query", "paintMeter", "composeFace",
                                        "window transfer"};
   state.SetLabel(kNames[state.range(0)]);
 }

@@ -4,8 +4,8 @@
 #include <QTextBoundaryFinder>
 #include <limits>
 
-#include "player/element.h"
-#include "player/td.h"
+#include "player/face_elements.h"
+#include "player/main_window.h"
 
 namespace tavro::player {
 namespace {
@@ -17,20 +17,20 @@ struct Overlay {
 
 // The pressed images; the playlist and loop elements show their lit images.
 constexpr Overlay kPressedOverlays[] = {
-    {elPlayList, kPlayListLit},
-    {elPlay, {0, 73, 23, 23, 34, 3}},
-    {elPause, {23, 73, 23, 23, 59, 3}},
-    {elStop, {46, 73, 23, 23, 84, 3}},
-    {elPrev, {69, 73, 24, 23, 109, 3}},
-    {elNext, {93, 73, 24, 23, 109, 3}},
-    {elLoad, kLoadLit},
-    {elLoop, kLoopLit},
-    {elExpand, kExpandLit},
+    {Element::PlayList, kPlayListLit},
+    {Element::Play, {0, 73, 23, 23, 34, 3}},
+    {Element::Pause, {23, 73, 23, 23, 59, 3}},
+    {Element::Stop, {46, 73, 23, 23, 84, 3}},
+    {Element::Previous, {69, 73, 24, 23, 109, 3}},
+    {Element::Next, {93, 73, 24, 23, 109, 3}},
+    {Element::Load, kLoadLit},
+    {Element::Loop, kLoopLit},
+    {Element::Expand, kExpandLit},
 };
 
 // Text in which every UTF-16 unit is a character of its own: nothing from the combining
 // marks (U+0300) on, no surrogates, and no CR (CR LF is one character).
-bool OneUnitPerChar(const QString& text) {
+bool oneUnitPerChar(const QString& text) {
   for (const QChar c : text) {
     if (c.unicode() >= 0x300 || c == u'\r') return false;
   }
@@ -39,16 +39,16 @@ bool OneUnitPerChar(const QString& text) {
 
 }  // namespace
 
-const SheetCopy* PressedOverlay(std::uint8_t element) {
+const SheetCopy* pressedOverlay(Element element) {
   for (const Overlay& o : kPressedOverlays) {
     if (o.element == element) return &o.copy;
   }
   return nullptr;
 }
 
-int VolumeFillHeight(std::uint16_t volume) { return volume / 2; }
+int volumeFillHeight(std::uint16_t volume) { return volume / 2; }
 
-std::int32_t PositionFillWidth(std::int32_t position, std::int32_t length) {
+std::int32_t positionFillWidth(std::int32_t position, std::int32_t length) {
   if (length == 0) return 99;
   // The product wraps as a 32-bit integer would; so does the one quotient that overflows.
   const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(std::int64_t{position} * 99));
@@ -56,18 +56,18 @@ std::int32_t PositionFillWidth(std::int32_t position, std::int32_t length) {
   return product / length;
 }
 
-int DisplayCharX(int n, int i, int glyphWidth) { return 58 - 3 * n + 5 * i - glyphWidth / 2; }
+int displayCharX(int n, int i, int glyphWidth) { return 58 - 3 * n + 5 * i - glyphWidth / 2; }
 
-int MeterLitHeight(std::uint8_t level) { return level * 52 / 128; }
+int meterLitHeight(std::uint8_t level) { return level * 52 / 128; }
 
-MeterHeights MeterLitHeights(std::uint8_t levelLeft, std::uint8_t levelRight) {
-  const int lh = MeterLitHeight(levelLeft);
-  int rh = MeterLitHeight(levelRight);
+MeterHeights meterLitHeights(std::uint8_t levelLeft, std::uint8_t levelRight) {
+  const int lh = meterLitHeight(levelLeft);
+  int rh = meterLitHeight(levelRight);
   if (rh == 0) rh = lh;
   return {lh, rh};
 }
 
-MeterColumns BuildMeterColumns(util::BgrColor high, util::BgrColor low, std::int32_t darkPercent) {
+MeterColumns buildMeterColumns(util::BgrColor high, util::BgrColor low, std::int32_t darkPercent) {
   // 100 - Dark as a 32-bit integer: a hand-edited value far out of range wraps.
   const auto q = static_cast<std::int32_t>(100u - static_cast<std::uint32_t>(darkPercent));
   MeterColumns c{};
@@ -82,12 +82,12 @@ MeterColumns BuildMeterColumns(util::BgrColor high, util::BgrColor low, std::int
   return c;
 }
 
-Levels SplitLevel(DWORD level) {
+Levels splitLevel(DWORD level) {
   if (level == DWORD(-1)) level = 0;
   return {static_cast<std::uint8_t>(level & 0xFFu), static_cast<std::uint8_t>(HIWORD(level) & 0xFFu)};
 }
 
-QPoint DragTarget(QPoint cursor, std::int32_t anchorX, std::int32_t anchorY, QSize screen, QSize window) {
+QPoint dragTarget(QPoint cursor, std::int32_t anchorX, std::int32_t anchorY, QSize screen, QSize window) {
   // The level strip's panel stands at (3, 3) of the borderless window.
   int x = cursor.x() - (anchorX + 3);
   int y = cursor.y() - (anchorY + 3);
@@ -98,18 +98,18 @@ QPoint DragTarget(QPoint cursor, std::int32_t anchorX, std::int32_t anchorY, QSi
   return {x, y};
 }
 
-int CharCount(const QString& text) {
-  if (OneUnitPerChar(text)) return static_cast<int>(text.size());
+int charCount(const QString& text) {
+  if (oneUnitPerChar(text)) return static_cast<int>(text.size());
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
   int n = 0;
   while (finder.toNextBoundary() > 0) ++n;
   return n;
 }
 
-QString MidChars(const QString& text, int start, int count) {
+QString midChars(const QString& text, int start, int count) {
   if (start < 0) start = 0;
   if (count <= 0) return {};
-  if (OneUnitPerChar(text)) {
+  if (oneUnitPerChar(text)) {
     if (start >= text.size()) return {};
     return text.mid(start, count);
   }
@@ -128,10 +128,10 @@ QString MidChars(const QString& text, int start, int count) {
   return text.mid(from, to - from);
 }
 
-QStringList SplitChars(const QString& text, int count) {
+QStringList splitChars(const QString& text, int count) {
   QStringList chars;
   if (count <= 0) return chars;
-  if (OneUnitPerChar(text)) {
+  if (oneUnitPerChar(text)) {
     for (qsizetype i = 0; i < text.size() && chars.size() < count; ++i) chars.append(text.at(i));
     return chars;
   }
@@ -144,8 +144,8 @@ QStringList SplitChars(const QString& text, int count) {
   return chars;
 }
 
-void MarqueeTick(const QString& title, std::uint16_t& offset, std::uint16_t& delay, QString& display) {
-  const int n = CharCount(title);
+void marqueeTick(const QString& title, std::uint16_t& offset, std::uint16_t& delay, QString& display) {
+  const int n = charCount(title);
   if (n > 8) {
     ++delay;
   } else {
@@ -154,17 +154,17 @@ void MarqueeTick(const QString& title, std::uint16_t& offset, std::uint16_t& del
   if (delay > 3) {
     const QString padded = QString(9, u' ') + title + QString(8, u' ');
     // Offsets 0 and 1 both show the window that starts at the first character.
-    display = MidChars(padded, offset == 0 ? 0 : offset - 1, kDisplayCapacity);
+    display = midChars(padded, offset == 0 ? 0 : offset - 1, kDisplayCapacity);
     ++offset;
     if (n + 18 < offset + 9) offset = 0;
     delay = 0;
   }
 }
 
-QString ModulePositionText(DWORD position) {
-  return LeftChars(PadNumber3(LOWORD(position)) + u'x' + PadNumber3(HIWORD(position)), kDisplayCapacity);
+QString modulePositionText(DWORD position) {
+  return leftChars(zeroPadded3(LOWORD(position)) + u'x' + zeroPadded3(HIWORD(position)), kDisplayCapacity);
 }
 
-std::int32_t StreamPositionValue(DWORD bytes) { return static_cast<std::int32_t>(bytes / kBytesPerUnit); }
+std::int32_t streamPositionValue(DWORD bytes) { return static_cast<std::int32_t>(bytes / kBytesPerUnit); }
 
 }  // namespace tavro::player

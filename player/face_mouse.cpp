@@ -5,9 +5,9 @@
 #include <QScreen>
 
 #include "audio/layer.h"
-#include "player/element.h"
+#include "player/face_elements.h"
+#include "player/main_window.h"
 #include "player/playback_logic.h"
-#include "player/td.h"
 
 namespace pl = tavro::player;
 
@@ -19,75 +19,76 @@ constexpr std::uint8_t kLeftButton = 0;
 // (a refused settings write), so that no pressed image stays on the face.
 class ReleaseGuard {
  public:
-  explicit ReleaseGuard(std::uint8_t& pressed) : pressed_(pressed) {}
-  ~ReleaseGuard() { pressed_ = pl::elNone; }
+  explicit ReleaseGuard(pl::Element& pressed) : pressed_(pressed) {}
+  ~ReleaseGuard() { pressed_ = pl::Element::None; }
   ReleaseGuard(const ReleaseGuard&) = delete;
   ReleaseGuard& operator=(const ReleaseGuard&) = delete;
 
  private:
-  std::uint8_t& pressed_;
+  pl::Element& pressed_;
 };
 
 }  // namespace
 
-void TD::FormMouseDown(std::uint8_t button, int x, int y) {
-  S.FaceButton = button;
-  S.PressedElement = pl::HitTest(x, y);
+void MainWindow::facePressed(std::uint8_t button, int x, int y) {
+  state.faceButton = button;
+  state.pressedElement = pl::hitTest(x, y);
   // A press in the volume slot or the position bar takes effect at once.
-  FormMouseMove(x, y);
+  faceMoved(x, y);
 }
 
-void TD::FormMouseMove(int x, int y) {
-  S.MouseFaceX = static_cast<std::uint16_t>(x);
-  S.MouseFaceY = static_cast<std::uint16_t>(y);
-  const DWORD channel = S.MusicHandle + S.StreamHandle;
-  const bool leftDrag = S.FaceButton == kLeftButton && channel > 0;
-  const pl::Element under = pl::HitTest(x, y);
+void MainWindow::faceMoved(int x, int y) {
+  state.mouseX = static_cast<std::uint16_t>(x);
+  state.mouseY = static_cast<std::uint16_t>(y);
+  const DWORD channel = state.musicHandle + state.streamHandle;
+  const bool leftDrag = state.faceButton == kLeftButton && channel > 0;
+  const pl::Element under = pl::hitTest(x, y);
 
-  if (leftDrag && S.PressedElement == pl::elVolume && under == pl::elVolume) {
-    S.Volume = pl::VolumeFromRow(y);
-    BASS_ChannelSetAttributes(channel, -1, S.Volume, -101);
-    FormPaint();
+  if (leftDrag && state.pressedElement == pl::Element::Volume && under == pl::Element::Volume) {
+    state.volume = pl::volumeFromRow(y);
+    BASS_ChannelSetAttributes(channel, -1, state.volume, -101);
+    composeFace();
   }
-  if (leftDrag && S.PressedElement == pl::elSeek && under == pl::elSeek) {
-    S.PositionValue = pl::SeekPositionFromColumn(x, S.LengthValue);
-    const bool module = S.MusicHandle != 0;
-    BASS_ChannelSetPosition(module ? S.MusicHandle : S.StreamHandle, pl::SeekTarget(module, S.PositionValue));
-    FormPaint();
+  if (leftDrag && state.pressedElement == pl::Element::Seek && under == pl::Element::Seek) {
+    state.position = pl::seekPositionFromColumn(x, state.length);
+    const bool module = state.musicHandle != 0;
+    BASS_ChannelSetPosition(module ? state.musicHandle : state.streamHandle,
+                            pl::seekTarget(module, state.position));
+    composeFace();
   }
 }
 
-void TD::FormMouseUp(std::uint8_t, int x, int y) {
+void MainWindow::faceReleased(std::uint8_t, int x, int y) {
   // Any button releases: a right or middle click on a button acts like a left one.
-  const ReleaseGuard guard(S.PressedElement);
-  if (pl::HitTest(x, y) != S.PressedElement) return;
-  switch (S.PressedElement) {
-    case pl::elPlayList:
-      PlayList1Click();
+  const ReleaseGuard guard(state.pressedElement);
+  if (pl::hitTest(x, y) != state.pressedElement) return;
+  switch (state.pressedElement) {
+    case pl::Element::PlayList:
+      togglePlaylist();
       break;
-    case pl::elPlay:
-      PlayBClick();
+    case pl::Element::Play:
+      play();
       break;
-    case pl::elPause:
-      PauseBClick();
+    case pl::Element::Pause:
+      pause();
       break;
-    case pl::elStop:
-      StopBClick();
+    case pl::Element::Stop:
+      stop();
       break;
-    case pl::elPrev:
-      N5Click();
+    case pl::Element::Previous:
+      previous();
       break;
-    case pl::elNext:
-      N1Click();
+    case pl::Element::Next:
+      next();
       break;
-    case pl::elLoad:
-      LoadBClick();
+    case pl::Element::Load:
+      chooseTrack();
       break;
-    case pl::elLoop:
-      Loop1Click();
+    case pl::Element::Loop:
+      toggleLoop();
       break;
-    case pl::elExpand:
-      HeightToggle();
+    case pl::Element::Expand:
+      toggleHeight();
       break;
     default:  // nothing, or the slot and the bar, which act while dragged
       break;
@@ -95,9 +96,9 @@ void TD::FormMouseUp(std::uint8_t, int x, int y) {
   // No repaint: the pressed image leaves the face at the next paint.
 }
 
-void TD::HeightToggle() {
+void MainWindow::toggleHeight() {
   const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
-  const pl::ToggledGeometry g = pl::ToggleHeight(height(), y(), screenHeight);
+  const pl::ToggledGeometry g = pl::toggledHeight(height(), y(), screenHeight);
   resize(width(), g.height);
   if (g.top != y()) move(x(), g.top);
 }

@@ -7,12 +7,12 @@
 #include <stdexcept>
 
 #include "audio/layer.h"
-#include "player/td.h"
+#include "player/main_window.h"
 #include "player/tray.h"
 #include "player/ui_seam.h"
 #include "util/paths.h"
 
-using tavro::player::Ui;
+using tavro::player::ui;
 namespace util = tavro::util;
 
 namespace {
@@ -24,21 +24,21 @@ constexpr int kTaskbarRoom = 28;
 
 // The command-line parameters joined with single spaces, so that a path with spaces
 // given without quotes is put back together.
-QString JoinedParams(const QStringList& params) { return params.join(u' '); }
+QString joinedParams(const QStringList& params) { return params.join(u' '); }
 
 }  // namespace
 
-void ShowExceptionBox(const QString& message) {
+void showExceptionBox(const QString& message) {
   const QString caption = D != nullptr ? D->windowTitle() : QStringLiteral("Tavro");
-  Ui().ErrorBox(D, caption, message);
+  ui().errorBox(D, caption, message);
 }
 
-void TD::FormCreate() {
-  S.TrackTitle = QStringLiteral("Tavro 2.1");
-  const QString iniPath = util::withTrailingSeparator(AppDir, util::kNativeSep) + QStringLiteral("Tavro.INI");
-  S.Settings = std::make_unique<util::SettingsFile>(iniPath);
-  OpenD.InitialDir = S.Settings->readString(keys::kTavro, keys::kLastDir, QStringLiteral("."));
-  OpenD.Filters = {
+void MainWindow::initialize() {
+  state.trackTitle = QStringLiteral("Tavro 2.1");
+  const QString iniPath = util::withTrailingSeparator(appDir, util::kNativeSep) + QStringLiteral("Tavro.INI");
+  state.settings = std::make_unique<util::SettingsFile>(iniPath);
+  openDialog.initialDir = state.settings->readString(keys::kTavro, keys::kLastDir, QStringLiteral("."));
+  openDialog.filters = {
       QStringLiteral("Música|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.wav;*.mp1;*.mp2;*.mp3;*.plx"),
       QStringLiteral("Modulos musicales (mo3/xm/mod/s3m/it/mtm)|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm"),
       QStringLiteral("Wave (wav)|*.wav"),
@@ -46,80 +46,80 @@ void TD::FormCreate() {
       QStringLiteral("Listas|*.plx"),
       QStringLiteral("Todo|*"),
   };
-  S.MusicHandle = 0;
-  S.StreamHandle = 0;
-  S.DragAnchorX = 0;
-  S.DragAnchorY = 0;
-  BuildLevelBars();
-  S.MeterBuffer = S.BrightBars.copy();
-  S.FaceBuffer = QImage(kFaceWidth, kFaceHeight, QImage::Format_RGB32);
-  S.FaceBuffer.fill(Qt::white);
-  Loop1->setChecked(S.Settings->readBool(keys::kTavro, keys::kLoop, false));
+  state.musicHandle = 0;
+  state.streamHandle = 0;
+  state.dragAnchorX = 0;
+  state.dragAnchorY = 0;
+  buildMeterImages();
+  state.meterBuffer = state.litMeter.copy();
+  state.faceBuffer = QImage(kFaceWidth, kFaceHeight, QImage::Format_RGB32);
+  state.faceBuffer.fill(Qt::white);
+  loopAction->setChecked(state.settings->readBool(keys::kTavro, keys::kLoop, false));
   if (BASS_GetVersion() != MAKELONG(1, 2)) {
-    ShowError(QStringLiteral("Error al cargar BASS"));
-    Ui().EndProcess(1);
+    showAudioError(QStringLiteral("Error al cargar BASS"));
+    ui().endProcess(1);
   }
 }
 
-void TD::FormShow() {
-  if (Skin.Enabled) return;
-  Skin.Enabled = true;
+void MainWindow::firstShow() {
+  if (builtInSheet.enabled) return;
+  builtInSheet.enabled = true;
 
   if (!BASS_Init(-1, 48000, 0, reinterpret_cast<void*>(winId()))) {
-    ShowError(QStringLiteral("Error en BASS_Init"));
+    showAudioError(QStringLiteral("Error en BASS_Init"));
   }
   BASS_Start();
 
-  const QString path = JoinedParams(Params);
-  if (!path.isEmpty() && QFileInfo(path).isFile()) LoadTrack(path);
+  const QString path = joinedParams(params);
+  if (!path.isEmpty() && QFileInfo(path).isFile()) loadTrack(path);
 
   resize(kCompactWidth, kFaceHeight);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   move(screen.width() - width(), screen.height() - (height() + kTaskbarRoom));
-  WatchScreen();
+  watchScreen();
 
   QPalette tips = QToolTip::palette();
   tips.setColor(QPalette::ToolTipBase, Qt::white);
   QToolTip::setPalette(tips);
 
-  const QString piel = S.Settings->readString(keys::kGui, keys::kPiel, keys::kSinPiel);
+  const QString piel = state.settings->readString(keys::kGui, keys::kPiel, keys::kSinPiel);
   if (piel == keys::kSinPiel) {
-    BGI.Picture = Skin.Picture;
+    activeSheet.picture = builtInSheet.picture;
   } else if (QFileInfo(piel).isFile()) {
     try {
-      BGI.Picture = LoadBitmapFile(piel);
+      activeSheet.picture = loadBitmapFile(piel);
     } catch (const std::exception& e) {
       // A saved skin that no longer reads as a bitmap: say so and carry on with the
       // built-in sheet, so that the rest of the start-up still happens.
-      ShowExceptionBox(QString::fromUtf8(e.what()));
-      BGI.Picture = Skin.Picture;
+      showExceptionBox(QString::fromUtf8(e.what()));
+      activeSheet.picture = builtInSheet.picture;
     }
   } else {
-    BGI.Picture = Skin.Picture;
+    activeSheet.picture = builtInSheet.picture;
     // A refused write-back is said as any refused write is, and the start-up goes on:
     // the meter setting and the refresh tick still follow.
-    RunHandler([this] { S.Settings->writeString(keys::kGui, keys::kPiel, keys::kSinPiel); });
+    runHandler([this] { state.settings->writeString(keys::kGui, keys::kPiel, keys::kSinPiel); });
   }
-  DelSkin->setChecked(S.Settings->readBool(keys::kGui, keys::kBarraPiel, false));
-  FastT.start();
+  skinColorsAction->setChecked(state.settings->readBool(keys::kGui, keys::kBarraPiel, false));
+  tickTimer.start();
 }
 
-void TD::FormClose() {
-  if (Closed) return;
-  Closed = true;
-  FastT.stop();
+void MainWindow::shutDown() {
+  if (closed) return;
+  closed = true;
+  tickTimer.stop();
   BASS_Stop();
-  BASS_StreamFree(S.StreamHandle);
-  BASS_MusicFree(S.MusicHandle);
+  BASS_StreamFree(state.streamHandle);
+  BASS_MusicFree(state.musicHandle);
   BASS_Free();
-  S.BrightBars = QImage();
-  S.DarkBars = QImage();
-  S.MeterBuffer = QImage();
-  S.Settings.reset();
-  S.FaceBuffer = QImage();
+  state.litMeter = QImage();
+  state.unlitMeter = QImage();
+  state.meterBuffer = QImage();
+  state.settings.reset();
+  state.faceBuffer = QImage();
 }
 
-void TD::ShowError(const QString& msg) {
+void MainWindow::showAudioError(const QString& msg) {
   const QString caption = QStringLiteral("Error Nº") + QString::number(BASS_ErrorGetCode());
-  Ui().ErrorBox(this, caption, msg);
+  ui().errorBox(this, caption, msg);
 }

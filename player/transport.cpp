@@ -1,41 +1,42 @@
 // Transport commands: Play, Pause, Stop and Loop on the library's output and the one
 // loaded track. Next and Previous are offered but have nothing to step through.
 #include "audio/layer.h"
-#include "player/td.h"
+#include "player/main_window.h"
 #include "player/tray.h"
 
-void TD::PlayBClick() {
-  const int loopFlags = Loop1->isChecked() ? static_cast<int>(PLAY_FLAG_LOOP) : 0;
+void MainWindow::play() {
+  const int loopFlags = loopAction->isChecked() ? static_cast<int>(PLAY_FLAG_LOOP) : 0;
   BASS_Start();
   // Both calls go out whatever is loaded; the one on handle 0 fails harmlessly. The
   // module's position is asked even when a stream is loaded: it only reaches that call.
-  const DWORD start = S.Stopped ? 0 : BASS_ChannelGetPosition(S.MusicHandle);
-  const BOOL restart = S.Stopped ? AUDIO_TRUE : AUDIO_FALSE;
-  BASS_MusicPlayEx(S.MusicHandle, start, loopFlags, restart);
-  BASS_StreamPlay(S.StreamHandle, restart, static_cast<DWORD>(loopFlags));
-  S.Stopped = false;
+  const DWORD start = state.stopped ? 0 : BASS_ChannelGetPosition(state.musicHandle);
+  const BOOL restart = state.stopped ? AUDIO_TRUE : AUDIO_FALSE;
+  BASS_MusicPlayEx(state.musicHandle, start, loopFlags, restart);
+  BASS_StreamPlay(state.streamHandle, restart, static_cast<DWORD>(loopFlags));
+  state.stopped = false;
   // The tray's animation is the player's record of whether music plays.
-  if (BASS_ChannelIsActive(S.MusicHandle + S.StreamHandle) == CHANNEL_PLAYING) Tray->SetAnimated(true);
+  if (BASS_ChannelIsActive(state.musicHandle + state.streamHandle) == CHANNEL_PLAYING)
+    tray->setAnimated(true);
 }
 
-void TD::PauseBClick() {
+void MainWindow::pause() {
   BASS_Pause();
-  Tray->SetAnimated(false);
+  tray->setAnimated(false);
 }
 
-void TD::StopBClick() {
+void MainWindow::stop() {
   BASS_Stop();
-  Tray->SetAnimated(false);
-  S.Stopped = true;
+  tray->setAnimated(false);
+  state.stopped = true;
 }
 
-void TD::N1Click() {}
+void MainWindow::next() {}
 
-void TD::N5Click() {}
+void MainWindow::previous() {}
 
-void TD::Loop1Click() {
-  Loop1->setChecked(!Loop1->isChecked());
-  S.Settings->writeBool(keys::kTavro, keys::kLoop, Loop1->isChecked());
-  // Whatever Play1 runs applies the new flag at once (and resumes or restarts the track).
-  Play1->trigger();
+void MainWindow::toggleLoop() {
+  loopAction->setChecked(!loopAction->isChecked());
+  state.settings->writeBool(keys::kTavro, keys::kLoop, loopAction->isChecked());
+  // Whatever playAction runs applies the new flag at once (and resumes or restarts the track).
+  playAction->trigger();
 }

@@ -12,7 +12,7 @@ namespace {
 
 // One of the built-in PNG icons. Read as PNG: QIcon(fileName) asks every image format
 // plugin installed whether it knows the file, and each plugin so loaded stays mapped.
-QIcon PngIcon(const QString& resource) {
+QIcon pngIcon(const QString& resource) {
   QImageReader reader(resource, "png");
   reader.setAutoDetectImageFormat(false);
   return QIcon(QPixmap::fromImage(reader.read()));
@@ -20,33 +20,33 @@ QIcon PngIcon(const QString& resource) {
 
 }  // namespace
 
-QString StripCreditHint() {
+QString stripCreditHint() {
   return QStringLiteral("Tavro 2.1\nReproductor de música\nDoble clic: cara completa · Botón derecho: menú");
 }
 
-QString TrayCreditHint() { return QStringLiteral("Tavro 2.1 - Reproductor de música"); }
+QString trayCreditHint() { return QStringLiteral("Tavro 2.1 - Reproductor de música"); }
 
 TrayIcon::TrayIcon(QObject* parent)
     : QObject(parent),
-      static_(PngIcon(QStringLiteral(":/tavro/tray16.png"))),
-      frames_{PngIcon(QStringLiteral(":/tavro/tray_frame0.png")),
-              PngIcon(QStringLiteral(":/tavro/tray_frame1.png")),
-              PngIcon(QStringLiteral(":/tavro/tray_frame2.png")),
-              PngIcon(QStringLiteral(":/tavro/tray_frame3.png"))} {
+      static_(pngIcon(QStringLiteral(":/tavro/tray16.png"))),
+      frames_{pngIcon(QStringLiteral(":/tavro/tray_frame0.png")),
+              pngIcon(QStringLiteral(":/tavro/tray_frame1.png")),
+              pngIcon(QStringLiteral(":/tavro/tray_frame2.png")),
+              pngIcon(QStringLiteral(":/tavro/tray_frame3.png"))} {
   timer_.setInterval(kFrameInterval);
-  connect(&timer_, &QTimer::timeout, this, &TrayIcon::Step);
+  connect(&timer_, &QTimer::timeout, this, &TrayIcon::step);
 }
 
 TrayIcon::~TrayIcon() {
   if (icon_ != nullptr) icon_->hide();
 }
 
-void TrayIcon::SetActive(bool active) {
+void TrayIcon::setActive(bool active) {
   active_ = active;
-  Show();
+  updateIcon();
 }
 
-void TrayIcon::SetAnimated(bool animated) {
+void TrayIcon::setAnimated(bool animated) {
   if (animated == animated_) return;
   animated_ = animated;
   if (animated_) {
@@ -56,27 +56,27 @@ void TrayIcon::SetAnimated(bool animated) {
     timer_.stop();
     frame_ = -1;
   }
-  Show();
+  updateIcon();
 }
 
-void TrayIcon::SetHint(const QString& hint) {
+void TrayIcon::setHint(const QString& hint) {
   hint_ = hint;
   if (icon_ != nullptr) icon_->setToolTip(hint_);
 }
 
-void TrayIcon::SetPopupMenu(QMenu* menu) {
+void TrayIcon::setPopupMenu(QMenu* menu) {
   menu_ = menu;
   if (icon_ != nullptr) icon_->setContextMenu(menu_);
 }
 
-const QIcon& TrayIcon::CurrentIcon() const { return frame_ < 0 ? static_ : frames_[frame_]; }
+const QIcon& TrayIcon::currentIcon() const { return frame_ < 0 ? static_ : frames_[frame_]; }
 
-void TrayIcon::Step() {
+void TrayIcon::step() {
   frame_ = (frame_ + 1) % int(frames_.size());
-  if (icon_ != nullptr) icon_->setIcon(CurrentIcon());
+  if (icon_ != nullptr) icon_->setIcon(currentIcon());
 }
 
-void TrayIcon::Show() {
+void TrayIcon::updateIcon() {
   // The tray may appear after start-up (a panel started late), so look again whenever
   // the icon is to be shown and none exists yet.
   if (icon_ == nullptr && active_ && QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -84,12 +84,12 @@ void TrayIcon::Show() {
     icon_->setToolTip(hint_);
     icon_->setContextMenu(menu_);
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-      if (reason == QSystemTrayIcon::Trigger) emit Click();
-      if (reason == QSystemTrayIcon::DoubleClick) emit DblClick();
+      if (reason == QSystemTrayIcon::Trigger) emit clicked();
+      if (reason == QSystemTrayIcon::DoubleClick) emit doubleClicked();
     });
   }
   if (icon_ == nullptr) return;
-  icon_->setIcon(CurrentIcon());
+  icon_->setIcon(currentIcon());
   icon_->setVisible(active_);
 }
 

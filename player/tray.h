@@ -15,8 +15,8 @@ class QSystemTrayIcon;
 namespace tavro::player {
 
 // The hints of the level strip and of the tray icon until the first track is loaded.
-QString StripCreditHint();
-QString TrayCreditHint();
+QString stripCreditHint();
+QString trayCreditHint();
 
 class TrayIcon : public QObject {
   Q_OBJECT
@@ -24,29 +24,29 @@ class TrayIcon : public QObject {
   explicit TrayIcon(QObject* parent = nullptr);
   ~TrayIcon() override;
 
-  bool Active() const { return active_; }
-  void SetActive(bool active);
-  bool Animated() const { return animated_; }
-  void SetAnimated(bool animated);
-  const QString& Hint() const { return hint_; }
-  void SetHint(const QString& hint);
-  QMenu* PopupMenu() const { return menu_; }
-  void SetPopupMenu(QMenu* menu);
+  bool isActive() const { return active_; }
+  void setActive(bool active);
+  bool isAnimated() const { return animated_; }
+  void setAnimated(bool animated);
+  const QString& hint() const { return hint_; }
+  void setHint(const QString& hint);
+  QMenu* popupMenu() const { return menu_; }
+  void setPopupMenu(QMenu* menu);
   // The frame shown now: -1 for the static icon, 0..3 while animated.
-  int Frame() const { return frame_; }
+  int frame() const { return frame_; }
   // The picture the tray shows now: the static icon or the current frame.
-  const QIcon& CurrentIcon() const;
+  const QIcon& currentIcon() const;
 
   // Milliseconds between two animation frames.
   static constexpr int kFrameInterval = 150;
 
  signals:
-  void Click();
-  void DblClick();
+  void clicked();
+  void doubleClicked();
 
  private:
-  void Step();
-  void Show();
+  void step();
+  void updateIcon();
 
   bool active_ = false;
   bool animated_ = false;

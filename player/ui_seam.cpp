@@ -13,34 +13,34 @@ namespace tavro::player {
 namespace {
 
 // Qt wants "Description (*.a *.b)"; the filters are kept as "Description|*.a;*.b".
-QString QtFilter(const QString& filter) {
+QString qtFilter(const QString& filter) {
   const QString description = filter.section(u'|', 0, 0);
   QString patterns = filter.section(u'|', 1);
   patterns.replace(u';', u' ');
   return description + QStringLiteral(" (") + patterns + u')';
 }
 
-class RealUi final : public UiSeam {
+class DialogUi final : public UiSeam {
  public:
-  void ErrorBox(QWidget* owner, const QString& caption, const QString& text) override {
+  void errorBox(QWidget* owner, const QString& caption, const QString& text) override {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner);
     box.exec();
   }
 
-  QStringList OpenFiles(QWidget* owner, const QString& initialDir, const QStringList& filters) override {
+  QStringList openFiles(QWidget* owner, const QString& initialDir, const QStringList& filters) override {
     QFileDialog dialog(owner);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setDirectory(initialDir);
     QStringList qtFilters;
-    for (const QString& f : filters) qtFilters << QtFilter(f);
+    for (const QString& f : filters) qtFilters << qtFilter(f);
     dialog.setNameFilters(qtFilters);
     if (!qtFilters.isEmpty()) dialog.selectNameFilter(qtFilters.first());
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles();
   }
 
-  QString OpenPicture(QWidget* owner) override {
+  QString openPicture(QWidget* owner) override {
     // A file dialog with a preview of the selected bitmap beside the file list.
     QFileDialog dialog(owner);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -69,22 +69,22 @@ class RealUi final : public UiSeam {
     return dialog.selectedFiles().first();
   }
 
-  std::optional<QColor> PickColor(QWidget* owner, const QColor& initial) override {
+  std::optional<QColor> pickColor(QWidget* owner, const QColor& initial) override {
     const QColor c = QColorDialog::getColor(initial, owner);
     if (!c.isValid()) return std::nullopt;
     return c;
   }
 
-  void EndProcess(int code) override { std::_Exit(code); }
+  void endProcess(int code) override { std::_Exit(code); }
 };
 
-RealUi g_real;
+DialogUi g_real;
 UiSeam* g_seam = nullptr;
 
 }  // namespace
 
-UiSeam& Ui() { return g_seam != nullptr ? *g_seam : g_real; }
+UiSeam& ui() { return g_seam != nullptr ? *g_seam : g_real; }
 
-void SetUiSeam(UiSeam* seam) { g_seam = seam; }
+void setUiSeam(UiSeam* seam) { g_seam = seam; }
 
 }  // namespace tavro::player

@@ -16,20 +16,20 @@ class UiSeam {
  public:
   virtual ~UiSeam() = default;
   // A modal critical box with one OK button, owned by `owner`.
-  virtual void ErrorBox(QWidget* owner, const QString& caption, const QString& text) = 0;
+  virtual void errorBox(QWidget* owner, const QString& caption, const QString& text) = 0;
   // The open dialog: returns the chosen files (empty when cancelled).
-  virtual QStringList OpenFiles(QWidget* owner, const QString& initialDir, const QStringList& filters) = 0;
+  virtual QStringList openFiles(QWidget* owner, const QString& initialDir, const QStringList& filters) = 0;
   // The picture dialog for skins: the chosen file, or empty when cancelled.
-  virtual QString OpenPicture(QWidget* owner) = 0;
+  virtual QString openPicture(QWidget* owner) = 0;
   // The colour dialog preset with `initial`; nullopt when cancelled.
-  virtual std::optional<QColor> PickColor(QWidget* owner, const QColor& initial) = 0;
+  virtual std::optional<QColor> pickColor(QWidget* owner, const QColor& initial) = 0;
   // Ends the process at once with `code` (a refused start-up). A test records it instead.
-  virtual void EndProcess(int code) = 0;
+  virtual void endProcess(int code) = 0;
 };
 
 // The seam in use; the real dialogs unless a test installed another.
-UiSeam& Ui();
+UiSeam& ui();
 // Installs `seam` (not owned); nullptr restores the real dialogs.
-void SetUiSeam(UiSeam* seam);
+void setUiSeam(UiSeam* seam);
 
 }  // namespace tavro::player

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "player/element.h"
-#include "player/td.h"
+#include "player/face_elements.h"
+#include "player/main_window.h"
 
 namespace tavro::player {
 namespace {
@@ -20,65 +20,65 @@ TEST(HitTestTest, MapsPointsToElements) {
   };
   const Case cases[] = {
       // The split button and its diagonal.
-      {109, 3, elNext},
-      {120, 14, elNext},
-      {132, 3, elNext},
-      {132, 25, elNext},
-      {109, 4, elPrev},
-      {110, 25, elPrev},
-      {120, 15, elPrev},
-      {133, 25, elNone},
-      {108, 3, elNone},
+      {109, 3, Element::Next},
+      {120, 14, Element::Next},
+      {132, 3, Element::Next},
+      {132, 25, Element::Next},
+      {109, 4, Element::Previous},
+      {110, 25, Element::Previous},
+      {120, 15, Element::Previous},
+      {133, 25, Element::None},
+      {108, 3, Element::None},
       // Playlist, one column wider than its image.
-      {121, 38, elPlayList},
-      {133, 27, elPlayList},
-      {120, 30, elNone},
-      {121, 39, elNone},
+      {121, 38, Element::PlayList},
+      {133, 27, Element::PlayList},
+      {120, 30, Element::None},
+      {121, 39, Element::None},
       // Position bar.
-      {133, 54, elSeek},
-      {34, 40, elSeek},
-      {134, 45, elNone},
-      {33, 45, elNone},
-      {80, 55, elNone},
+      {133, 54, Element::Seek},
+      {34, 40, Element::Seek},
+      {134, 45, Element::None},
+      {33, 45, Element::None},
+      {80, 55, Element::None},
       // Volume slot.
-      {25, 4, elVolume},
-      {28, 53, elVolume},
-      {25, 3, elNone},
-      {29, 30, elNone},
-      {25, 54, elNone},
+      {25, 4, Element::Volume},
+      {28, 53, Element::Volume},
+      {25, 3, Element::None},
+      {29, 30, Element::None},
+      {25, 54, Element::None},
       // Big buttons, corners and gaps.
-      {34, 3, elPlay},
-      {56, 25, elPlay},
-      {57, 10, elNone},
-      {59, 3, elPause},
-      {81, 25, elPause},
-      {84, 3, elStop},
-      {106, 25, elStop},
-      {50, 26, elNone},
+      {34, 3, Element::Play},
+      {56, 25, Element::Play},
+      {57, 10, Element::None},
+      {59, 3, Element::Pause},
+      {81, 25, Element::Pause},
+      {84, 3, Element::Stop},
+      {106, 25, Element::Stop},
+      {50, 26, Element::None},
       // Small buttons.
-      {82, 27, elExpand},
-      {93, 38, elExpand},
-      {94, 30, elNone},
-      {95, 27, elLoop},
-      {106, 38, elLoop},
-      {107, 30, elNone},
-      {108, 27, elLoad},
-      {119, 38, elLoad},
-      {80, 30, elNone},  // the display window
+      {82, 27, Element::Expand},
+      {93, 38, Element::Expand},
+      {94, 30, Element::None},
+      {95, 27, Element::Loop},
+      {106, 38, Element::Loop},
+      {107, 30, Element::None},
+      {108, 27, Element::Load},
+      {119, 38, Element::Load},
+      {80, 30, Element::None},  // the display window
       // Nothing outside the face, nothing at negative coordinates.
-      {-1, 10, elNone},
-      {30, -5, elNone},
-      {-109, -3, elNone},
-      {65535, 65535, elNone},
+      {-1, 10, Element::None},
+      {30, -5, Element::None},
+      {-109, -3, Element::None},
+      {65535, 65535, Element::None},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(HitTest(c.x, c.y), c.want) << "at (" << c.x << ", " << c.y << ")";
+    EXPECT_EQ(hitTest(c.x, c.y), c.want) << "at (" << c.x << ", " << c.y << ")";
   }
 }
 
 TEST(FaceLogicTest, VolumeFillHeight) {
   const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {98, 49}, {100, 50}};
-  for (const auto& [volume, rows] : cases) EXPECT_EQ(VolumeFillHeight(volume), rows) << "volume " << volume;
+  for (const auto& [volume, rows] : cases) EXPECT_EQ(volumeFillHeight(volume), rows) << "volume " << volume;
 }
 
 TEST(FaceLogicTest, PositionFillWidth) {
@@ -98,28 +98,28 @@ TEST(FaceLogicTest, PositionFillWidth) {
       {30000000, 1, -1324967296},  // the product wraps as a 32-bit integer
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PositionFillWidth(c.position, c.length), c.want) << c.position << " of " << c.length;
+    EXPECT_EQ(positionFillWidth(c.position, c.length), c.want) << c.position << " of " << c.length;
   }
-  EXPECT_EQ(PositionFillWidth(5, -1), -495);
+  EXPECT_EQ(positionFillWidth(5, -1), -495);
   // The one quotient that overflows wraps instead of trapping.
-  EXPECT_EQ(PositionFillWidth(INT32_MIN, -1), INT32_MIN);
+  EXPECT_EQ(positionFillWidth(INT32_MIN, -1), INT32_MIN);
 }
 
 TEST(FaceLogicTest, DisplayCharactersAreCentredOnAFivePixelPitch) {
   // The centre is where a glyph of width 0 starts; a wider glyph starts W div 2 before it.
   std::vector<int> nine, eight;
-  for (int i = 1; i <= 9; ++i) nine.push_back(DisplayCharX(9, i, 0));
-  for (int i = 1; i <= 8; ++i) eight.push_back(DisplayCharX(8, i, 0));
+  for (int i = 1; i <= 9; ++i) nine.push_back(displayCharX(9, i, 0));
+  for (int i = 1; i <= 8; ++i) eight.push_back(displayCharX(8, i, 0));
   EXPECT_EQ(nine, (std::vector<int>{36, 41, 46, 51, 56, 61, 66, 71, 76}));
   EXPECT_EQ(eight, (std::vector<int>{39, 44, 49, 54, 59, 64, 69, 74}));
-  EXPECT_EQ(DisplayCharX(9, 1, 5), 34);
-  EXPECT_EQ(DisplayCharX(9, 1, 4), 34);
-  EXPECT_EQ(DisplayCharX(1, 1, 3), 59);
+  EXPECT_EQ(displayCharX(9, 1, 5), 34);
+  EXPECT_EQ(displayCharX(9, 1, 4), 34);
+  EXPECT_EQ(displayCharX(1, 1, 3), 59);
 }
 
 TEST(FaceLogicTest, MeterLitHeights) {
   const std::pair<int, int> single[] = {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {64, 26}, {127, 51}, {128, 52}};
-  for (const auto& [level, rows] : single) EXPECT_EQ(MeterLitHeight(level), rows) << "level " << level;
+  for (const auto& [level, rows] : single) EXPECT_EQ(meterLitHeight(level), rows) << "level " << level;
 
   struct Case {
     std::uint8_t left, right;
@@ -130,7 +130,7 @@ TEST(FaceLogicTest, MeterLitHeights) {
       {0, 64, 0, 26},  {128, 64, 52, 26}, {0, 0, 0, 0}, {2, 128, 0, 52},
   };
   for (const Case& c : pairs) {
-    const MeterHeights h = MeterLitHeights(c.left, c.right);
+    const MeterHeights h = meterLitHeights(c.left, c.right);
     EXPECT_EQ(h.left, c.lh) << int(c.left) << "/" << int(c.right);
     EXPECT_EQ(h.right, c.rh) << int(c.left) << "/" << int(c.right);
   }
@@ -140,7 +140,7 @@ TEST(FaceLogicTest, MeterLitHeights) {
 constexpr util::BgrColor Rgb(int r, int g, int b) { return util::BgrColor(r | g << 8 | b << 16); }
 
 TEST(FaceLogicTest, MeterColumnsWithTheDefaults) {
-  const MeterColumns c = BuildMeterColumns(255, 65280, 50);
+  const MeterColumns c = buildMeterColumns(255, 65280, 50);
   struct Row {
     int row;
     util::BgrColor bright, dark;
@@ -158,19 +158,19 @@ TEST(FaceLogicTest, MeterColumnsWithTheDefaults) {
 
 TEST(FaceLogicTest, MeterColumnsWithOtherSettings) {
   // "70%".
-  const MeterColumns seventy = BuildMeterColumns(255, 65280, 70);
+  const MeterColumns seventy = buildMeterColumns(255, 65280, 70);
   EXPECT_EQ(seventy.dark[1], Rgb(176, 1, 0));
   EXPECT_EQ(seventy.dark[0], Rgb(97, 0, 0));
   // Blue over white.
-  const MeterColumns blue = BuildMeterColumns(Rgb(0, 0, 255), Rgb(255, 255, 255), 50);
+  const MeterColumns blue = buildMeterColumns(Rgb(0, 0, 255), Rgb(255, 255, 255), 50);
   EXPECT_EQ(blue.bright[1], Rgb(2, 2, 254));
   EXPECT_EQ(blue.bright[51], Rgb(206, 206, 254));
   // "Negro": every unlit pixel black, the lit ones untouched.
-  const MeterColumns black = BuildMeterColumns(255, 65280, 0);
+  const MeterColumns black = buildMeterColumns(255, 65280, 0);
   for (int r = 0; r < 52; ++r) EXPECT_EQ(black.dark[r], 0u) << "row " << r;
   EXPECT_EQ(black.bright[1], Rgb(252, 2, 0));
   // A hand-edited darkness outside 0..100 wraps per channel instead of failing.
-  const MeterColumns odd = BuildMeterColumns(255, 65280, 250);
+  const MeterColumns odd = buildMeterColumns(255, 65280, 250);
   EXPECT_EQ(odd.bright[1], Rgb(252, 2, 0));
   EXPECT_EQ(odd.dark[1] & 0xFF000000u, 0u);
 }
@@ -188,7 +188,7 @@ TEST(FaceLogicTest, SplitLevel) {
       {0xFFFFFFFEu, 254, 255},             // any other result is used as it comes
   };
   for (const Case& c : cases) {
-    const Levels l = SplitLevel(c.level);
+    const Levels l = splitLevel(c.level);
     EXPECT_EQ(l.left, c.left) << std::hex << c.level;
     EXPECT_EQ(l.right, c.right) << std::hex << c.level;
   }
@@ -210,7 +210,7 @@ TEST(FaceLogicTest, DragTarget) {
       {{5, 5}, 1, 1, {100, 50}, {136, 58}, {-36, -8}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DragTarget(c.cursor, c.ax, c.ay, c.screen, c.window), c.want)
+    EXPECT_EQ(dragTarget(c.cursor, c.ax, c.ay, c.screen, c.window), c.want)
         << "cursor " << c.cursor.x() << "," << c.cursor.y();
   }
 }
@@ -221,7 +221,7 @@ std::vector<QString> ScrollSteps(const QString& title, int ticks, std::uint16_t&
   std::vector<QString> shown;
   QString display;
   for (int t = 0; t < ticks; ++t) {
-    MarqueeTick(title, offset, delay, display);
+    marqueeTick(title, offset, delay, display);
     if (delay == 0) shown.push_back(display);
   }
   return shown;
@@ -232,13 +232,13 @@ TEST(MarqueeTest, TenCharacterTitleCyclesThroughTwentySteps) {
   QString display = QStringLiteral("Cargando");
   // The first three ticks only count.
   for (int t = 0; t < 3; ++t) {
-    MarqueeTick(QStringLiteral("ABCDEFGHIJ"), offset, delay, display);
+    marqueeTick(QStringLiteral("ABCDEFGHIJ"), offset, delay, display);
     EXPECT_EQ(delay, t + 1);
     EXPECT_EQ(display, QStringLiteral("Cargando"));
   }
   std::vector<QString> steps;
   for (int t = 0; t < 4 * 21 - 3; ++t) {
-    MarqueeTick(QStringLiteral("ABCDEFGHIJ"), offset, delay, display);
+    marqueeTick(QStringLiteral("ABCDEFGHIJ"), offset, delay, display);
     if (delay == 0) steps.push_back(display);
     EXPECT_LE(delay, 3);
   }
@@ -259,7 +259,7 @@ TEST(MarqueeTest, ShortTitlesStandStill) {
     std::uint16_t offset = 5, delay = 2;
     QString display;
     for (int t = 0; t < 40; ++t) {
-      MarqueeTick(title, offset, delay, display);
+      marqueeTick(title, offset, delay, display);
       ASSERT_EQ(display, title);
     }
     // The counters keep whatever they had.
@@ -283,36 +283,36 @@ TEST(MarqueeTest, CountsUserVisibleCharacters) {
   const QString eight = QStringLiteral("Canci") + QStringLiteral("o\u0301") + QStringLiteral("n!");
   std::uint16_t offset = 0, delay = 0;
   QString display;
-  MarqueeTick(eight, offset, delay, display);
+  marqueeTick(eight, offset, delay, display);
   EXPECT_EQ(display, eight);
   EXPECT_EQ(delay, 0);
   // Nine of them scroll, and a window never splits one.
   const QString nine = eight + QStringLiteral("\U0001F3B5");
   offset = 11;
   delay = 3;
-  MarqueeTick(nine, offset, delay, display);
+  marqueeTick(nine, offset, delay, display);
   EXPECT_EQ(display, QStringLiteral("anci") + QStringLiteral("o\u0301") + QStringLiteral("n!\U0001F3B5 "));
-  EXPECT_EQ(CharCount(display), 9);
+  EXPECT_EQ(charCount(display), 9);
 }
 
 TEST(FaceLogicTest, CharacterRoutines) {
   const QString accented = QStringLiteral("a\u0301b\U0001F3B5c\r\nd");
-  EXPECT_EQ(CharCount(accented), 6);  // CR LF is one character
-  EXPECT_EQ(MidChars(accented, 0, 2), QStringLiteral("a\u0301b"));
-  EXPECT_EQ(MidChars(accented, 2, 2), QStringLiteral("\U0001F3B5c"));
-  EXPECT_EQ(MidChars(accented, 3, 9), QStringLiteral("c\r\nd"));
-  EXPECT_EQ(MidChars(accented, 6, 9), QString());
-  EXPECT_EQ(LeftChars(QStringLiteral("Cargando..."), 9), QStringLiteral("Cargando."));
-  EXPECT_EQ(SplitChars(accented, 3),
+  EXPECT_EQ(charCount(accented), 6);  // CR LF is one character
+  EXPECT_EQ(midChars(accented, 0, 2), QStringLiteral("a\u0301b"));
+  EXPECT_EQ(midChars(accented, 2, 2), QStringLiteral("\U0001F3B5c"));
+  EXPECT_EQ(midChars(accented, 3, 9), QStringLiteral("c\r\nd"));
+  EXPECT_EQ(midChars(accented, 6, 9), QString());
+  EXPECT_EQ(leftChars(QStringLiteral("Cargando..."), 9), QStringLiteral("Cargando."));
+  EXPECT_EQ(splitChars(accented, 3),
             (QStringList{QStringLiteral("a\u0301"), QStringLiteral("b"), QStringLiteral("\U0001F3B5")}));
-  EXPECT_EQ(SplitChars(QStringLiteral("abc"), 9), (QStringList{"a", "b", "c"}));
-  EXPECT_EQ(CharCount(QString()), 0);
+  EXPECT_EQ(splitChars(QStringLiteral("abc"), 9), (QStringList{"a", "b", "c"}));
+  EXPECT_EQ(charCount(QString()), 0);
 }
 
-TEST(TickLogicTest, PadNumber3) {
+TEST(TickLogicTest, ZeroPadded3) {
   const std::pair<int, const char*> cases[] = {
       {7, "007"}, {42, "042"}, {123, "123"}, {1234, "1234"}, {0, "000"}};
-  for (const auto& [value, text] : cases) EXPECT_EQ(PadNumber3(value), QString::fromLatin1(text)) << value;
+  for (const auto& [value, text] : cases) EXPECT_EQ(zeroPadded3(value), QString::fromLatin1(text)) << value;
 }
 
 TEST(TickLogicTest, ModulePositionText) {
@@ -323,14 +323,14 @@ TEST(TickLogicTest, ModulePositionText) {
       {MAKELONG(65535, 65535), "65535x655"},  // cut to the display's 9 characters
   };
   for (const auto& [position, text] : cases)
-    EXPECT_EQ(ModulePositionText(position), QString::fromLatin1(text));
+    EXPECT_EQ(modulePositionText(position), QString::fromLatin1(text));
 }
 
 TEST(TickLogicTest, StreamPositionValue) {
-  EXPECT_EQ(StreamPositionValue(5000999), 5000);
-  EXPECT_EQ(StreamPositionValue(999), 0);
+  EXPECT_EQ(streamPositionValue(5000999), 5000);
+  EXPECT_EQ(streamPositionValue(999), 0);
   // Divided as an unsigned number: a failed query reads as a large position.
-  EXPECT_EQ(StreamPositionValue(DWORD(-1)), 4294967);
+  EXPECT_EQ(streamPositionValue(DWORD(-1)), 4294967);
 }
 
 }  // namespace

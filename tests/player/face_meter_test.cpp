@@ -1,5 +1,5 @@
 // The level meter strip on the real window: the generated images built from the
-// settings, MeterBuffer composed in both colour modes, and the colour commands.
+// settings, meterBuffer composed in both colour modes, and the colour commands.
 #include "tests/player/face_test.h"
 
 namespace tavro::testing {
@@ -12,9 +12,9 @@ QRgb Pixel(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFF
 constexpr QRgb C(int r, int g, int b) { return QRgb(r << 16 | g << 8 | b); }
 
 TEST_F(MeterTest, DefaultImagesAndTheSeparator) {
-  TD& w = StartStill();
-  const QImage& bright = w.S.BrightBars;
-  const QImage& dark = w.S.DarkBars;
+  MainWindow& w = StartStill();
+  const QImage& bright = w.state.litMeter;
+  const QImage& dark = w.state.unlitMeter;
   ASSERT_EQ(bright.size(), QSize(19, 52));
   ASSERT_EQ(dark.size(), QSize(19, 52));
   struct Row {
@@ -35,23 +35,23 @@ TEST_F(MeterTest, DefaultImagesAndTheSeparator) {
 
 TEST_F(MeterTest, ImagesFollowTheSettings) {
   WriteIni("[GUI]\nColor1=16711680\nColor2=16777215\nDark=0x46\n");  // blue, white, 70 %
-  TD& w = StartStill();
-  EXPECT_EQ(Pixel(w.S.BrightBars, 0, 1), C(2, 2, 254));
-  EXPECT_EQ(Pixel(w.S.BrightBars, 18, 51), C(206, 206, 254));
+  MainWindow& w = StartStill();
+  EXPECT_EQ(Pixel(w.state.litMeter, 0, 1), C(2, 2, 254));
+  EXPECT_EQ(Pixel(w.state.litMeter, 18, 51), C(206, 206, 254));
   // 70 % of the lit colour, with the stripe on row 0.
-  EXPECT_EQ(Pixel(w.S.DarkBars, 0, 1), C(1, 1, 177));
+  EXPECT_EQ(Pixel(w.state.unlitMeter, 0, 1), C(1, 1, 177));
 }
 
 TEST_F(MeterTest, SilenceShowsTheWholeUnlitImage) {
-  TD& w = StartStill();
-  w.S.LevelLeft = 0;
-  w.S.LevelRight = 0;
-  w.PBPaint();
-  EXPECT_EQ(w.S.MeterBuffer, w.S.DarkBars);
+  MainWindow& w = StartStill();
+  w.state.levelLeft = 0;
+  w.state.levelRight = 0;
+  w.paintMeter();
+  EXPECT_EQ(w.state.meterBuffer, w.state.unlitMeter);
 }
 
 TEST_F(MeterTest, LevelsLightTheBottomRows) {
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   struct Case {
     std::uint8_t left, right;
     int lh, rh;
@@ -59,50 +59,50 @@ TEST_F(MeterTest, LevelsLightTheBottomRows) {
   const Case cases[] = {{64, 1, 26, 26}, {0, 64, 0, 26}, {128, 2, 52, 52}, {128, 64, 52, 26}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.left) << "/" << int(c.right));
-    w.S.LevelLeft = c.left;
-    w.S.LevelRight = c.right;
-    w.PBPaint();
-    const QImage& m = w.S.MeterBuffer;
-    EXPECT_TRUE(HoldsRegion(m, 0, 0, w.S.DarkBars, 0, 0, 9, 52 - c.lh));
-    EXPECT_TRUE(HoldsRegion(m, 0, 52 - c.lh, w.S.BrightBars, 0, 52 - c.lh, 9, c.lh));
-    EXPECT_TRUE(HoldsRegion(m, 10, 0, w.S.DarkBars, 10, 0, 9, 52 - c.rh));
-    EXPECT_TRUE(HoldsRegion(m, 10, 52 - c.rh, w.S.BrightBars, 10, 52 - c.rh, 9, c.rh));
-    EXPECT_TRUE(HoldsRegion(m, 9, 0, w.S.DarkBars, 9, 0, 1, 52));  // column 9 is never lit
+    w.state.levelLeft = c.left;
+    w.state.levelRight = c.right;
+    w.paintMeter();
+    const QImage& m = w.state.meterBuffer;
+    EXPECT_TRUE(HoldsRegion(m, 0, 0, w.state.unlitMeter, 0, 0, 9, 52 - c.lh));
+    EXPECT_TRUE(HoldsRegion(m, 0, 52 - c.lh, w.state.litMeter, 0, 52 - c.lh, 9, c.lh));
+    EXPECT_TRUE(HoldsRegion(m, 10, 0, w.state.unlitMeter, 10, 0, 9, 52 - c.rh));
+    EXPECT_TRUE(HoldsRegion(m, 10, 52 - c.rh, w.state.litMeter, 10, 52 - c.rh, 9, c.rh));
+    EXPECT_TRUE(HoldsRegion(m, 9, 0, w.state.unlitMeter, 9, 0, 1, 52));  // column 9 is never lit
   }
 }
 
 TEST_F(MeterTest, BlackUnlitTopsAreDrawnWhiteButTheSeparatorStaysBlack) {
-  TD& w = StartStill();
-  w.FondoNeggr(w.Negro1);
-  EXPECT_EQ(w.S.Settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), -1), 0);
-  w.S.LevelLeft = 64;
-  w.S.LevelRight = 32;
-  w.PBPaint();
-  const QImage& m = w.S.MeterBuffer;
+  MainWindow& w = StartStill();
+  w.setUnlitBrightness(w.backgroundActions[7]);
+  EXPECT_EQ(w.state.settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), -1), 0);
+  w.state.levelLeft = 64;
+  w.state.levelRight = 32;
+  w.paintMeter();
+  const QImage& m = w.state.meterBuffer;
   EXPECT_EQ(Pixel(m, 0, 0), C(255, 255, 255));
   EXPECT_EQ(Pixel(m, 8, 25), C(255, 255, 255));
   EXPECT_EQ(Pixel(m, 18, 38), C(255, 255, 255));
   EXPECT_EQ(Pixel(m, 0, 51), C(48, 206, 0));  // lit
-  EXPECT_EQ(Pixel(m, 18, 39), Pixel(w.S.BrightBars, 18, 39));
+  EXPECT_EQ(Pixel(m, 18, 39), Pixel(w.state.litMeter, 18, 39));
   for (int y = 0; y < 52; ++y) EXPECT_EQ(Pixel(m, 9, y), 0u) << "row " << y;
 }
 
 TEST_F(MeterTest, SkinColoursComeFromTheSheet) {
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   QImage sheet = CoordinateSheet();
   sheet.setPixel(145, 51, qRgb(0, 0, 0));  // pure black in the left band is drawn white
-  w.BGI.Picture = sheet;
-  w.DelSkin->setChecked(true);
+  w.activeSheet.picture = sheet;
+  w.skinColorsAction->setChecked(true);
 
-  w.S.LevelLeft = 0;
-  w.S.LevelRight = 0;
-  w.PBPaint();
-  EXPECT_TRUE(HoldsRegion(w.S.MeterBuffer, 0, 0, sheet, 3, 3, 19, 52));  // the unlit window alone
+  w.state.levelLeft = 0;
+  w.state.levelRight = 0;
+  w.paintMeter();
+  EXPECT_TRUE(HoldsRegion(w.state.meterBuffer, 0, 0, sheet, 3, 3, 19, 52));  // the unlit window alone
 
-  w.S.LevelLeft = 64;   // 26 rows
-  w.S.LevelRight = 32;  // 13 rows
-  w.PBPaint();
-  const QImage& m = w.S.MeterBuffer;
+  w.state.levelLeft = 64;   // 26 rows
+  w.state.levelRight = 32;  // 13 rows
+  w.paintMeter();
+  const QImage& m = w.state.meterBuffer;
   EXPECT_TRUE(HoldsRegion(m, 0, 0, sheet, 3, 3, 9, 26));
   EXPECT_TRUE(HoldsRegion(m, 0, 26, sheet, 140, 26, 9, 25));
   EXPECT_EQ(Pixel(m, 5, 51), C(255, 255, 255));
@@ -112,118 +112,120 @@ TEST_F(MeterTest, SkinColoursComeFromTheSheet) {
   EXPECT_TRUE(HoldsRegion(m, 9, 0, sheet, 12, 3, 1, 26));
   EXPECT_TRUE(HoldsRegion(m, 9, 26, sheet, 149, 26, 1, 13));
   EXPECT_TRUE(HoldsRegion(m, 9, 39, sheet, 149, 39, 10, 13));
-  w.S.LevelRight = 0;  // the right column follows the left
-  w.PBPaint();
-  EXPECT_TRUE(HoldsRegion(w.S.MeterBuffer, 9, 26, sheet, 149, 26, 10, 26));
+  w.state.levelRight = 0;  // the right column follows the left
+  w.paintMeter();
+  EXPECT_TRUE(HoldsRegion(w.state.meterBuffer, 9, 26, sheet, 149, 26, 10, 26));
 }
 
 TEST_F(MeterTest, TinySheetDrawsWhatItHas) {
-  TD& w = StartStill();
-  w.DelSkin->setChecked(true);
-  w.PBPaint();
-  const QImage before = w.S.MeterBuffer;
+  MainWindow& w = StartStill();
+  w.skinColorsAction->setChecked(true);
+  w.paintMeter();
+  const QImage before = w.state.meterBuffer;
   QImage tiny(1, 1, QImage::Format_RGB32);
   tiny.fill(qRgb(9, 9, 9));
-  w.BGI.Picture = tiny;
-  w.S.LevelLeft = 128;
-  w.PBPaint();
+  w.activeSheet.picture = tiny;
+  w.state.levelLeft = 128;
+  w.paintMeter();
   // (-3, -3) puts the one pixel outside the buffer; the bands are outside the sheet.
-  EXPECT_EQ(w.S.MeterBuffer, before);
+  EXPECT_EQ(w.state.meterBuffer, before);
 }
 
 TEST_F(MeterTest, NothingIsPaintedWhileHidden) {
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   w.hide();
-  w.S.MeterBuffer.fill(qRgb(1, 2, 3));
-  w.PBPaint();
-  EXPECT_EQ(Pixel(w.S.MeterBuffer, 5, 5), C(1, 2, 3));
+  w.state.meterBuffer.fill(qRgb(1, 2, 3));
+  w.paintMeter();
+  EXPECT_EQ(Pixel(w.state.meterBuffer, 5, 5), C(1, 2, 3));
 }
 
-TEST_F(MeterTest, FondoItemsStoreTheirTagAndRebuild) {
-  TD& w = StartStill();
-  const std::pair<QAction*, int> items[] = {{w.N701, 70}, {w.N601, 60}, {w.N501, 50}, {w.N401, 40},
-                                            {w.N301, 30}, {w.N201, 20}, {w.N101, 10}, {w.Negro1, 0}};
+TEST_F(MeterTest, BackgroundItemsStoreTheirTagAndRebuild) {
+  MainWindow& w = StartStill();
+  const std::pair<QAction*, int> items[] = {{w.backgroundActions[0], 70}, {w.backgroundActions[1], 60},
+                                            {w.backgroundActions[2], 50}, {w.backgroundActions[3], 40},
+                                            {w.backgroundActions[4], 30}, {w.backgroundActions[5], 20},
+                                            {w.backgroundActions[6], 10}, {w.backgroundActions[7], 0}};
   for (const auto& [item, tag] : items) {
     item->trigger();  // through the menu's own connection
-    EXPECT_EQ(w.S.Settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), -1), tag);
+    EXPECT_EQ(w.state.settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), -1), tag);
     EXPECT_FALSE(item->isChecked());
   }
-  w.N701->trigger();
-  EXPECT_EQ(Pixel(w.S.DarkBars, 0, 1), C(176, 1, 0));
-  EXPECT_EQ(Pixel(w.S.DarkBars, 0, 0), C(97, 0, 0));
+  w.backgroundActions[0]->trigger();
+  EXPECT_EQ(Pixel(w.state.unlitMeter, 0, 1), C(176, 1, 0));
+  EXPECT_EQ(Pixel(w.state.unlitMeter, 0, 0), C(97, 0, 0));
 }
 
 TEST_F(MeterTest, HighColourIsChosenInTheDialog) {
   WriteIni("[GUI]\nColor1=4210816\n");  // (128, 64, 64)
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   ui.colorAnswer = QColor(0, 0, 255);
-  w.ColordeAltonivel1Click();
+  w.pickHighColor();
   EXPECT_EQ(ui.pickColorCalls, 1);
   EXPECT_EQ(ui.lastColorPreset, QColor(128, 64, 64));
-  EXPECT_EQ(w.S.Settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), -1), 16711680);
-  EXPECT_EQ(Pixel(w.S.BrightBars, 0, 1), C(0, 2, 252));  // blue at the top, green below
+  EXPECT_EQ(w.state.settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), -1), 16711680);
+  EXPECT_EQ(Pixel(w.state.litMeter, 0, 1), C(0, 2, 252));  // blue at the top, green below
 }
 
 TEST_F(MeterTest, LowColourIsChosenInTheDialog) {
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   ui.colorAnswer = QColor(255, 255, 255);
-  w.ColordeBajonivel1Click();
+  w.pickLowColor();
   EXPECT_EQ(ui.lastColorPreset, QColor(0, 255, 0));  // the default green
-  EXPECT_EQ(w.S.Settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Color2"), -1), 16777215);
-  EXPECT_EQ(Pixel(w.S.BrightBars, 0, 51), C(254, 206, 206));
+  EXPECT_EQ(w.state.settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Color2"), -1), 16777215);
+  EXPECT_EQ(Pixel(w.state.litMeter, 0, 51), C(254, 206, 206));
 }
 
 TEST_F(MeterTest, CancellingTheDialogChangesNothingButStillRebuilds) {
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   const QByteArray before = ReadIni();
-  const QImage lit = w.S.BrightBars;
+  const QImage lit = w.state.litMeter;
   ui.colorAnswer.reset();
-  w.S.BrightBars = QImage();
-  w.ColordeAltonivel1Click();
+  w.state.litMeter = QImage();
+  w.pickHighColor();
   EXPECT_EQ(ReadIni(), before);
-  EXPECT_EQ(w.S.BrightBars, lit);
-  w.S.DarkBars = QImage();
-  w.ColordeBajonivel1Click();
+  EXPECT_EQ(w.state.litMeter, lit);
+  w.state.unlitMeter = QImage();
+  w.pickLowColor();
   EXPECT_EQ(ReadIni(), before);
-  EXPECT_EQ(w.S.DarkBars.size(), QSize(19, 52));
+  EXPECT_EQ(w.state.unlitMeter.size(), QSize(19, 52));
 }
 
 TEST_F(MeterTest, DefaultColoursRestoreRedGreenAndFortyPercent) {
-  TD& w = StartStill();
-  w.Negro1->trigger();
+  MainWindow& w = StartStill();
+  w.backgroundActions[7]->trigger();
   ui.colorAnswer = QColor(0, 0, 255);
-  w.ColordeAltonivel1Click();
-  w.Predeterminado1Click();
+  w.pickHighColor();
+  w.restoreDefaultColors();
   const auto read = [&](const char* key) {
-    return w.S.Settings->readInteger(QStringLiteral("GUI"), QString::fromLatin1(key), -1);
+    return w.state.settings->readInteger(QStringLiteral("GUI"), QString::fromLatin1(key), -1);
   };
   EXPECT_EQ(read("Color1"), 255);
   EXPECT_EQ(read("Color2"), 65280);
   EXPECT_EQ(read("Dark"), 40);
-  EXPECT_EQ(Pixel(w.S.BrightBars, 0, 1), C(252, 2, 0));
-  EXPECT_EQ(Pixel(w.S.DarkBars, 0, 1), C(100, 0, 0));
+  EXPECT_EQ(Pixel(w.state.litMeter, 0, 1), C(252, 2, 0));
+  EXPECT_EQ(Pixel(w.state.unlitMeter, 0, 1), C(100, 0, 0));
 }
 
 TEST_F(MeterTest, ColoursChangedInSkinModeShowOnceItIsLeft) {
-  TD& w = StartStill();
-  w.BGI.Picture = CoordinateSheet();
-  w.DelSkinClick();
-  ASSERT_TRUE(w.DelSkin->isChecked());
+  MainWindow& w = StartStill();
+  w.activeSheet.picture = CoordinateSheet();
+  w.toggleSkinColors();
+  ASSERT_TRUE(w.skinColorsAction->isChecked());
   ui.colorAnswer = QColor(0, 0, 255);
-  w.ColordeAltonivel1Click();
-  w.PBPaint();
-  EXPECT_TRUE(HoldsRegion(w.S.MeterBuffer, 0, 0, w.BGI.Picture, 3, 3, 19, 52));
-  w.DelSkinClick();
-  w.PBPaint();
-  EXPECT_EQ(w.S.MeterBuffer, w.S.DarkBars);
-  EXPECT_EQ(Pixel(w.S.DarkBars, 0, 1), C(0, 1, 126));
+  w.pickHighColor();
+  w.paintMeter();
+  EXPECT_TRUE(HoldsRegion(w.state.meterBuffer, 0, 0, w.activeSheet.picture, 3, 3, 19, 52));
+  w.toggleSkinColors();
+  w.paintMeter();
+  EXPECT_EQ(w.state.meterBuffer, w.state.unlitMeter);
+  EXPECT_EQ(Pixel(w.state.unlitMeter, 0, 1), C(0, 1, 126));
 }
 
 TEST_F(MeterTest, StripShowsTheMeterBuffer) {
-  TD& w = StartStill();
-  w.S.LevelLeft = 100;
-  w.PBPaint();
-  EXPECT_EQ(w.PB->grab().toImage().convertToFormat(QImage::Format_RGB32), w.S.MeterBuffer);
+  MainWindow& w = StartStill();
+  w.state.levelLeft = 100;
+  w.paintMeter();
+  EXPECT_EQ(w.levelStrip->grab().toImage().convertToFormat(QImage::Format_RGB32), w.state.meterBuffer);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-// The face compositor on the real window: FaceBuffer read back pixel by pixel against the
+// The face compositor on the real window: faceBuffer read back pixel by pixel against the
 // sheet it was drawn from.
 #include <algorithm>
 
-#include "browser/plist.h"
-#include "player/element.h"
+#include "browser/playlist_browser.h"
+#include "player/face_elements.h"
 #include "player/face_logic.h"
 #include "tests/player/face_test.h"
 #include "util/pixelfont.h"
@@ -16,47 +16,47 @@ using namespace tavro::player;
 using FacePaintTest = FaceTest;
 
 TEST_F(FacePaintTest, NothingIsDrawnWhileHidden) {
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   w.hide();
-  w.S.FaceBuffer.fill(qRgb(1, 2, 3));
-  w.BGI.Picture = CoordinateSheet();
-  w.FormPaint();
-  EXPECT_EQ(w.S.FaceBuffer.pixel(70, 30), qRgb(1, 2, 3));
+  w.state.faceBuffer.fill(qRgb(1, 2, 3));
+  w.activeSheet.picture = CoordinateSheet();
+  w.composeFace();
+  EXPECT_EQ(w.state.faceBuffer.pixel(70, 30), qRgb(1, 2, 3));
 }
 
 TEST_F(FacePaintTest, BackgroundIsTheSheetsTopLeft) {
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.BGI.Picture = sheet;
-  w.Loop1->setChecked(false);
-  w.S.LengthValue = 10;  // no position fill
-  w.S.PositionValue = 0;
+  w.activeSheet.picture = sheet;
+  w.loopAction->setChecked(false);
+  w.state.length = 10;  // no position fill
+  w.state.position = 0;
   EXPECT_TRUE(ShowsBackground(Paint(w), 0, 0, 136, 58, sheet));
 }
 
 TEST_F(FacePaintTest, VolumeFillsTheBottomRowsOfTheSlot) {
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.BGI.Picture = sheet;
+  w.activeSheet.picture = sheet;
   const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {2, 1}, {50, 25}, {98, 49}, {100, 50}};
   for (const auto& [volume, rows] : cases) {
     SCOPED_TRACE(::testing::Message() << "volume " << volume);
-    w.S.Volume = static_cast<std::uint16_t>(volume);
+    w.state.volume = static_cast<std::uint16_t>(volume);
     const QImage& face = Paint(w);
     EXPECT_TRUE(HoldsRegion(face, 25, 54 - rows, sheet, 136, 50 - rows, 4, rows));
     EXPECT_TRUE(ShowsBackground(face, 25, 4, 4, 50 - rows, sheet));
   }
   // Face pixel (25, 53) is the strip's bottom row, (28, 5) its second row at volume 98.
-  w.S.Volume = 98;
+  w.state.volume = 98;
   EXPECT_EQ(Paint(w).pixel(25, 53), sheet.pixel(136, 49));
   EXPECT_EQ(Paint(w).pixel(28, 5), sheet.pixel(139, 1));
   EXPECT_EQ(Paint(w).pixel(28, 4), sheet.pixel(28, 4));
 }
 
 TEST_F(FacePaintTest, PositionFillsTheLeftColumnsOfTheBar) {
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.BGI.Picture = sheet;
+  w.activeSheet.picture = sheet;
   struct Case {
     int position, length, columns;
   };
@@ -70,8 +70,8 @@ TEST_F(FacePaintTest, PositionFillsTheLeftColumnsOfTheBar) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.position << " of " << c.length);
-    w.S.PositionValue = c.position;
-    w.S.LengthValue = c.length;
+    w.state.position = c.position;
+    w.state.length = c.length;
     const QImage& face = Paint(w);
     EXPECT_TRUE(HoldsRegion(face, 34, 40, sheet, 0, 58, c.columns, 14));
     EXPECT_TRUE(ShowsBackground(face, 34 + c.columns, 40, 102 - c.columns, 14, sheet));
@@ -80,17 +80,17 @@ TEST_F(FacePaintTest, PositionFillsTheLeftColumnsOfTheBar) {
 }
 
 TEST_F(FacePaintTest, LoopAndPlaylistLightsShowWhereverTheMouseIs) {
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.BGI.Picture = sheet;
-  TDList list;
+  w.activeSheet.picture = sheet;
+  PlaylistBrowser list;
   EXPECT_TRUE(ShowsBackground(Paint(w), 95, 27, 12, 12, sheet));
   EXPECT_TRUE(ShowsBackground(Paint(w), 121, 27, 12, 12, sheet));
 
-  w.Loop1->setChecked(true);
+  w.loopAction->setChecked(true);
   list.show();
-  w.S.MouseFaceX = 40;
-  w.S.MouseFaceY = 10;
+  w.state.mouseX = 40;
+  w.state.mouseY = 10;
   const QImage& face = Paint(w);
   EXPECT_TRUE(HoldsRegion(face, 95, 27, sheet, 111, 58, 12, 12));
   EXPECT_TRUE(HoldsRegion(face, 121, 27, sheet, 135, 58, 12, 12));
@@ -102,9 +102,9 @@ TEST_F(FacePaintTest, LoopAndPlaylistLightsShowWhereverTheMouseIs) {
 }
 
 TEST_F(FacePaintTest, PressedElementShowsItsImageWhileTheMouseIsOverIt) {
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.BGI.Picture = sheet;
+  w.activeSheet.picture = sheet;
   struct Case {
     Element element;
     int mx, my;          // a point of the element
@@ -112,55 +112,59 @@ TEST_F(FacePaintTest, PressedElementShowsItsImageWhileTheMouseIsOverIt) {
     int fx, fy;          // and on the face
   };
   const Case cases[] = {
-      {elPlayList, 133, 38, 135, 58, 12, 12, 121, 27}, {elPlay, 45, 14, 0, 73, 23, 23, 34, 3},
-      {elPause, 59, 25, 23, 73, 23, 23, 59, 3},        {elStop, 106, 3, 46, 73, 23, 23, 84, 3},
-      {elPrev, 109, 4, 69, 73, 24, 23, 109, 3},        {elNext, 109, 3, 93, 73, 24, 23, 109, 3},
-      {elLoad, 110, 30, 123, 58, 12, 12, 108, 27},     {elLoop, 100, 30, 111, 58, 12, 12, 95, 27},
-      {elExpand, 82, 38, 99, 58, 12, 12, 82, 27},
+      {Element::PlayList, 133, 38, 135, 58, 12, 12, 121, 27},
+      {Element::Play, 45, 14, 0, 73, 23, 23, 34, 3},
+      {Element::Pause, 59, 25, 23, 73, 23, 23, 59, 3},
+      {Element::Stop, 106, 3, 46, 73, 23, 23, 84, 3},
+      {Element::Previous, 109, 4, 69, 73, 24, 23, 109, 3},
+      {Element::Next, 109, 3, 93, 73, 24, 23, 109, 3},
+      {Element::Load, 110, 30, 123, 58, 12, 12, 108, 27},
+      {Element::Loop, 100, 30, 111, 58, 12, 12, 95, 27},
+      {Element::Expand, 82, 38, 99, 58, 12, 12, 82, 27},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "element " << int(c.element));
-    w.S.PressedElement = c.element;
-    w.S.MouseFaceX = static_cast<std::uint16_t>(c.mx);
-    w.S.MouseFaceY = static_cast<std::uint16_t>(c.my);
+    w.state.pressedElement = c.element;
+    w.state.mouseX = static_cast<std::uint16_t>(c.mx);
+    w.state.mouseY = static_cast<std::uint16_t>(c.my);
     EXPECT_TRUE(HoldsRegion(Paint(w), c.fx, c.fy, sheet, c.sx, c.sy, c.sw, c.sh));
     // Off the element the image goes at the next paint, and comes back over it.
-    w.S.MouseFaceX = 20;
+    w.state.mouseX = 20;
     EXPECT_TRUE(ShowsBackground(Paint(w), c.fx, c.fy, c.sw, c.sh, sheet));
-    w.S.MouseFaceX = static_cast<std::uint16_t>(c.mx);
+    w.state.mouseX = static_cast<std::uint16_t>(c.mx);
     EXPECT_TRUE(HoldsRegion(Paint(w), c.fx, c.fy, sheet, c.sx, c.sy, c.sw, c.sh));
   }
 }
 
 TEST_F(FacePaintTest, PressingOneHalfAndMovingIntoTheOtherShowsNoOverlay) {
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.BGI.Picture = sheet;
-  w.S.PressedElement = elPrev;
-  w.S.MouseFaceX = 125;
-  w.S.MouseFaceY = 5;  // the next half
+  w.activeSheet.picture = sheet;
+  w.state.pressedElement = Element::Previous;
+  w.state.mouseX = 125;
+  w.state.mouseY = 5;  // the next half
   EXPECT_TRUE(ShowsBackground(Paint(w), 109, 3, 24, 23, sheet));
   // The volume slot and the position bar have no pressed image.
-  w.S.PressedElement = elSeek;
-  w.S.MouseFaceX = 120;
-  w.S.MouseFaceY = 50;
-  w.S.LengthValue = 10;
+  w.state.pressedElement = Element::Seek;
+  w.state.mouseX = 120;
+  w.state.mouseY = 50;
+  w.state.length = 10;
   EXPECT_TRUE(ShowsBackground(Paint(w), 34, 40, 100, 15, sheet));
 }
 
 // The face a compact window shows: background, volume fill, and the lit expand image
 // when expanded; nothing else, whatever the state says.
 TEST_F(FacePaintTest, CompactWindowDrawsOnlyBackgroundVolumeAndExpand) {
-  TD& w = StartStill(32, 58);
+  MainWindow& w = StartStill(32, 58);
   const QImage sheet = CoordinateSheet();
-  w.BGI.Picture = sheet;
-  w.S.Volume = 100;
-  w.S.LengthValue = 0;
-  w.Loop1->setChecked(true);
-  w.S.PressedElement = elPlay;
-  w.S.MouseFaceX = 40;
-  w.S.MouseFaceY = 10;
-  w.S.DisplayText = QStringLiteral("HHHHHHHHH");
+  w.activeSheet.picture = sheet;
+  w.state.volume = 100;
+  w.state.length = 0;
+  w.loopAction->setChecked(true);
+  w.state.pressedElement = Element::Play;
+  w.state.mouseX = 40;
+  w.state.mouseY = 10;
+  w.state.displayText = QStringLiteral("HHHHHHHHH");
   QImage want = sheet.copy(0, 0, 136, 58);
   for (int y = 0; y < 50; ++y) {
     for (int x = 0; x < 4; ++x) want.setPixel(25 + x, 4 + y, sheet.pixel(136 + x, y));
@@ -175,9 +179,9 @@ TEST_F(FacePaintTest, CompactWindowDrawsOnlyBackgroundVolumeAndExpand) {
 }
 
 TEST_F(FacePaintTest, ExpandedWindowShowsTheExpandLight) {
-  TD& w = StartStill(136, 115);
+  MainWindow& w = StartStill(136, 115);
   const QImage sheet = CoordinateSheet();
-  w.BGI.Picture = sheet;
+  w.activeSheet.picture = sheet;
   EXPECT_TRUE(HoldsRegion(Paint(w), 82, 27, sheet, 99, 58, 12, 12));
   w.resize(136, 58);
   EXPECT_TRUE(ShowsBackground(Paint(w), 82, 27, 12, 12, sheet));
@@ -206,14 +210,14 @@ TextPixels ChangedInDisplay(const QImage& face, const QImage& sheet) {
 
 TEST_F(FacePaintTest, DisplayTextCharactersSitOnTheirOwnCentres) {
   if (util::PixelFont::smallFontsInstalled()) GTEST_SKIP() << "drawn with Small Fonts here";
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.BGI.Picture = sheet;
-  w.S.LengthValue = 10;
+  w.activeSheet.picture = sheet;
+  w.state.length = 10;
   const util::PixelFont& font = util::PixelFont::display();
   const QRgb ink = w.palette().color(QPalette::WindowText).rgb();
   // The lone character's centre is 58 - 3 + 5 = 60: its ink lies within its glyph's box.
-  w.S.DisplayText = QStringLiteral("I");
+  w.state.displayText = QStringLiteral("I");
   const TextPixels one = ChangedInDisplay(Paint(w), sheet);
   ASSERT_FALSE(one.columns.empty());
   const int width = font.width(U'I');
@@ -226,55 +230,55 @@ TEST_F(FacePaintTest, DisplayTextCharactersSitOnTheirOwnCentres) {
   for (const QString& text : {QStringLiteral("HHHHHHHHH"), QStringLiteral("Cargando"),
                               QStringLiteral("¿Qué?"), QStringLiteral("Tavro 2.1")}) {
     SCOPED_TRACE(text.toStdString());
-    w.S.DisplayText = text;
+    w.state.displayText = text;
     QImage want = sheet.copy(0, 0, 136, 58);
     const int n = static_cast<int>(text.size());
     for (int i = 1; i <= n; ++i) {
       const char32_t ch = text.at(i - 1).unicode();
-      font.draw(want, DisplayCharX(n, i, font.width(ch)), 27, ch, ink);
+      font.draw(want, displayCharX(n, i, font.width(ch)), 27, ch, ink);
     }
     EXPECT_TRUE(HoldsRegion(Paint(w), 30, 24, want, 30, 24, 55, 18));
-    EXPECT_FALSE(ChangedInDisplay(w.S.FaceBuffer, sheet).columns.empty());
+    EXPECT_FALSE(ChangedInDisplay(w.state.faceBuffer, sheet).columns.empty());
   }
 }
 
 TEST_F(FacePaintTest, DisplayShowsAtMostNineCharacters) {
   if (util::PixelFont::smallFontsInstalled()) GTEST_SKIP() << "drawn with Small Fonts here";
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.BGI.Picture = sheet;
-  w.S.LengthValue = 10;
-  w.S.DisplayText = QStringLiteral("ABCDEFGHI");
+  w.activeSheet.picture = sheet;
+  w.state.length = 10;
+  w.state.displayText = QStringLiteral("ABCDEFGHI");
   const QImage nine = Paint(w);
-  w.S.DisplayText = QStringLiteral("ABCDEFGHIJKL");
+  w.state.displayText = QStringLiteral("ABCDEFGHIJKL");
   EXPECT_EQ(Paint(w), nine);
   // A letter written with a combining accent is one character, drawn as the accented one.
-  w.S.DisplayText = QStringLiteral("Operá");
+  w.state.displayText = QStringLiteral("Operá");
   const QImage combined = Paint(w);
-  w.S.DisplayText = QStringLiteral("Operá");
+  w.state.displayText = QStringLiteral("Operá");
   EXPECT_EQ(Paint(w), combined);
 }
 
 TEST_F(FacePaintTest, EmptyDisplayTextDrawsNoText) {
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.BGI.Picture = sheet;
-  w.S.LengthValue = 10;
-  w.S.DisplayText.clear();
+  w.activeSheet.picture = sheet;
+  w.state.length = 10;
+  w.state.displayText.clear();
   EXPECT_TRUE(ChangedInDisplay(Paint(w), sheet).columns.empty());
 }
 
 TEST_F(FacePaintTest, SmallerSheetLeavesTheRestAsLastPainted) {
-  TD& w = StartStill();
-  w.S.LengthValue = 10;
+  MainWindow& w = StartStill();
+  w.state.length = 10;
   const QImage sheet = CoordinateSheet();
-  w.BGI.Picture = sheet;
+  w.activeSheet.picture = sheet;
   Paint(w);
   QImage small(20, 10, QImage::Format_RGB32);
   small.fill(qRgb(200, 0, 0));
-  w.BGI.Picture = small;
-  w.S.Volume = 100;
-  w.Loop1->setChecked(true);
+  w.activeSheet.picture = small;
+  w.state.volume = 100;
+  w.loopAction->setChecked(true);
   const QImage& face = Paint(w);
   EXPECT_EQ(face.pixel(5, 5), qRgb(200, 0, 0));
   EXPECT_EQ(face.pixel(19, 9), qRgb(200, 0, 0));
@@ -283,14 +287,14 @@ TEST_F(FacePaintTest, SmallerSheetLeavesTheRestAsLastPainted) {
 }
 
 TEST_F(FacePaintTest, WindowShowsTheFinishedFace) {
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.BGI.Picture = sheet;
-  w.S.Volume = 60;
-  w.FormPaint();
+  w.activeSheet.picture = sheet;
+  w.state.volume = 60;
+  w.composeFace();
   const QImage onScreen = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
   // The level strip is a child of its own; everything right of it is the buffer.
-  EXPECT_TRUE(HoldsRegion(onScreen, 22, 0, w.S.FaceBuffer, 22, 0, 114, 58));
+  EXPECT_TRUE(HoldsRegion(onScreen, 22, 0, w.state.faceBuffer, 22, 0, 114, 58));
 }
 
 }  // namespace

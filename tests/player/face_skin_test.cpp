@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <stdexcept>
 
-#include "player/element.h"
+#include "player/face_elements.h"
 #include "tests/player/face_test.h"
 
 namespace tavro::testing {
@@ -14,8 +14,8 @@ namespace {
 
 using SkinTest = FaceTest;
 
-QString Piel(TD& w) {
-  return w.S.Settings->readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString());
+QString Piel(MainWindow& w) {
+  return w.state.settings->readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString());
 }
 
 // The bits per pixel of a BMP file's header.
@@ -73,18 +73,18 @@ void RunAsTheApplicationDoes(Command command) {
   try {
     command();
   } catch (const std::exception& e) {
-    ShowExceptionBox(QString::fromUtf8(e.what()));
+    showExceptionBox(QString::fromUtf8(e.what()));
   }
 }
 
 TEST_F(SkinTest, DefaultSkinIsChosenAgain) {
-  TD& w = StartStill();
-  w.BGI.Picture = CoordinateSheet();
-  w.Predeterminada1Click();
+  MainWindow& w = StartStill();
+  w.activeSheet.picture = CoordinateSheet();
+  w.useBuiltInSkin();
   EXPECT_EQ(Piel(w), QStringLiteral("Sin Piel"));
-  EXPECT_EQ(w.BGI.Picture, w.Skin.Picture);
+  EXPECT_EQ(w.activeSheet.picture, w.builtInSheet.picture);
   // Painted at once.
-  EXPECT_TRUE(ShowsBackground(w.S.FaceBuffer, 0, 0, 136, 39, w.Skin.Picture));
+  EXPECT_TRUE(ShowsBackground(w.state.faceBuffer, 0, 0, 136, 39, w.builtInSheet.picture));
 }
 
 TEST_F(SkinTest, LoadedSheetIsShownAndRemembered) {
@@ -92,38 +92,38 @@ TEST_F(SkinTest, LoadedSheetIsShownAndRemembered) {
   const QString path = Path(QStringLiteral("my skin.bmp"));
   ASSERT_TRUE(sheet.save(path, "BMP"));
   {
-    TD& w = StartStill();
+    MainWindow& w = StartStill();
     ui.pictureAnswer = path;
-    w.Cargarpiel1Click();
+    w.loadSkin();
     EXPECT_EQ(ui.openPictureCalls, 1);
-    EXPECT_EQ(w.BGI.Picture, sheet);
+    EXPECT_EQ(w.activeSheet.picture, sheet);
     EXPECT_EQ(Piel(w), path);
-    EXPECT_TRUE(ShowsBackground(w.S.FaceBuffer, 0, 0, 136, 39, sheet));
+    EXPECT_TRUE(ShowsBackground(w.state.faceBuffer, 0, 0, 136, 39, sheet));
   }
   d.reset();
-  TD& again = Start();
-  EXPECT_EQ(again.BGI.Picture, sheet);
+  MainWindow& again = Start();
+  EXPECT_EQ(again.activeSheet.picture, sheet);
 }
 
 TEST_F(SkinTest, RelativeChoiceIsStoredAsAFullPath) {
   const QString path = Path(QStringLiteral("skin.bmp"));
   ASSERT_TRUE(CoordinateSheet().save(path, "BMP"));
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   const QString before = QDir::currentPath();
   QDir::setCurrent(AppDir());
   ui.pictureAnswer = QStringLiteral("skin.bmp");
-  w.Cargarpiel1Click();
+  w.loadSkin();
   QDir::setCurrent(before);
   EXPECT_EQ(Piel(w), QFileInfo(path).absoluteFilePath());
 }
 
 TEST_F(SkinTest, CancelledDialogChangesNothing) {
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   const QByteArray ini = ReadIni();
   ui.pictureAnswer.clear();
-  w.Cargarpiel1Click();
+  w.loadSkin();
   EXPECT_EQ(ui.openPictureCalls, 1);
-  EXPECT_EQ(w.BGI.Picture, w.Skin.Picture);
+  EXPECT_EQ(w.activeSheet.picture, w.builtInSheet.picture);
   EXPECT_EQ(ReadIni(), ini);
 }
 
@@ -145,25 +145,25 @@ TEST_F(SkinTest, FileThatIsNotABitmapIsRefusedBeforeAnythingChanges) {
     cut.write(whole.read(40));
   }
 
-  TD& w = StartStill();
-  w.Predeterminada1Click();
+  MainWindow& w = StartStill();
+  w.useBuiltInSkin();
   const QByteArray ini = ReadIni();
-  const QImage face = w.S.FaceBuffer;
+  const QImage face = w.state.faceBuffer;
   for (const QString& path : {text, png, truncated}) {
     SCOPED_TRACE(path.toStdString());
     ui.boxes.clear();
     ui.pictureAnswer = path;
-    RunAsTheApplicationDoes([&] { w.Cargarpiel1Click(); });
+    RunAsTheApplicationDoes([&] { w.loadSkin(); });
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, QStringLiteral("El archivo no es un mapa de bits válido"));
-    EXPECT_EQ(w.BGI.Picture, w.Skin.Picture);
+    EXPECT_EQ(w.activeSheet.picture, w.builtInSheet.picture);
     EXPECT_EQ(ReadIni(), ini);
-    EXPECT_EQ(w.S.FaceBuffer, face);
+    EXPECT_EQ(w.state.faceBuffer, face);
   }
   // A file that cannot be opened says so, with its name.
   ui.boxes.clear();
   ui.pictureAnswer = Path(QStringLiteral("gone.bmp"));
-  RunAsTheApplicationDoes([&] { w.Cargarpiel1Click(); });
+  RunAsTheApplicationDoes([&] { w.loadSkin(); });
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("No se puede abrir el archivo ")));
   EXPECT_TRUE(ui.boxes[0].text.endsWith(QStringLiteral("gone.bmp")));
@@ -174,23 +174,23 @@ TEST_F(SkinTest, FaceSizedSheetShowsItsFaceAndNothingElse) {
   const QImage sheet = CoordinateSheet(136, 58);
   const QString path = Path(QStringLiteral("face.bmp"));
   ASSERT_TRUE(sheet.save(path, "BMP"));
-  TD& w = StartStill(136, 115);
+  MainWindow& w = StartStill(136, 115);
   ui.pictureAnswer = path;
-  w.Cargarpiel1Click();
+  w.loadSkin();
   // Every overlay asked for at once: none lies inside the sheet.
-  w.S.Volume = 100;
-  w.S.LengthValue = 0;
-  w.Loop1->setChecked(true);
-  w.S.PressedElement = player::elPlay;
-  w.S.MouseFaceX = 40;
-  w.S.MouseFaceY = 10;
-  w.S.DisplayText.clear();
-  w.FormPaint();
-  EXPECT_EQ(w.S.FaceBuffer, sheet);
-  w.DelSkin->setChecked(true);
-  w.S.LevelLeft = 128;
-  w.PBPaint();
-  EXPECT_TRUE(HoldsRegion(w.S.MeterBuffer, 0, 0, sheet, 3, 3, 19, 52));
+  w.state.volume = 100;
+  w.state.length = 0;
+  w.loopAction->setChecked(true);
+  w.state.pressedElement = player::Element::Play;
+  w.state.mouseX = 40;
+  w.state.mouseY = 10;
+  w.state.displayText.clear();
+  w.composeFace();
+  EXPECT_EQ(w.state.faceBuffer, sheet);
+  w.skinColorsAction->setChecked(true);
+  w.state.levelLeft = 128;
+  w.paintMeter();
+  EXPECT_TRUE(HoldsRegion(w.state.meterBuffer, 0, 0, sheet, 3, 3, 19, 52));
 }
 
 TEST_F(SkinTest, SheetsOfAnySizeAndDepthAreDrawnClipped) {
@@ -214,16 +214,16 @@ TEST_F(SkinTest, SheetsOfAnySizeAndDepthAreDrawnClipped) {
       {"alpha.bmp", alpha, 32},
       {"big.bmp", CoordinateSheet(4000, 4000), 24},
   };
-  TD& w = StartStill(136, 115);
-  w.S.Volume = 100;
-  w.Loop1->setChecked(true);
-  w.S.PressedElement = player::elNext;
-  w.S.MouseFaceX = 130;
-  w.S.MouseFaceY = 4;
-  w.S.DisplayText = QStringLiteral("123x045");
-  w.DelSkin->setChecked(true);
-  w.S.LevelLeft = 128;
-  w.S.LevelRight = 64;
+  MainWindow& w = StartStill(136, 115);
+  w.state.volume = 100;
+  w.loopAction->setChecked(true);
+  w.state.pressedElement = player::Element::Next;
+  w.state.mouseX = 130;
+  w.state.mouseY = 4;
+  w.state.displayText = QStringLiteral("123x045");
+  w.skinColorsAction->setChecked(true);
+  w.state.levelLeft = 128;
+  w.state.levelRight = 64;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = Path(QString::fromLatin1(c.name));
@@ -233,18 +233,18 @@ TEST_F(SkinTest, SheetsOfAnySizeAndDepthAreDrawnClipped) {
       ASSERT_TRUE(QImage(path).hasAlphaChannel());
     }
     ui.pictureAnswer = path;
-    w.Cargarpiel1Click();
+    w.loadSkin();
     EXPECT_TRUE(ui.boxes.empty());
-    ASSERT_EQ(w.BGI.Picture.size(), c.image.size());
-    EXPECT_EQ(w.BGI.Picture.format(), QImage::Format_RGB32);
-    w.FormPaint();
-    w.PBPaint();
-    EXPECT_EQ(w.S.FaceBuffer.pixel(0, 0) & 0xFFFFFFu, c.image.pixel(0, 0) & 0xFFFFFFu);
-    EXPECT_EQ(w.S.FaceBuffer.size(), QSize(136, 58));
-    EXPECT_EQ(w.S.MeterBuffer.size(), QSize(19, 52));
+    ASSERT_EQ(w.activeSheet.picture.size(), c.image.size());
+    EXPECT_EQ(w.activeSheet.picture.format(), QImage::Format_RGB32);
+    w.composeFace();
+    w.paintMeter();
+    EXPECT_EQ(w.state.faceBuffer.pixel(0, 0) & 0xFFFFFFu, c.image.pixel(0, 0) & 0xFFFFFFu);
+    EXPECT_EQ(w.state.faceBuffer.size(), QSize(136, 58));
+    EXPECT_EQ(w.state.meterBuffer.size(), QSize(19, 52));
   }
   // The big sheet's pixels right of and below the face are not used.
-  EXPECT_TRUE(HoldsRegion(w.S.FaceBuffer, 0, 0, CoordinateSheet(4000, 4000), 0, 0, 25, 27));
+  EXPECT_TRUE(HoldsRegion(w.state.faceBuffer, 0, 0, CoordinateSheet(4000, 4000), 0, 0, 25, 27));
 }
 
 TEST_F(SkinTest, ExportWritesTheBuiltInSheetWhateverIsActive) {
@@ -254,49 +254,49 @@ TEST_F(SkinTest, ExportWritesTheBuiltInSheetWhateverIsActive) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("an older file, overwritten without asking");
   }
-  TD& w = StartStill();
-  w.BGI.Picture = CoordinateSheet();
+  MainWindow& w = StartStill();
+  w.activeSheet.picture = CoordinateSheet();
   const QByteArray ini = ReadIni();
-  w.Editarpielpredeterminada1Click();
+  w.exportBuiltInSkin();
   EXPECT_EQ(BmpBitsPerPixel(exported), 24);
-  EXPECT_EQ(QImage(exported).convertToFormat(QImage::Format_RGB32), w.Skin.Picture);
-  EXPECT_EQ(w.BGI.Picture, CoordinateSheet());
+  EXPECT_EQ(QImage(exported).convertToFormat(QImage::Format_RGB32), w.builtInSheet.picture);
+  EXPECT_EQ(w.activeSheet.picture, CoordinateSheet());
   EXPECT_EQ(ReadIni(), ini);
   EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(SkinTest, ExportedSheetLoadedBackGivesTheSameFace) {
-  TD& w = StartStill(136, 115);
-  w.S.Volume = 64;
-  w.S.LengthValue = 40;
-  w.S.PositionValue = 17;
-  w.Loop1->setChecked(true);
-  w.S.PressedElement = player::elPause;
-  w.S.MouseFaceX = 60;
-  w.S.MouseFaceY = 20;
-  w.S.DisplayText = QStringLiteral("Cargando");
-  w.DelSkin->setChecked(true);
-  w.S.LevelLeft = 90;
-  w.Predeterminada1Click();
-  w.PBPaint();
-  const QImage face = w.S.FaceBuffer;
-  const QImage meter = w.S.MeterBuffer;
+  MainWindow& w = StartStill(136, 115);
+  w.state.volume = 64;
+  w.state.length = 40;
+  w.state.position = 17;
+  w.loopAction->setChecked(true);
+  w.state.pressedElement = player::Element::Pause;
+  w.state.mouseX = 60;
+  w.state.mouseY = 20;
+  w.state.displayText = QStringLiteral("Cargando");
+  w.skinColorsAction->setChecked(true);
+  w.state.levelLeft = 90;
+  w.useBuiltInSkin();
+  w.paintMeter();
+  const QImage face = w.state.faceBuffer;
+  const QImage meter = w.state.meterBuffer;
 
-  w.Editarpielpredeterminada1Click();
+  w.exportBuiltInSkin();
   ui.pictureAnswer = Path(QStringLiteral("TAVRO_SKIN.BMP"));
-  w.S.FaceBuffer.fill(Qt::black);
-  w.Cargarpiel1Click();
-  w.PBPaint();
-  EXPECT_EQ(w.S.FaceBuffer, face);
-  EXPECT_EQ(w.S.MeterBuffer, meter);
+  w.state.faceBuffer.fill(Qt::black);
+  w.loadSkin();
+  w.paintMeter();
+  EXPECT_EQ(w.state.faceBuffer, face);
+  EXPECT_EQ(w.state.meterBuffer, meter);
   EXPECT_EQ(Piel(w), Path(QStringLiteral("TAVRO_SKIN.BMP")));
 }
 
 TEST_F(SkinTest, ExportThatCannotBeWrittenSaysSoAndChangesNothing) {
   ASSERT_TRUE(QDir(AppDir()).mkdir(QStringLiteral("TAVRO_SKIN.BMP")));  // in the way
-  TD& w = StartStill();
+  MainWindow& w = StartStill();
   const QByteArray ini = ReadIni();
-  RunAsTheApplicationDoes([&] { w.Editarpielpredeterminada1Click(); });
+  RunAsTheApplicationDoes([&] { w.exportBuiltInSkin(); });
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("No se puede escribir el archivo ")));
   EXPECT_TRUE(ui.boxes[0].text.endsWith(QStringLiteral("TAVRO_SKIN.BMP")));
@@ -306,29 +306,29 @@ TEST_F(SkinTest, ExportThatCannotBeWrittenSaysSoAndChangesNothing) {
 }
 
 TEST_F(SkinTest, SkinColoursToggleAndAreStored) {
-  TD& w = StartStill();
-  w.PBPaint();
-  w.FormPaint();
-  const QImage meter = w.S.MeterBuffer;
-  const QImage face = w.S.FaceBuffer;
-  w.S.LevelLeft = 128;   // would show at the next paint
-  w.DelSkin->trigger();  // through the menu
-  EXPECT_TRUE(w.DelSkin->isChecked());
+  MainWindow& w = StartStill();
+  w.paintMeter();
+  w.composeFace();
+  const QImage meter = w.state.meterBuffer;
+  const QImage face = w.state.faceBuffer;
+  w.state.levelLeft = 128;        // would show at the next paint
+  w.skinColorsAction->trigger();  // through the menu
+  EXPECT_TRUE(w.skinColorsAction->isChecked());
   EXPECT_TRUE(ReadIni().contains("BarraPiel=1"));
   // No repaint is asked for.
-  EXPECT_EQ(w.S.MeterBuffer, meter);
-  EXPECT_EQ(w.S.FaceBuffer, face);
-  w.DelSkinClick();
-  EXPECT_FALSE(w.DelSkin->isChecked());
+  EXPECT_EQ(w.state.meterBuffer, meter);
+  EXPECT_EQ(w.state.faceBuffer, face);
+  w.toggleSkinColors();
+  EXPECT_FALSE(w.skinColorsAction->isChecked());
   EXPECT_TRUE(ReadIni().contains("BarraPiel=0"));
   EXPECT_FALSE(ReadIni().contains("BarraPiel=1"));
 }
 
 TEST_F(SkinTest, ActiveSheetIsCopiedToTheClipboard) {
-  TD& w = StartStill();
-  w.BGI.Picture = CoordinateSheet();
+  MainWindow& w = StartStill();
+  w.activeSheet.picture = CoordinateSheet();
   QGuiApplication::clipboard()->clear();
-  w.Copiarpiel1Click();
+  w.copySkin();
   EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), CoordinateSheet());
 }
 

@@ -52,16 +52,16 @@ inline ::testing::AssertionResult ShowsBackground(const QImage& image, int x, in
 // A started window, its tick stopped so that a test alone decides what is painted.
 class FaceTest : public PlayerTest {
  protected:
-  TD& StartStill(int width = 136, int height = 58) {
-    TD& w = Start();
-    w.FastT.stop();
+  MainWindow& StartStill(int width = 136, int height = 58) {
+    MainWindow& w = Start();
+    w.tickTimer.stop();
     w.resize(width, height);
     return w;
   }
   // Paints with the coordinate sheet and returns the face.
-  const QImage& Paint(TD& w) {
-    w.FormPaint();
-    return w.S.FaceBuffer;
+  const QImage& Paint(MainWindow& w) {
+    w.composeFace();
+    return w.state.faceBuffer;
   }
 };
 

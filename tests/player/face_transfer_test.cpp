@@ -12,23 +12,23 @@ namespace tavro::testing {
 namespace {
 
 // What the window shows now.
-QImage OnScreen(TD& w) {
+QImage OnScreen(MainWindow& w) {
   return QGuiApplication::primaryScreen()->grabWindow(w.winId()).toImage().convertToFormat(
       QImage::Format_RGB32);
 }
 
-// Whether the window shows FaceBuffer around the level strip and MeterBuffer in it.
-::testing::AssertionResult ShowsBuffers(TD& w) {
+// Whether the window shows faceBuffer around the level strip and meterBuffer in it.
+::testing::AssertionResult ShowsBuffers(MainWindow& w) {
   const QImage screen = OnScreen(w);
   if (screen.size() != w.size()) return ::testing::AssertionFailure() << "no window contents to read";
-  const QRect strip = w.Panel2->geometry();
-  const int width = std::min(w.width(), w.S.FaceBuffer.width());
-  for (const QRect& r : QRegion(0, 0, width, w.S.FaceBuffer.height()).subtracted(strip)) {
-    auto shown = HoldsRegion(screen, r.x(), r.y(), w.S.FaceBuffer, r.x(), r.y(), r.width(), r.height());
+  const QRect strip = w.meterPanel->geometry();
+  const int width = std::min(w.width(), w.state.faceBuffer.width());
+  for (const QRect& r : QRegion(0, 0, width, w.state.faceBuffer.height()).subtracted(strip)) {
+    auto shown = HoldsRegion(screen, r.x(), r.y(), w.state.faceBuffer, r.x(), r.y(), r.width(), r.height());
     if (!shown) return shown << " (face)";
   }
   auto meter =
-      HoldsRegion(screen, strip.x(), strip.y(), w.S.MeterBuffer, 0, 0, strip.width(), strip.height());
+      HoldsRegion(screen, strip.x(), strip.y(), w.state.meterBuffer, 0, 0, strip.width(), strip.height());
   if (!meter) return meter << " (level strip)";
   return ::testing::AssertionSuccess();
 }
@@ -36,43 +36,43 @@ QImage OnScreen(TD& w) {
 class FaceTransferTest : public FaceTest {};
 
 TEST_F(FaceTransferTest, WindowFollowsEveryChange) {
-  TD& w = StartStill();
-  w.BGI.Picture = CoordinateSheet();
-  w.S.LengthValue = 10;
-  w.S.DisplayText = QStringLiteral("000x000");
+  MainWindow& w = StartStill();
+  w.activeSheet.picture = CoordinateSheet();
+  w.state.length = 10;
+  w.state.displayText = QStringLiteral("000x000");
   // Each step changes the state as a tick or a command would, then paints as the tick
   // does: the meter first, the face last.
   struct Step {
     const char* what;
-    std::function<void(TD&)> change;
+    std::function<void(MainWindow&)> change;
   };
   const Step steps[] = {
-      {"first paint", [](TD&) {}},
-      {"display text", [](TD& t) { t.S.DisplayText = QStringLiteral("001x012"); }},
-      {"left level", [](TD& t) { t.S.LevelLeft = 90; }},
-      {"nothing", [](TD&) {}},
+      {"first paint", [](MainWindow&) {}},
+      {"display text", [](MainWindow& t) { t.state.displayText = QStringLiteral("001x012"); }},
+      {"left level", [](MainWindow& t) { t.state.levelLeft = 90; }},
+      {"nothing", [](MainWindow&) {}},
       {"right level and position",
-       [](TD& t) {
-         t.S.LevelRight = 40;
-         t.S.PositionValue = 7;
+       [](MainWindow& t) {
+         t.state.levelRight = 40;
+         t.state.position = 7;
        }},
-      {"volume", [](TD& t) { t.S.Volume = 55; }},
+      {"volume", [](MainWindow& t) { t.state.volume = 55; }},
       {"silence",
-       [](TD& t) {
-         t.S.LevelLeft = 0;
-         t.S.LevelRight = 0;
+       [](MainWindow& t) {
+         t.state.levelLeft = 0;
+         t.state.levelRight = 0;
        }},
-      {"skin", [](TD& t) { t.BGI.Picture = t.Skin.Picture; }},
-      {"compact", [](TD& t) { t.resize(32, 58); }},
-      {"level while compact", [](TD& t) { t.S.LevelLeft = 128; }},
-      {"wide again", [](TD& t) { t.resize(136, 58); }},
+      {"skin", [](MainWindow& t) { t.activeSheet.picture = t.builtInSheet.picture; }},
+      {"compact", [](MainWindow& t) { t.resize(32, 58); }},
+      {"level while compact", [](MainWindow& t) { t.state.levelLeft = 128; }},
+      {"wide again", [](MainWindow& t) { t.resize(136, 58); }},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     step.change(w);
     QCoreApplication::processEvents();  // a resize is painted by Qt first
-    w.PBPaint();
-    w.FormPaint();
+    w.paintMeter();
+    w.composeFace();
     EXPECT_TRUE(ShowsBuffers(w));
   }
 }

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "player/td.h"
+#include "player/main_window.h"
 #include "player/ui_seam.h"
 
 namespace tavro::testing {
@@ -24,11 +24,11 @@ struct RecordedBox {
 
 class RecordingUi final : public player::UiSeam {
  public:
-  void ErrorBox(QWidget*, const QString& caption, const QString& text) override {
+  void errorBox(QWidget*, const QString& caption, const QString& text) override {
     boxes.push_back({caption, text});
     if (onErrorBox) onErrorBox();
   }
-  QStringList OpenFiles(QWidget*, const QString& initialDir, const QStringList& filters) override {
+  QStringList openFiles(QWidget*, const QString& initialDir, const QStringList& filters) override {
     lastInitialDir = initialDir;
     lastFilters = filters;
     ++openFilesCalls;
@@ -37,16 +37,16 @@ class RecordingUi final : public player::UiSeam {
     openFilesAnswers.pop_front();
     return answer;
   }
-  QString OpenPicture(QWidget*) override {
+  QString openPicture(QWidget*) override {
     ++openPictureCalls;
     return pictureAnswer;
   }
-  std::optional<QColor> PickColor(QWidget*, const QColor& initial) override {
+  std::optional<QColor> pickColor(QWidget*, const QColor& initial) override {
     lastColorPreset = initial;
     ++pickColorCalls;
     return colorAnswer;
   }
-  void EndProcess(int code) override { endedWith = code; }
+  void endProcess(int code) override { endedWith = code; }
 
   std::vector<RecordedBox> boxes;
   std::function<void()> onErrorBox;  // runs while the "box" is open
@@ -68,11 +68,11 @@ class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    player::SetUiSeam(&ui);
+    player::setUiSeam(&ui);
   }
   void TearDown() override {
     d.reset();
-    player::SetUiSeam(nullptr);
+    player::setUiSeam(nullptr);
   }
 
   QString AppDir() const { return dir.path(); }
@@ -90,13 +90,13 @@ class PlayerTest : public ::testing::Test {
     return f.readAll();
   }
 
-  // Creates the window (FormCreate runs) without showing it.
-  TD& Create(const QStringList& params = {}) {
-    d = std::make_unique<TD>(AppDir(), params);
+  // Creates the window (initialize runs) without showing it.
+  MainWindow& Create(const QStringList& params = {}) {
+    d = std::make_unique<MainWindow>(AppDir(), params);
     return *d;
   }
-  // Creates and shows the window (FormShow runs once).
-  TD& Start(const QStringList& params = {}) {
+  // Creates and shows the window (firstShow runs once).
+  MainWindow& Start(const QStringList& params = {}) {
     Create(params);
     d->show();
     return *d;
@@ -104,7 +104,7 @@ class PlayerTest : public ::testing::Test {
 
   QTemporaryDir dir;
   RecordingUi ui;
-  std::unique_ptr<TD> d;
+  std::unique_ptr<MainWindow> d;
 };
 
 }  // namespace tavro::testing

@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "player/element.h"
+#include "player/face_elements.h"
 #include "player/tray.h"
 #include "tests/player/playback_fixture.h"
 #include "util/settings.h"
@@ -24,70 +24,70 @@ const QPoint kLoad(113, 32), kLoop(100, 32), kExpand(87, 32), kNowhere(30, 2);
 class MouseTest : public PlaybackTest {
  protected:
   // The wide face with a slow module at order 5, paused or stopped as a test needs.
-  TD& WideWithModule(int orders = 8) {
-    TD& w = Start();
+  MainWindow& WideWithModule(int orders = 8) {
+    MainWindow& w = Start();
     w.resize(136, 58);
-    LoadTrack(Module(QStringLiteral("slow.xm"), "slow", orders, 64));
-    EXPECT_NE(w.S.MusicHandle, 0u);
-    BASS_ChannelSetPosition(w.S.MusicHandle, MAKELONG(5, 0));
+    loadTrack(Module(QStringLiteral("slow.xm"), "slow", orders, 64));
+    EXPECT_NE(w.state.musicHandle, 0u);
+    BASS_ChannelSetPosition(w.state.musicHandle, MAKELONG(5, 0));
     return w;
   }
   void Click(std::uint8_t button, QPoint p) {
-    d->FormMouseDown(button, p.x(), p.y());
-    d->FormMouseUp(button, p.x(), p.y());
+    d->facePressed(button, p.x(), p.y());
+    d->faceReleased(button, p.x(), p.y());
   }
 };
 
 TEST_F(MouseTest, PlayActsOnceAtTheRelease) {
-  TD& w = WideWithModule();
-  w.StopBClick();
-  w.FormMouseDown(kLeft, kPlay.x(), kPlay.y());
-  EXPECT_EQ(w.S.PressedElement, player::elPlay);
-  EXPECT_TRUE(w.S.Stopped);  // nothing at the press
-  w.FormMouseUp(kLeft, kPlay.x(), kPlay.y());
-  EXPECT_FALSE(w.S.Stopped);
+  MainWindow& w = WideWithModule();
+  w.stop();
+  w.facePressed(kLeft, kPlay.x(), kPlay.y());
+  EXPECT_EQ(w.state.pressedElement, player::Element::Play);
+  EXPECT_TRUE(w.state.stopped);  // nothing at the press
+  w.faceReleased(kLeft, kPlay.x(), kPlay.y());
+  EXPECT_FALSE(w.state.stopped);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_EQ(LOWORD(Position()), 0);
-  EXPECT_EQ(w.S.PressedElement, player::elNone);
+  EXPECT_EQ(w.state.pressedElement, player::Element::None);
 }
 
 TEST_F(MouseTest, ReleaseMustBeOverThePressedElement) {
-  TD& w = WideWithModule();
-  w.StopBClick();
-  w.FormMouseDown(kLeft, kPlay.x(), kPlay.y());
-  w.FormMouseUp(kLeft, kPause.x(), kPause.y());
-  EXPECT_TRUE(w.S.Stopped);
+  MainWindow& w = WideWithModule();
+  w.stop();
+  w.facePressed(kLeft, kPlay.x(), kPlay.y());
+  w.faceReleased(kLeft, kPause.x(), kPause.y());
+  EXPECT_TRUE(w.state.stopped);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_STOPPED);
-  EXPECT_EQ(w.S.PressedElement, player::elNone);
+  EXPECT_EQ(w.state.pressedElement, player::Element::None);
 
   // Off the button and back before the release: it acts.
-  w.FormMouseDown(kLeft, kPlay.x(), kPlay.y());
-  w.FormMouseMove(kPause.x(), kPause.y());
-  w.FormMouseMove(kPlay.x(), kPlay.y());
-  w.FormMouseUp(kLeft, kPlay.x(), kPlay.y());
-  EXPECT_FALSE(w.S.Stopped);
+  w.facePressed(kLeft, kPlay.x(), kPlay.y());
+  w.faceMoved(kPause.x(), kPause.y());
+  w.faceMoved(kPlay.x(), kPlay.y());
+  w.faceReleased(kLeft, kPlay.x(), kPlay.y());
+  EXPECT_FALSE(w.state.stopped);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
 }
 
 // Qt's own events: the button codes arrive as the face expects, and any button clicks.
 TEST_F(MouseTest, RightAndMiddleClicksActLikeLeftOnes) {
-  TD& w = WideWithModule();
+  MainWindow& w = WideWithModule();
   QTest::mouseClick(&w, Qt::RightButton, {}, kStop);
-  EXPECT_EQ(w.S.FaceButton, kRight);
-  EXPECT_TRUE(w.S.Stopped);
-  EXPECT_FALSE(w.Tray->Animated());
+  EXPECT_EQ(w.state.faceButton, kRight);
+  EXPECT_TRUE(w.state.stopped);
+  EXPECT_FALSE(w.tray->isAnimated());
   QTest::mouseClick(&w, Qt::MiddleButton, {}, kPlay);
-  EXPECT_EQ(w.S.FaceButton, kMiddle);
-  EXPECT_FALSE(w.S.Stopped);
+  EXPECT_EQ(w.state.faceButton, kMiddle);
+  EXPECT_FALSE(w.state.stopped);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   QTest::mouseClick(&w, Qt::LeftButton, {}, kPause);
-  EXPECT_EQ(w.S.FaceButton, kLeft);
+  EXPECT_EQ(w.state.faceButton, kLeft);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PAUSED);
-  EXPECT_EQ(w.S.PressedElement, player::elNone);
+  EXPECT_EQ(w.state.pressedElement, player::Element::None);
 }
 
 TEST_F(MouseTest, EachButtonRunsItsCommand) {
-  TD& w = WideWithModule();
+  MainWindow& w = WideWithModule();
   Click(kLeft, kPause);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PAUSED);
   const DWORD paused = Position();
@@ -99,11 +99,11 @@ TEST_F(MouseTest, EachButtonRunsItsCommand) {
   EXPECT_EQ(Position(), paused);
 
   Click(kLeft, kLoop);
-  EXPECT_TRUE(w.Loop1->isChecked());
+  EXPECT_TRUE(w.loopAction->isChecked());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);  // Loop plays
 
   Click(kLeft, kStop);
-  EXPECT_TRUE(w.S.Stopped);
+  EXPECT_TRUE(w.state.stopped);
 
   Click(kLeft, kLoad);
   EXPECT_EQ(ui.openFilesCalls, 1);
@@ -113,97 +113,97 @@ TEST_F(MouseTest, EachButtonRunsItsCommand) {
 }
 
 TEST_F(MouseTest, VolumeFollowsALeftDragInsideTheSlot) {
-  TD& w = Start();
+  MainWindow& w = Start();
   w.resize(136, 58);
-  LoadTrack(Wav(QStringLiteral("tone.wav"), 5.0));
+  loadTrack(Wav(QStringLiteral("tone.wav"), 5.0));
   ASSERT_EQ(ChannelVolume(), 100u);
 
-  w.FormMouseDown(kLeft, 26, 28);
-  EXPECT_EQ(w.S.Volume, 50);
+  w.facePressed(kLeft, 26, 28);
+  EXPECT_EQ(w.state.volume, 50);
   EXPECT_EQ(ChannelVolume(), 50u);
-  w.FormMouseMove(27, 53);
-  EXPECT_EQ(w.S.Volume, 0);
+  w.faceMoved(27, 53);
+  EXPECT_EQ(w.state.volume, 0);
   EXPECT_EQ(ChannelVolume(), 0u);
-  w.FormMouseMove(30, 20);  // outside the slot: nothing until the pointer comes back
-  EXPECT_EQ(w.S.Volume, 0);
-  w.FormMouseMove(25, 4);
-  EXPECT_EQ(w.S.Volume, 98);
+  w.faceMoved(30, 20);  // outside the slot: nothing until the pointer comes back
+  EXPECT_EQ(w.state.volume, 0);
+  w.faceMoved(25, 4);
+  EXPECT_EQ(w.state.volume, 98);
   EXPECT_EQ(ChannelVolume(), 98u);
-  w.FormMouseUp(kLeft, 25, 4);
-  w.FormMouseMove(26, 28);  // released: no drag
-  EXPECT_EQ(w.S.Volume, 98);
+  w.faceReleased(kLeft, 25, 4);
+  w.faceMoved(26, 28);  // released: no drag
+  EXPECT_EQ(w.state.volume, 98);
 
-  w.FormMouseDown(kRight, 26, 28);  // only the left button drags
-  EXPECT_EQ(w.S.Volume, 98);
+  w.facePressed(kRight, 26, 28);  // only the left button drags
+  EXPECT_EQ(w.state.volume, 98);
   EXPECT_EQ(ChannelVolume(), 98u);
-  w.FormMouseUp(kRight, 26, 28);
+  w.faceReleased(kRight, 26, 28);
 
-  w.FormMouseDown(kLeft, 40, 10);  // a press elsewhere does not drag the slot
-  w.FormMouseMove(26, 28);
-  EXPECT_EQ(w.S.Volume, 98);
+  w.facePressed(kLeft, 40, 10);  // a press elsewhere does not drag the slot
+  w.faceMoved(26, 28);
+  EXPECT_EQ(w.state.volume, 98);
 }
 
 TEST_F(MouseTest, SlotAndBarDoNothingWithoutATrack) {
-  TD& w = Start();
+  MainWindow& w = Start();
   w.resize(136, 58);
-  w.S.Volume = 33;
-  w.S.LengthValue = 5000;
-  w.S.PositionValue = 7;
-  w.FormMouseDown(kLeft, 26, 28);
-  w.FormMouseUp(kLeft, 26, 28);
-  w.FormMouseDown(kLeft, 84, 45);
-  w.FormMouseUp(kLeft, 84, 45);
-  EXPECT_EQ(w.S.Volume, 33);
-  EXPECT_EQ(w.S.PositionValue, 7);
+  w.state.volume = 33;
+  w.state.length = 5000;
+  w.state.position = 7;
+  w.facePressed(kLeft, 26, 28);
+  w.faceReleased(kLeft, 26, 28);
+  w.facePressed(kLeft, 84, 45);
+  w.faceReleased(kLeft, 84, 45);
+  EXPECT_EQ(w.state.volume, 33);
+  EXPECT_EQ(w.state.position, 7);
 }
 
 TEST_F(MouseTest, SeekingAStreamMovesToTheColumnsShareOfItsLength) {
-  TD& w = Start();
+  MainWindow& w = Start();
   w.resize(136, 58);
-  LoadTrack(Wav(QStringLiteral("long.wav"), 50.0, 25000, 2));  // 5,000,000 bytes
-  ASSERT_EQ(w.S.LengthValue, 5000);
-  w.PauseBClick();  // a paused stream stays where it is put
+  loadTrack(Wav(QStringLiteral("long.wav"), 50.0, 25000, 2));  // 5,000,000 bytes
+  ASSERT_EQ(w.state.length, 5000);
+  w.pause();  // a paused stream stays where it is put
 
-  w.FormMouseDown(kLeft, 84, 45);
-  EXPECT_EQ(w.S.PositionValue, 2525);
+  w.facePressed(kLeft, 84, 45);
+  EXPECT_EQ(w.state.position, 2525);
   EXPECT_EQ(Position(), 2525000u);
-  w.FormMouseMove(34, 54);
-  EXPECT_EQ(w.S.PositionValue, 0);
+  w.faceMoved(34, 54);
+  EXPECT_EQ(w.state.position, 0);
   EXPECT_EQ(Position(), 0u);
-  w.FormMouseMove(84, 39);  // above the bar: nothing
+  w.faceMoved(84, 39);  // above the bar: nothing
   EXPECT_EQ(Position(), 0u);
-  w.FormMouseUp(kLeft, 84, 39);
-  EXPECT_EQ(w.S.PressedElement, player::elNone);
+  w.faceReleased(kLeft, 84, 39);
+  EXPECT_EQ(w.state.pressedElement, player::Element::None);
 }
 
 TEST_F(MouseTest, SeekingAModuleMovesToAnOrderAtRowZero) {
-  TD& w = WideWithModule(40);
-  ASSERT_EQ(w.S.LengthValue, 40);
-  w.PauseBClick();
-  ASSERT_TRUE(BASS_ChannelSetPosition(w.S.MusicHandle, MAKELONG(3, 7)));
+  MainWindow& w = WideWithModule(40);
+  ASSERT_EQ(w.state.length, 40);
+  w.pause();
+  ASSERT_TRUE(BASS_ChannelSetPosition(w.state.musicHandle, MAKELONG(3, 7)));
 
-  w.FormMouseDown(kLeft, 84, 45);
-  EXPECT_EQ(w.S.PositionValue, 20);
+  w.facePressed(kLeft, 84, 45);
+  EXPECT_EQ(w.state.position, 20);
   EXPECT_EQ(Position(), MAKELONG(20, 0));
   // The last column asks for order 40, one past the last: the layer may refuse it.
-  w.FormMouseMove(133, 45);
-  EXPECT_EQ(w.S.PositionValue, 40);
-  w.FormMouseUp(kLeft, 133, 45);
+  w.faceMoved(133, 45);
+  EXPECT_EQ(w.state.position, 40);
+  w.faceReleased(kLeft, 133, 45);
 }
 
 TEST_F(MouseTest, PointerCoordinatesAreKeptAsUnsigned16Bits) {
-  TD& w = Start();
-  w.FormMouseMove(-1, -2);
-  EXPECT_EQ(w.S.MouseFaceX, 65535);
-  EXPECT_EQ(w.S.MouseFaceY, 65534);
-  w.FormMouseMove(120, 14);
-  EXPECT_EQ(w.S.MouseFaceX, 120);
-  EXPECT_EQ(w.S.MouseFaceY, 14);
+  MainWindow& w = Start();
+  w.faceMoved(-1, -2);
+  EXPECT_EQ(w.state.mouseX, 65535);
+  EXPECT_EQ(w.state.mouseY, 65534);
+  w.faceMoved(120, 14);
+  EXPECT_EQ(w.state.mouseX, 120);
+  EXPECT_EQ(w.state.mouseY, 14);
 }
 
 TEST_F(MouseTest, ExpandGrowsInsideTheScreenAndCollapsingKeepsTheTop) {
   ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().height(), 768);
-  TD& w = Start();
+  MainWindow& w = Start();
   const struct {
     int line;
     int top;
@@ -230,12 +230,12 @@ TEST_F(MouseTest, ExpandGrowsInsideTheScreenAndCollapsingKeepsTheTop) {
 // A command that throws (here a refused settings write) still releases the element, so
 // that no pressed image stays on the face.
 TEST_F(MouseTest, ReleaseClearsThePressedElementEvenWhenTheCommandFails) {
-  TD& w = WideWithModule();
+  MainWindow& w = WideWithModule();
   ASSERT_TRUE(QFile::remove(IniPath()));
   ASSERT_TRUE(QDir().mkdir(IniPath()));
-  w.FormMouseDown(kLeft, kLoop.x(), kLoop.y());
-  EXPECT_THROW(w.FormMouseUp(kLeft, kLoop.x(), kLoop.y()), util::SettingsWriteError);
-  EXPECT_EQ(w.S.PressedElement, player::elNone);
+  w.facePressed(kLeft, kLoop.x(), kLoop.y());
+  EXPECT_THROW(w.faceReleased(kLeft, kLoop.x(), kLoop.y()), util::SettingsWriteError);
+  EXPECT_EQ(w.state.pressedElement, player::Element::None);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using fixtures::Format;
 const QString kNotRecognised = QStringLiteral(":\r\nBass.dll no reconoce el archivo");
 
 TEST_F(LoadingTest, TitlesAndWhereTheyArePublished) {
-  TD& w = Start();
+  MainWindow& w = Start();
   const struct {
     int line;
     QString path;
@@ -32,128 +32,128 @@ TEST_F(LoadingTest, TitlesAndWhereTheyArePublished) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    LoadTrack(c.path);
+    loadTrack(c.path);
     EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_EQ(w.S.MusicHandle != 0, c.module);
-    EXPECT_EQ(w.S.StreamHandle != 0, !c.module);
+    EXPECT_EQ(w.state.musicHandle != 0, c.module);
+    EXPECT_EQ(w.state.streamHandle != 0, !c.module);
     const QString title = QString::fromUtf8(c.title);
-    EXPECT_EQ(w.S.TrackTitle, title);
+    EXPECT_EQ(w.state.trackTitle, title);
     EXPECT_EQ(w.windowTitle(), title);
-    EXPECT_EQ(w.Tray->Hint(), title);
-    EXPECT_TRUE(w.PB->toolTip().startsWith(title + QStringLiteral("\r\n\r\n")))
-        << w.PB->toolTip().toStdString();
-    EXPECT_GT(w.PB->toolTip().size(), title.size() + 4);  // the credit line follows
+    EXPECT_EQ(w.tray->hint(), title);
+    EXPECT_TRUE(w.levelStrip->toolTip().startsWith(title + QStringLiteral("\r\n\r\n")))
+        << w.levelStrip->toolTip().toStdString();
+    EXPECT_GT(w.levelStrip->toolTip().size(), title.size() + 4);  // the credit line follows
     EXPECT_EQ(LastDir(), dir.path() + u'/');
-    EXPECT_EQ(w.OpenD.InitialDir, dir.path() + u'/');
+    EXPECT_EQ(w.openDialog.initialDir, dir.path() + u'/');
     EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
-    EXPECT_TRUE(w.Tray->Animated());
-    EXPECT_EQ(w.S.Volume, 100);
+    EXPECT_TRUE(w.tray->isAnimated());
+    EXPECT_EQ(w.state.volume, 100);
     if (c.module) {
-      EXPECT_EQ(w.S.LengthValue, 3);
+      EXPECT_EQ(w.state.length, 3);
     }
   }
 }
 
 // The load paints "Cargando" and lets pending events run before it touches the old track.
 TEST_F(LoadingTest, CargandoIsOnTheFaceWhileTheOldTrackStillPlays) {
-  TD& w = Start();
-  LoadTrack(Module(QStringLiteral("old.xm"), "Old", 4));
-  const DWORD old = w.S.MusicHandle;
+  MainWindow& w = Start();
+  loadTrack(Module(QStringLiteral("old.xm"), "Old", 4));
+  const DWORD old = w.state.musicHandle;
   QDir(dir.path()).mkdir(QStringLiteral("sub"));
   const QString next = Wav(QStringLiteral("sub/next.wav"), 1.0);
   QCoreApplication::processEvents();
-  w.FastT.stop();
-  w.S.MarqueeOffset = 3;
+  w.tickTimer.stop();
+  w.state.marqueeOffset = 3;
   bool ran = false;
   QTimer::singleShot(0, &w, [&] {  // runs in the load's one round of event processing
     ran = true;
-    EXPECT_EQ(w.S.DisplayText, QStringLiteral("Cargando"));
-    EXPECT_EQ(w.S.MarqueeOffset, 0);
-    EXPECT_EQ(w.S.MusicHandle, old);
+    EXPECT_EQ(w.state.displayText, QStringLiteral("Cargando"));
+    EXPECT_EQ(w.state.marqueeOffset, 0);
+    EXPECT_EQ(w.state.musicHandle, old);
     EXPECT_EQ(BASS_ChannelIsActive(old), CHANNEL_PLAYING);
     EXPECT_EQ(LastDir(), dir.path() + u'/');  // not yet the new folder
-    const QImage painted = w.S.FaceBuffer.copy();
-    w.FormPaint();
-    EXPECT_EQ(w.S.FaceBuffer, painted);  // the face already shows "Cargando"
+    const QImage painted = w.state.faceBuffer.copy();
+    w.composeFace();
+    EXPECT_EQ(w.state.faceBuffer, painted);  // the face already shows "Cargando"
   });
-  LoadTrack(next);
+  loadTrack(next);
   EXPECT_TRUE(ran);
   EXPECT_EQ(LastDir(), Path(QStringLiteral("sub/")));
-  EXPECT_EQ(w.S.TrackTitle, QStringLiteral("next"));
+  EXPECT_EQ(w.state.trackTitle, QStringLiteral("next"));
 }
 
 TEST_F(LoadingTest, LoadingReleasesThePreviousTrack) {
-  TD& w = Start();
-  LoadTrack(Module(QStringLiteral("one.xm"), "one", 2));
-  const DWORD first = w.S.MusicHandle;
-  LoadTrack(Wav(QStringLiteral("two.wav"), 1.0));
-  EXPECT_EQ(w.S.MusicHandle, 0u);
-  EXPECT_NE(w.S.StreamHandle, 0u);
+  MainWindow& w = Start();
+  loadTrack(Module(QStringLiteral("one.xm"), "one", 2));
+  const DWORD first = w.state.musicHandle;
+  loadTrack(Wav(QStringLiteral("two.wav"), 1.0));
+  EXPECT_EQ(w.state.musicHandle, 0u);
+  EXPECT_NE(w.state.streamHandle, 0u);
   EXPECT_EQ(BASS_ChannelIsActive(first), CHANNEL_STOPPED);
   EXPECT_FALSE(BASS_ChannelGetAttributes(first, nullptr, nullptr, nullptr));  // freed
 }
 
 TEST_F(LoadingTest, StreamLengthIsCountedInUnitsOf1000Bytes) {
-  TD& w = Start();
+  MainWindow& w = Start();
   // 11025 frames of 16-bit mono: 22050 bytes.
-  LoadTrack(Wav(QStringLiteral("short.wav"), 1.0, 11025, 1));
-  EXPECT_EQ(BASS_StreamGetLength(w.S.StreamHandle), 22050u);
-  EXPECT_EQ(w.S.LengthValue, 22);
+  loadTrack(Wav(QStringLiteral("short.wav"), 1.0, 11025, 1));
+  EXPECT_EQ(BASS_StreamGetLength(w.state.streamHandle), 22050u);
+  EXPECT_EQ(w.state.length, 22);
   // 1,250,000 frames of 16-bit stereo: 5,000,000 bytes.
-  LoadTrack(Wav(QStringLiteral("long.wav"), 50.0, 25000, 2));
-  EXPECT_EQ(w.S.LengthValue, 5000);
+  loadTrack(Wav(QStringLiteral("long.wav"), 50.0, 25000, 2));
+  EXPECT_EQ(w.state.length, 5000);
 }
 
 TEST_F(LoadingTest, BareFileNameWritesAnEmptyLastDir) {
-  TD& w = Start();
+  MainWindow& w = Start();
   Wav(QStringLiteral("here.wav"), 0.5);
   const QString cwd = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(dir.path()));
-  LoadTrack(QStringLiteral("here.wav"));
+  loadTrack(QStringLiteral("here.wav"));
   QDir::setCurrent(cwd);
-  EXPECT_NE(w.S.StreamHandle, 0u);
-  EXPECT_EQ(w.S.TrackTitle, QStringLiteral("here"));
+  EXPECT_NE(w.state.streamHandle, 0u);
+  EXPECT_EQ(w.state.trackTitle, QStringLiteral("here"));
   EXPECT_EQ(LastDir(), QString());
-  EXPECT_EQ(w.OpenD.InitialDir, QString());
+  EXPECT_EQ(w.openDialog.initialDir, QString());
 }
 
 TEST_F(LoadingTest, PlaylistPathOnlyPlaysTheCurrentTrackAgain) {
   WriteIni("[Tavro]\nLoop=1\n");
-  TD& w = Start();
-  LoadTrack(Module(QStringLiteral("song.xm"), "Song", 4));
-  w.StopBClick();
-  w.FastT.stop();  // the tick would rewrite the display
-  w.S.DisplayText = QStringLiteral("001-00");
-  w.S.MarqueeOffset = 5;
-  w.S.Volume = 42;
-  const DWORD music = w.S.MusicHandle;
-  const QString tip = w.PB->toolTip();
+  MainWindow& w = Start();
+  loadTrack(Module(QStringLiteral("song.xm"), "Song", 4));
+  w.stop();
+  w.tickTimer.stop();  // the tick would rewrite the display
+  w.state.displayText = QStringLiteral("001-00");
+  w.state.marqueeOffset = 5;
+  w.state.volume = 42;
+  const DWORD music = w.state.musicHandle;
+  const QString tip = w.levelStrip->toolTip();
 
   // The playlist does not exist: it is never opened.
-  LoadTrack(QStringLiteral("/nowhere/Lists/Party.Plx"));
+  loadTrack(QStringLiteral("/nowhere/Lists/Party.Plx"));
 
-  EXPECT_EQ(w.S.DisplayText, QStringLiteral("Cargando"));
-  EXPECT_EQ(w.S.MarqueeOffset, 0);
+  EXPECT_EQ(w.state.displayText, QStringLiteral("Cargando"));
+  EXPECT_EQ(w.state.marqueeOffset, 0);
   EXPECT_EQ(LastDir(), QStringLiteral("/nowhere/Lists/"));
-  EXPECT_EQ(w.OpenD.InitialDir, QStringLiteral("/nowhere/Lists/"));
-  EXPECT_EQ(w.S.MusicHandle, music);
-  EXPECT_EQ(w.S.StreamHandle, 0u);
-  EXPECT_EQ(w.S.TrackTitle, QStringLiteral("Song"));
+  EXPECT_EQ(w.openDialog.initialDir, QStringLiteral("/nowhere/Lists/"));
+  EXPECT_EQ(w.state.musicHandle, music);
+  EXPECT_EQ(w.state.streamHandle, 0u);
+  EXPECT_EQ(w.state.trackTitle, QStringLiteral("Song"));
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Song"));
-  EXPECT_EQ(w.Tray->Hint(), QStringLiteral("Song"));
-  EXPECT_EQ(w.PB->toolTip(), tip);
-  EXPECT_EQ(w.S.Volume, 42);
-  EXPECT_EQ(w.S.LengthValue, 4);
+  EXPECT_EQ(w.tray->hint(), QStringLiteral("Song"));
+  EXPECT_EQ(w.levelStrip->toolTip(), tip);
+  EXPECT_EQ(w.state.volume, 42);
+  EXPECT_EQ(w.state.length, 4);
   EXPECT_TRUE(ui.boxes.empty());
   // Play was issued: the stopped track restarted.
-  EXPECT_FALSE(w.S.Stopped);
+  EXPECT_FALSE(w.state.stopped);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
-  EXPECT_TRUE(w.Tray->Animated());
+  EXPECT_TRUE(w.tray->isAnimated());
 }
 
 TEST_F(LoadingTest, RejectedFilesShowTheErrorAndLeaveNoTrack) {
   WriteIni("[Tavro]\r\nLoop=1\r\n; kept\r\n[GUI]\r\nDark=30\r\n");
-  TD& w = Start();
+  MainWindow& w = Start();
   QDir(dir.path()).mkdir(QStringLiteral("a folder.xm"));
   QDir(dir.path()).mkdir(QStringLiteral("sub"));
   const QString here = dir.path() + u'/';
@@ -171,11 +171,11 @@ TEST_F(LoadingTest, RejectedFilesShowTheErrorAndLeaveNoTrack) {
   for (const auto& [path, expectedDir] : cases) {
     SCOPED_TRACE(path.toStdString());
     ui.boxes.clear();
-    LoadTrack(Wav(QStringLiteral("good.wav"), 2.0));
-    const DWORD good = w.S.StreamHandle;
-    w.S.Volume = 77;
+    loadTrack(Wav(QStringLiteral("good.wav"), 2.0));
+    const DWORD good = w.state.streamHandle;
+    w.state.volume = 77;
 
-    LoadTrack(path);
+    loadTrack(path);
 
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, path + kNotRecognised);
@@ -184,93 +184,93 @@ TEST_F(LoadingTest, RejectedFilesShowTheErrorAndLeaveNoTrack) {
     const int code = BASS_ErrorGetCode();
     EXPECT_NE(code, 0);
     EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Error Nº") + QString::number(code));
-    EXPECT_EQ(w.S.MusicHandle + w.S.StreamHandle, 0u);
+    EXPECT_EQ(w.state.musicHandle + w.state.streamHandle, 0u);
     EXPECT_EQ(BASS_ChannelIsActive(good), CHANNEL_STOPPED);
-    EXPECT_EQ(w.S.TrackTitle, QStringLiteral("Mini Tavro"));
+    EXPECT_EQ(w.state.trackTitle, QStringLiteral("Mini Tavro"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Mini Tavro"));
-    EXPECT_EQ(w.Tray->Hint(), QStringLiteral("Mini Tavro"));
-    EXPECT_TRUE(w.PB->toolTip().startsWith(QStringLiteral("Mini Tavro\r\n\r\n")));
-    EXPECT_EQ(w.S.Volume, 77);                                     // no channel to ask: kept
-    EXPECT_EQ(w.S.LengthValue, std::int32_t(0xFFFFFFFFu / 1000));  // the failed query, divided
+    EXPECT_EQ(w.tray->hint(), QStringLiteral("Mini Tavro"));
+    EXPECT_TRUE(w.levelStrip->toolTip().startsWith(QStringLiteral("Mini Tavro\r\n\r\n")));
+    EXPECT_EQ(w.state.volume, 77);                                // no channel to ask: kept
+    EXPECT_EQ(w.state.length, std::int32_t(0xFFFFFFFFu / 1000));  // the failed query, divided
     EXPECT_EQ(LastDir(), expectedDir);
-    EXPECT_EQ(w.OpenD.InitialDir, expectedDir);
+    EXPECT_EQ(w.openDialog.initialDir, expectedDir);
   }
   // Every other setting is as it was.
-  EXPECT_TRUE(w.S.Settings->readBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), false));
-  EXPECT_EQ(w.S.Settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 0), 30);
+  EXPECT_TRUE(w.state.settings->readBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), false));
+  EXPECT_EQ(w.state.settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 0), 30);
   EXPECT_TRUE(ReadIni().contains("; kept\r\n"));
 }
 
 TEST_F(LoadingTest, ErrorBoxCodeIsTheCodeOfTheFailedOpen) {
   Start();
   const QString path = Bytes(QStringLiteral("noise.xm"), fixtures::RandomBytes(2000, 3));
-  LoadTrack(path);
+  loadTrack(path);
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Error Nº") + QString::number(AUDIO_ERR_FILE_FORMAT));
   ui.boxes.clear();
-  LoadTrack(Path(QStringLiteral("missing.xm")));
+  loadTrack(Path(QStringLiteral("missing.xm")));
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Error Nº") + QString::number(AUDIO_ERR_FILE_OPEN));
 }
 
 TEST_F(LoadingTest, RefusedLastDirWriteStopsTheLoadWithTheOldTrackPlaying) {
-  TD& w = Start();
-  LoadTrack(Module(QStringLiteral("old.xm"), "Old", 4));
-  const DWORD old = w.S.MusicHandle;
+  MainWindow& w = Start();
+  loadTrack(Module(QStringLiteral("old.xm"), "Old", 4));
+  const DWORD old = w.state.musicHandle;
   const QString next = Wav(QStringLiteral("next.wav"), 1.0);
   // A folder where the settings file should be: every write is refused.
   ASSERT_TRUE(QFile::remove(IniPath()));
   ASSERT_TRUE(QDir().mkdir(IniPath()));
-  w.FastT.stop();  // the tick would rewrite the display
+  w.tickTimer.stop();  // the tick would rewrite the display
 
   try {
-    LoadTrack(next);
-    ADD_FAILURE() << "the refused write did not leave LoadTrack";
+    loadTrack(next);
+    ADD_FAILURE() << "the refused write did not leave loadTrack";
   } catch (const util::SettingsWriteError& e) {
     EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Unable to write to ") + IniPath());
   }
-  EXPECT_EQ(w.S.MusicHandle, old);
-  EXPECT_EQ(w.S.StreamHandle, 0u);
+  EXPECT_EQ(w.state.musicHandle, old);
+  EXPECT_EQ(w.state.streamHandle, 0u);
   EXPECT_EQ(BASS_ChannelIsActive(old), CHANNEL_PLAYING);
-  EXPECT_EQ(w.S.TrackTitle, QStringLiteral("Old"));
-  EXPECT_EQ(w.S.DisplayText, QStringLiteral("Cargando"));
-  EXPECT_EQ(w.OpenD.InitialDir, dir.path() + u'/');
+  EXPECT_EQ(w.state.trackTitle, QStringLiteral("Old"));
+  EXPECT_EQ(w.state.displayText, QStringLiteral("Cargando"));
+  EXPECT_EQ(w.openDialog.initialDir, dir.path() + u'/');
   EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(LoadingTest, LoadAfterStopStartsTheNewTrackFromItsBeginning) {
-  TD& w = Start();
-  LoadTrack(Module(QStringLiteral("a.xm"), "a", 8));
-  BASS_ChannelSetPosition(w.S.MusicHandle, MAKELONG(5, 0));
-  w.StopBClick();
-  LoadTrack(Module(QStringLiteral("b.xm"), "b", 8, 64));
-  EXPECT_FALSE(w.S.Stopped);
+  MainWindow& w = Start();
+  loadTrack(Module(QStringLiteral("a.xm"), "a", 8));
+  BASS_ChannelSetPosition(w.state.musicHandle, MAKELONG(5, 0));
+  w.stop();
+  loadTrack(Module(QStringLiteral("b.xm"), "b", 8, 64));
+  EXPECT_FALSE(w.state.stopped);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_EQ(LOWORD(Position()), 0);
 }
 
 TEST_F(LoadingTest, LoadCommandAsksForFilesAndLoadsTheFirst) {
   WriteIni("[Tavro]\nLastDir=/music/\n");
-  TD& w = Start();
+  MainWindow& w = Start();
   const QString first = Wav(QStringLiteral("first.wav"), 0.5);
   ui.openFilesAnswers.push_back(
       {first, Wav(QStringLiteral("second.wav"), 0.5), Path(QStringLiteral("third.xm"))});
-  w.LoadBClick();
+  w.chooseTrack();
   EXPECT_EQ(ui.openFilesCalls, 1);
   EXPECT_EQ(ui.lastInitialDir, QStringLiteral("/music/"));
   ASSERT_EQ(ui.lastFilters.size(), 6);
   EXPECT_TRUE(ui.lastFilters[0].startsWith(QStringLiteral("Música|*.mo3;")));
-  EXPECT_EQ(w.S.TrackTitle, QStringLiteral("first"));
+  EXPECT_EQ(w.state.trackTitle, QStringLiteral("first"));
   EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(LoadingTest, CancelledLoadCommandChangesNothing) {
-  TD& w = Start();
-  w.LoadBClick();
+  MainWindow& w = Start();
+  w.chooseTrack();
   EXPECT_EQ(ui.openFilesCalls, 1);
-  EXPECT_EQ(w.S.TrackTitle, QStringLiteral("Tavro 2.1"));
-  EXPECT_EQ(w.S.DisplayText, QString());
-  EXPECT_EQ(w.OpenD.InitialDir, QStringLiteral("."));
+  EXPECT_EQ(w.state.trackTitle, QStringLiteral("Tavro 2.1"));
+  EXPECT_EQ(w.state.displayText, QString());
+  EXPECT_EQ(w.openDialog.initialDir, QStringLiteral("."));
   EXPECT_FALSE(ReadIni().contains("LastDir"));
 }
 

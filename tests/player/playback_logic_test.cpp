@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/util/qt_print.h"
+#include "util/paths.h"
 
 namespace tavro::player {
 namespace {
@@ -44,17 +45,17 @@ TEST(PlaybackLogicTest, PathParts) {
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.line);
     const QString path = QString::fromUtf8(c.path);
-    EXPECT_EQ(DirectoryPart(path, c.sep), QString::fromUtf8(c.dir));
-    EXPECT_EQ(TitleFromFileName(path, c.sep), QString::fromUtf8(c.title));
-    EXPECT_EQ(IsPlaylistPath(path, c.sep), c.playlist);
+    EXPECT_EQ(util::directoryOf(path, c.sep), QString::fromUtf8(c.dir));
+    EXPECT_EQ(titleFromFileName(path, c.sep), QString::fromUtf8(c.title));
+    EXPECT_EQ(isPlaylistPath(path, c.sep), c.playlist);
   }
 }
 
 TEST(PlaybackLogicTest, ExtensionKeepsItsDotAndUpperCasesOnlyAsciiLetters) {
-  EXPECT_EQ(ExtensionOf(QStringLiteral("/m/a.b.Mp3"), kLinux), QStringLiteral(".Mp3"));
-  EXPECT_EQ(ExtensionOf(QStringLiteral("/m.d/a"), kLinux), QString());
-  EXPECT_EQ(UpperAscii(QStringLiteral("a.plx")), QStringLiteral("A.PLX"));
-  EXPECT_EQ(UpperAscii(QStringLiteral("ñé.xm1")), QStringLiteral("ñé.XM1"));
+  EXPECT_EQ(extensionOf(QStringLiteral("/m/a.b.Mp3"), kLinux), QStringLiteral(".Mp3"));
+  EXPECT_EQ(extensionOf(QStringLiteral("/m.d/a"), kLinux), QString());
+  EXPECT_EQ(upperAscii(QStringLiteral("a.plx")), QStringLiteral("A.PLX"));
+  EXPECT_EQ(upperAscii(QStringLiteral("ñé.xm1")), QStringLiteral("ñé.XM1"));
 }
 
 TEST(PlaybackLogicTest, VolumeFromRow) {
@@ -69,7 +70,7 @@ TEST(PlaybackLogicTest, VolumeFromRow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(VolumeFromRow(c.y), c.volume);
+    EXPECT_EQ(volumeFromRow(c.y), c.volume);
   }
 }
 
@@ -87,14 +88,14 @@ TEST(PlaybackLogicTest, SeekArithmetic) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(SeekPositionFromColumn(c.x, c.length), c.position);
+    EXPECT_EQ(seekPositionFromColumn(c.x, c.length), c.position);
   }
-  EXPECT_EQ(SeekTarget(false, 2525), 2525000u);
-  EXPECT_EQ(SeekTarget(true, 40), MAKELONG(40, 0));
-  EXPECT_EQ(SeekTarget(true, 0x10005), MAKELONG(5, 0));  // the order is the low word only
+  EXPECT_EQ(seekTarget(false, 2525), 2525000u);
+  EXPECT_EQ(seekTarget(true, 40), MAKELONG(40, 0));
+  EXPECT_EQ(seekTarget(true, 0x10005), MAKELONG(5, 0));  // the order is the low word only
 }
 
-TEST(PlaybackLogicTest, HeightToggle) {
+TEST(PlaybackLogicTest, ToggleHeight) {
   const struct {
     int line;
     int height, top, screen;
@@ -110,7 +111,7 @@ TEST(PlaybackLogicTest, HeightToggle) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    const ToggledGeometry g = ToggleHeight(c.height, c.top, c.screen);
+    const ToggledGeometry g = toggledHeight(c.height, c.top, c.screen);
     EXPECT_EQ(g.height, c.newHeight);
     EXPECT_EQ(g.top, c.newTop);
   }

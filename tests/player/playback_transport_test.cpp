@@ -17,65 +17,65 @@ class TransportTest : public PlaybackTest {
  protected:
   // A module whose orders last 64 rows of 0.12 s each, moved to order 5: far enough from
   // the start, and slow enough that no test races its own playback.
-  TD& StartAtOrder5() {
-    TD& w = Start();
-    LoadTrack(Module(QStringLiteral("slow.xm"), "slow", 8, 64));
-    EXPECT_NE(w.S.MusicHandle, 0u);
-    EXPECT_TRUE(BASS_ChannelSetPosition(w.S.MusicHandle, MAKELONG(5, 0)));
+  MainWindow& StartAtOrder5() {
+    MainWindow& w = Start();
+    loadTrack(Module(QStringLiteral("slow.xm"), "slow", 8, 64));
+    EXPECT_NE(w.state.musicHandle, 0u);
+    EXPECT_TRUE(BASS_ChannelSetPosition(w.state.musicHandle, MAKELONG(5, 0)));
     EXPECT_EQ(LOWORD(Position()), 5);
     return w;
   }
   bool LoopSetting() const {
-    return d->S.Settings->readBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), false);
+    return d->state.settings->readBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), false);
   }
 };
 
 TEST_F(TransportTest, StopThenPlayRestartsAModuleAtOrderZero) {
-  TD& w = StartAtOrder5();
-  w.StopBClick();
-  EXPECT_TRUE(w.S.Stopped);
-  EXPECT_FALSE(w.Tray->Animated());
+  MainWindow& w = StartAtOrder5();
+  w.stop();
+  EXPECT_TRUE(w.state.stopped);
+  EXPECT_FALSE(w.tray->isAnimated());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_STOPPED);
-  EXPECT_NE(w.S.MusicHandle, 0u);  // still loaded
+  EXPECT_NE(w.state.musicHandle, 0u);  // still loaded
 
-  w.PlayBClick();
-  EXPECT_FALSE(w.S.Stopped);
-  EXPECT_TRUE(w.Tray->Animated());
+  w.play();
+  EXPECT_FALSE(w.state.stopped);
+  EXPECT_TRUE(w.tray->isAnimated());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_EQ(LOWORD(Position()), 0);
   EXPECT_LT(HIWORD(Position()), 32);
 }
 
 TEST_F(TransportTest, StopThenPlayRestartsAStreamAtItsStart) {
-  TD& w = Start();
-  LoadTrack(Wav(QStringLiteral("tone.wav"), 10.0));  // 16000 bytes a second
-  ASSERT_TRUE(BASS_ChannelSetPosition(w.S.StreamHandle, 120000));
-  w.StopBClick();
-  w.PlayBClick();
+  MainWindow& w = Start();
+  loadTrack(Wav(QStringLiteral("tone.wav"), 10.0));  // 16000 bytes a second
+  ASSERT_TRUE(BASS_ChannelSetPosition(w.state.streamHandle, 120000));
+  w.stop();
+  w.play();
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_LT(Position(), 60000u);
 }
 
 TEST_F(TransportTest, PlayWhilePlayingKeepsThePlace) {
-  TD& w = StartAtOrder5();
-  w.PlayBClick();
+  MainWindow& w = StartAtOrder5();
+  w.play();
   EXPECT_EQ(LOWORD(Position()), 5);
-  EXPECT_TRUE(w.Tray->Animated());
+  EXPECT_TRUE(w.tray->isAnimated());
 }
 
 TEST_F(TransportTest, PauseThenPlayContinuesAModule) {
-  TD& w = StartAtOrder5();
+  MainWindow& w = StartAtOrder5();
   ASSERT_TRUE(Eventually([&] { return HIWORD(Position()) >= 1; }));
-  w.PauseBClick();
+  w.pause();
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PAUSED);
-  EXPECT_FALSE(w.Tray->Animated());
-  EXPECT_FALSE(w.S.Stopped);
+  EXPECT_FALSE(w.tray->isAnimated());
+  EXPECT_FALSE(w.state.stopped);
   const DWORD paused = Position();
   QThread::msleep(300);
   EXPECT_EQ(Position(), paused);  // a paused output does not move
 
-  w.PlayBClick();
-  EXPECT_TRUE(w.Tray->Animated());
+  w.play();
+  EXPECT_TRUE(w.tray->isAnimated());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_EQ(LOWORD(Position()), 5);
   EXPECT_GE(Progress(Position()), Progress(paused));
@@ -83,49 +83,49 @@ TEST_F(TransportTest, PauseThenPlayContinuesAModule) {
 }
 
 TEST_F(TransportTest, PauseThenPlayContinuesAStream) {
-  TD& w = Start();
-  LoadTrack(Wav(QStringLiteral("tone.wav"), 10.0));
-  ASSERT_TRUE(BASS_ChannelSetPosition(w.S.StreamHandle, 80000));
-  w.PauseBClick();
+  MainWindow& w = Start();
+  loadTrack(Wav(QStringLiteral("tone.wav"), 10.0));
+  ASSERT_TRUE(BASS_ChannelSetPosition(w.state.streamHandle, 80000));
+  w.pause();
   const DWORD paused = Position();
   EXPECT_GE(paused, 80000u);
-  w.PlayBClick();
+  w.play();
   EXPECT_GE(Position(), paused);
   EXPECT_TRUE(Eventually([&] { return Position() > paused; }));
 }
 
 TEST_F(TransportTest, PauseAfterStopStillRestartsFromTheBeginning) {
-  TD& w = StartAtOrder5();
-  w.StopBClick();
-  w.PauseBClick();
-  EXPECT_TRUE(w.S.Stopped);
-  w.PlayBClick();
-  EXPECT_FALSE(w.S.Stopped);
+  MainWindow& w = StartAtOrder5();
+  w.stop();
+  w.pause();
+  EXPECT_TRUE(w.state.stopped);
+  w.play();
+  EXPECT_FALSE(w.state.stopped);
   EXPECT_EQ(LOWORD(Position()), 0);
 }
 
 TEST_F(TransportTest, LoopToggledWhileStoppedRestartsWithTheNewSetting) {
-  TD& w = StartAtOrder5();
-  w.StopBClick();
-  w.Loop1Click();
-  EXPECT_TRUE(w.Loop1->isChecked());
+  MainWindow& w = StartAtOrder5();
+  w.stop();
+  w.toggleLoop();
+  EXPECT_TRUE(w.loopAction->isChecked());
   EXPECT_TRUE(LoopSetting());
-  EXPECT_FALSE(w.S.Stopped);
-  EXPECT_TRUE(w.Tray->Animated());
+  EXPECT_FALSE(w.state.stopped);
+  EXPECT_TRUE(w.tray->isAnimated());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_EQ(LOWORD(Position()), 0);
 }
 
 TEST_F(TransportTest, LoopToggledWhilePausedResumes) {
-  TD& w = StartAtOrder5();
-  w.PauseBClick();
-  w.Loop1Click();
-  EXPECT_TRUE(w.Loop1->isChecked());
+  MainWindow& w = StartAtOrder5();
+  w.pause();
+  w.toggleLoop();
+  EXPECT_TRUE(w.loopAction->isChecked());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_EQ(LOWORD(Position()), 5);
-  EXPECT_TRUE(w.Tray->Animated());
-  w.Loop1Click();
-  EXPECT_FALSE(w.Loop1->isChecked());
+  EXPECT_TRUE(w.tray->isAnimated());
+  w.toggleLoop();
+  EXPECT_FALSE(w.loopAction->isChecked());
   EXPECT_FALSE(LoopSetting());
   EXPECT_NE(ReadIni().indexOf("Loop=0"), -1) << ReadIni().toStdString();
 }
@@ -134,7 +134,7 @@ TEST_F(TransportTest, LoopToggledWhilePausedResumes) {
 // (and the tray goes on animating: nothing but Pause and Stop switches it off).
 TEST_F(TransportTest, LoopFlagTakesEffectAtOnce) {
   WriteIni("[Tavro]\nLoop=1\n");
-  TD& w = Start();
+  MainWindow& w = Start();
   fixtures::ModuleOptions fast;
   fast.speed = 1;
   fast.tempo = 255;  // rows of 10 ms: the module lasts about half a second
@@ -147,9 +147,9 @@ TEST_F(TransportTest, LoopFlagTakesEffectAtOnce) {
   };
   for (const auto& t : tracks) {
     SCOPED_TRACE(t.kind);
-    if (!w.Loop1->isChecked()) w.Loop1Click();
-    LoadTrack(t.path);
-    const auto key = [&] { return w.S.MusicHandle != 0 ? Progress(Position()) : Position(); };
+    if (!w.loopAction->isChecked()) w.toggleLoop();
+    loadTrack(t.path);
+    const auto key = [&] { return w.state.musicHandle != 0 ? Progress(Position()) : Position(); };
     DWORD last = key();
     EXPECT_TRUE(Eventually([&] {
       const DWORD now = key();
@@ -159,37 +159,37 @@ TEST_F(TransportTest, LoopFlagTakesEffectAtOnce) {
     })) << "never wrapped round";
     EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
 
-    w.Loop1Click();
-    EXPECT_FALSE(w.Loop1->isChecked());
+    w.toggleLoop();
+    EXPECT_FALSE(w.loopAction->isChecked());
     EXPECT_TRUE(Eventually([&] { return BASS_ChannelIsActive(Channel()) == CHANNEL_STOPPED; }))
         << "never ended";
-    EXPECT_TRUE(w.Tray->Animated());
+    EXPECT_TRUE(w.tray->isAnimated());
   }
 }
 
 TEST_F(TransportTest, NextAndPreviousChangeNothing) {
-  TD& w = StartAtOrder5();
-  w.PauseBClick();
+  MainWindow& w = StartAtOrder5();
+  w.pause();
   const DWORD position = Position();
   const QByteArray ini = ReadIni();
-  const QImage face = w.S.FaceBuffer.copy();
-  for (auto command : {&TD::N1Click, &TD::N5Click}) {
+  const QImage face = w.state.faceBuffer.copy();
+  for (auto command : {&MainWindow::next, &MainWindow::previous}) {
     (w.*command)();
     EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PAUSED);
     EXPECT_EQ(Position(), position);
-    EXPECT_FALSE(w.S.Stopped);
-    EXPECT_FALSE(w.Tray->Animated());
+    EXPECT_FALSE(w.state.stopped);
+    EXPECT_FALSE(w.tray->isAnimated());
     EXPECT_EQ(ReadIni(), ini);
-    EXPECT_EQ(w.S.FaceBuffer, face);
+    EXPECT_EQ(w.state.faceBuffer, face);
   }
 }
 
 TEST_F(TransportTest, PlayWithNothingLoadedOnlyClearsStopped) {
-  TD& w = Start();
-  w.StopBClick();
-  w.PlayBClick();
-  EXPECT_FALSE(w.S.Stopped);
-  EXPECT_FALSE(w.Tray->Animated());
+  MainWindow& w = Start();
+  w.stop();
+  w.play();
+  EXPECT_FALSE(w.state.stopped);
+  EXPECT_FALSE(w.tray->isAnimated());
   EXPECT_EQ(Channel(), 0u);
   EXPECT_TRUE(ui.boxes.empty());
 }

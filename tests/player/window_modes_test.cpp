@@ -8,7 +8,7 @@
 #include <QToolButton>
 
 #include "audio/layer.h"
-#include "browser/plist.h"
+#include "browser/playlist_browser.h"
 #include "player/tray.h"
 #include "tests/common/fixtures.h"
 #include "tests/player/fixture.h"
@@ -40,25 +40,25 @@ TEST_F(WindowTest, StripPressSetsTheDragAnchorAndReleaseClearsIt) {
       {__LINE__, Qt::LeftButton, {0, 30}, {0, 30}},  // x 0: the tick starts no drag
       {__LINE__, Qt::RightButton, {5, 7}, {0, 0}},
   };
-  TD& w = Start();
+  MainWindow& w = Start();
   for (const Case& c : cases) {
-    QTest::mousePress(w.PB, c.button, {}, c.at);
-    EXPECT_EQ(QPoint(w.S.DragAnchorX, w.S.DragAnchorY), c.anchor) << "line " << c.line;
-    QTest::mouseRelease(w.PB, c.button, {}, c.at);
-    EXPECT_EQ(QPoint(w.S.DragAnchorX, w.S.DragAnchorY), QPoint(0, 0)) << "line " << c.line;
+    QTest::mousePress(w.levelStrip, c.button, {}, c.at);
+    EXPECT_EQ(QPoint(w.state.dragAnchorX, w.state.dragAnchorY), c.anchor) << "line " << c.line;
+    QTest::mouseRelease(w.levelStrip, c.button, {}, c.at);
+    EXPECT_EQ(QPoint(w.state.dragAnchorX, w.state.dragAnchorY), QPoint(0, 0)) << "line " << c.line;
   }
   // A release of any button ends a drag.
-  QTest::mousePress(w.PB, Qt::LeftButton, {}, QPoint(4, 4));
-  w.PBMouseUp(1, 4, 4);
-  EXPECT_EQ(QPoint(w.S.DragAnchorX, w.S.DragAnchorY), QPoint(0, 0));
+  QTest::mousePress(w.levelStrip, Qt::LeftButton, {}, QPoint(4, 4));
+  w.stripReleased(1, 4, 4);
+  EXPECT_EQ(QPoint(w.state.dragAnchorX, w.state.dragAnchorY), QPoint(0, 0));
 }
 
 TEST_F(WindowTest, RightButtonOnTheStripOpensThePopupMenu) {
-  TD& w = Start();
-  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), w.PB->mapToGlobal(QPoint(5, 5)));
-  QCoreApplication::sendEvent(w.PB, &menu);
-  EXPECT_TRUE(w.TrayMenu->isVisible());
-  w.TrayMenu->hide();
+  MainWindow& w = Start();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), w.levelStrip->mapToGlobal(QPoint(5, 5)));
+  QCoreApplication::sendEvent(w.levelStrip, &menu);
+  EXPECT_TRUE(w.popupMenu->isVisible());
+  w.popupMenu->hide();
 }
 
 TEST_F(WindowTest, DoubleClickTogglesCompactAndWide) {
@@ -78,80 +78,80 @@ TEST_F(WindowTest, DoubleClickTogglesCompactAndWide) {
       {__LINE__, {sw - 136, 400, 136, 58}, {sw - 136, 400, 32, 58}},
       {__LINE__, {50, 200, 136, 115}, {50, 200, 32, 115}},
   };
-  TD& w = Start();
+  MainWindow& w = Start();
   for (const Case& c : cases) {
     w.setGeometry(c.before);
-    QTest::mousePress(w.PB, Qt::LeftButton, {}, QPoint(8, 20));
-    w.PBDblClick();
+    QTest::mousePress(w.levelStrip, Qt::LeftButton, {}, QPoint(8, 20));
+    w.toggleWidth();
     EXPECT_EQ(w.geometry(), c.after) << "line " << c.line;
-    EXPECT_EQ(QPoint(w.S.DragAnchorX, w.S.DragAnchorY), QPoint(0, 0)) << "line " << c.line;
+    EXPECT_EQ(QPoint(w.state.dragAnchorX, w.state.dragAnchorY), QPoint(0, 0)) << "line " << c.line;
   }
 }
 
 TEST_F(WindowTest, DoubleClickOnTheDockedStripWidensIt) {
-  TD& w = Start();
+  MainWindow& w = Start();
   const int sw = ScreenWidth();
   ASSERT_EQ(w.geometry().left(), sw - 32);  // docked at start: 992 on a 1024 screen
   const int top = w.y();
-  DoubleClick(w.PB);
+  DoubleClick(w.levelStrip);
   EXPECT_EQ(w.geometry(), QRect(sw - 136, top, 136, 58));  // 888 on a 1024 screen
-  EXPECT_EQ(QPoint(w.S.DragAnchorX, w.S.DragAnchorY), QPoint(0, 0));
-  DoubleClick(w.PB);
+  EXPECT_EQ(QPoint(w.state.dragAnchorX, w.state.dragAnchorY), QPoint(0, 0));
+  DoubleClick(w.levelStrip);
   EXPECT_EQ(w.geometry(), QRect(sw - 136, top, 32, 58));
 }
 
 TEST_F(WindowTest, TrayClickHidesAndShowsKeepingPlaceAndMode) {
-  TD& w = Start();
+  MainWindow& w = Start();
   w.setGeometry(200, 300, 136, 115);
-  emit w.Tray->Click();
+  emit w.tray->clicked();
   EXPECT_FALSE(w.isVisible());
-  EXPECT_TRUE(w.FastT.isActive());  // the tick goes on while hidden
-  emit w.Tray->Click();
+  EXPECT_TRUE(w.tickTimer.isActive());  // the tick goes on while hidden
+  emit w.tray->clicked();
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(w.geometry(), QRect(200, 300, 136, 115));
   EXPECT_TRUE(ui.boxes.empty());  // and start-up did not run again
 }
 
 TEST_F(WindowTest, HintsAndTrayBeforeTheFirstLoad) {
-  TD& w = Start();
-  EXPECT_EQ(w.PB->toolTip(), player::StripCreditHint());
-  EXPECT_FALSE(w.PB->toolTip().isEmpty());
+  MainWindow& w = Start();
+  EXPECT_EQ(w.levelStrip->toolTip(), player::stripCreditHint());
+  EXPECT_FALSE(w.levelStrip->toolTip().isEmpty());
   EXPECT_TRUE(w.testAttribute(Qt::WA_AlwaysShowToolTips));  // shown while another program is active
-  EXPECT_EQ(w.Tray->Hint(), player::TrayCreditHint());
-  EXPECT_TRUE(w.Tray->Active());
-  EXPECT_FALSE(w.Tray->Animated());
-  EXPECT_EQ(w.Tray->PopupMenu(), w.TrayMenu);
+  EXPECT_EQ(w.tray->hint(), player::trayCreditHint());
+  EXPECT_TRUE(w.tray->isActive());
+  EXPECT_FALSE(w.tray->isAnimated());
+  EXPECT_EQ(w.tray->popupMenu(), w.popupMenu);
 }
 
 TEST_F(WindowTest, PlayListFollowsTheBrowser) {
-  TD& w = Start();
-  TDList list;
-  QObject::connect(&list, &TDList::CloseClicked, &w, [&w] { w.PlayList1Click(); });
-  EXPECT_FALSE(w.PlayList1->isChecked());
-  w.PlayList1->trigger();
+  MainWindow& w = Start();
+  PlaylistBrowser list;
+  QObject::connect(&list, &PlaylistBrowser::closeRequested, &w, [&w] { w.togglePlaylist(); });
+  EXPECT_FALSE(w.playListAction->isChecked());
+  w.playListAction->trigger();
   EXPECT_TRUE(list.isVisible());
-  EXPECT_TRUE(w.PlayList1->isChecked());
-  w.PlayList1->trigger();
+  EXPECT_TRUE(w.playListAction->isChecked());
+  w.playListAction->trigger();
   EXPECT_FALSE(list.isVisible());
-  EXPECT_FALSE(w.PlayList1->isChecked());
+  EXPECT_FALSE(w.playListAction->isChecked());
 
-  w.PlayList1->trigger();
-  QTest::mouseClick(list.Closeb, Qt::LeftButton);  // "Cerrar"
+  w.playListAction->trigger();
+  QTest::mouseClick(list.closeButton, Qt::LeftButton);  // "Cerrar"
   EXPECT_FALSE(list.isVisible());
-  EXPECT_FALSE(w.PlayList1->isChecked());
+  EXPECT_FALSE(w.playListAction->isChecked());
 }
 
 TEST_F(WindowTest, SalirClosesAndReleases) {
-  TD& w = Start();
-  w.Salir1->trigger();
-  EXPECT_TRUE(w.Closed);
+  MainWindow& w = Start();
+  w.quitAction->trigger();
+  EXPECT_TRUE(w.closed);
   EXPECT_FALSE(w.isVisible());
-  EXPECT_FALSE(w.FastT.isActive());
+  EXPECT_FALSE(w.tickTimer.isActive());
 }
 
 TEST_F(WindowTest, MinimizarMinimises) {
-  TD& w = Start();
-  w.Minimizar1->trigger();
+  MainWindow& w = Start();
+  w.minimizeAction->trigger();
   EXPECT_TRUE(w.windowState() & Qt::WindowMinimized);
 }
 
@@ -159,93 +159,93 @@ TEST_F(WindowTest, MinimizarMinimises) {
 // resume it.
 class PlayingWindowTest : public PlayerTest {
  protected:
-  TD& StartPlaying() {
+  MainWindow& StartPlaying() {
     const std::string module =
         fixtures::WriteModule(dir.path().toStdString(), fixtures::Format::Xm, "tone", 8, 64);
-    TD& w = Start({QString::fromStdString(module)});
-    EXPECT_NE(w.S.MusicHandle, 0u);
+    MainWindow& w = Start({QString::fromStdString(module)});
+    EXPECT_NE(w.state.musicHandle, 0u);
     return w;
   }
-  DWORD Activity() const { return BASS_ChannelIsActive(d->S.MusicHandle + d->S.StreamHandle); }
+  DWORD Activity() const { return BASS_ChannelIsActive(d->state.musicHandle + d->state.streamHandle); }
 };
 
 TEST_F(PlayingWindowTest, MiddleButtonPausesAndResumes) {
-  TD& w = StartPlaying();
-  ASSERT_TRUE(w.Tray->Animated());
+  MainWindow& w = StartPlaying();
+  ASSERT_TRUE(w.tray->isAnimated());
   ASSERT_EQ(Activity(), CHANNEL_PLAYING);
-  QTest::mousePress(w.PB, Qt::MiddleButton, {}, QPoint(8, 20));
-  QTest::mouseRelease(w.PB, Qt::MiddleButton, {}, QPoint(8, 20));
-  EXPECT_FALSE(w.Tray->Animated());
+  QTest::mousePress(w.levelStrip, Qt::MiddleButton, {}, QPoint(8, 20));
+  QTest::mouseRelease(w.levelStrip, Qt::MiddleButton, {}, QPoint(8, 20));
+  EXPECT_FALSE(w.tray->isAnimated());
   EXPECT_EQ(Activity(), CHANNEL_PAUSED);
-  EXPECT_EQ(QPoint(w.S.DragAnchorX, w.S.DragAnchorY), QPoint(0, 0));
-  QTest::mousePress(w.PB, Qt::MiddleButton, {}, QPoint(8, 20));
-  QTest::mouseRelease(w.PB, Qt::MiddleButton, {}, QPoint(8, 20));
-  EXPECT_TRUE(w.Tray->Animated());
+  EXPECT_EQ(QPoint(w.state.dragAnchorX, w.state.dragAnchorY), QPoint(0, 0));
+  QTest::mousePress(w.levelStrip, Qt::MiddleButton, {}, QPoint(8, 20));
+  QTest::mouseRelease(w.levelStrip, Qt::MiddleButton, {}, QPoint(8, 20));
+  EXPECT_TRUE(w.tray->isAnimated());
   EXPECT_EQ(Activity(), CHANNEL_PLAYING);
 }
 
 TEST_F(PlayingWindowTest, TrayDoubleClickPausesAndResumes) {
-  TD& w = StartPlaying();
-  ASSERT_TRUE(w.Tray->Animated());
-  emit w.Tray->DblClick();
-  EXPECT_FALSE(w.Tray->Animated());
+  MainWindow& w = StartPlaying();
+  ASSERT_TRUE(w.tray->isAnimated());
+  emit w.tray->doubleClicked();
+  EXPECT_FALSE(w.tray->isAnimated());
   EXPECT_EQ(Activity(), CHANNEL_PAUSED);
-  emit w.Tray->DblClick();
-  EXPECT_TRUE(w.Tray->Animated());
+  emit w.tray->doubleClicked();
+  EXPECT_TRUE(w.tray->isAnimated());
   EXPECT_EQ(Activity(), CHANNEL_PLAYING);
 }
 
 // The tray icon on its own: offscreen there is no system tray, and it keeps its state.
 TEST(TrayIconTest, FramesCycleWhileAnimated) {
   player::TrayIcon tray;
-  tray.SetActive(true);
-  EXPECT_EQ(tray.Frame(), -1);
-  tray.SetAnimated(true);
-  EXPECT_EQ(tray.Frame(), 0);
+  tray.setActive(true);
+  EXPECT_EQ(tray.frame(), -1);
+  tray.setAnimated(true);
+  EXPECT_EQ(tray.frame(), 0);
   // Watch the frames for a while: each change is the next frame, round and round.
-  std::vector<int> seen{tray.Frame()};
+  std::vector<int> seen{tray.frame()};
   QElapsedTimer clock;
   clock.start();
   while (seen.size() < 7 && clock.elapsed() < 10000) {
     QTest::qWait(5);
-    if (tray.Frame() != seen.back()) seen.push_back(tray.Frame());
+    if (tray.frame() != seen.back()) seen.push_back(tray.frame());
   }
   ASSERT_EQ(seen.size(), 7u);
   for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], (seen[i - 1] + 1) % 4) << i;
 
-  tray.SetAnimated(false);
-  EXPECT_EQ(tray.Frame(), -1);
+  tray.setAnimated(false);
+  EXPECT_EQ(tray.frame(), -1);
   QTest::qWait(3 * player::TrayIcon::kFrameInterval);
-  EXPECT_EQ(tray.Frame(), -1);
+  EXPECT_EQ(tray.frame(), -1);
 }
 
 TEST(TrayIconTest, ShowsTheStaticIconOrTheCurrentFrame) {
   const auto pixels = [](const QIcon& icon) { return icon.pixmap(32, 32).toImage(); };
   player::TrayIcon tray;
-  EXPECT_EQ(pixels(tray.CurrentIcon()), pixels(QIcon(QStringLiteral(":/tavro/tray16.png"))));
-  EXPECT_FALSE(tray.CurrentIcon().isNull());
-  tray.SetAnimated(true);
-  EXPECT_EQ(pixels(tray.CurrentIcon()), pixels(QIcon(QStringLiteral(":/tavro/tray_frame0.png"))));
-  EXPECT_NE(pixels(tray.CurrentIcon()), pixels(QIcon(QStringLiteral(":/tavro/tray16.png"))));
+  EXPECT_EQ(pixels(tray.currentIcon()), pixels(QIcon(QStringLiteral(":/tavro/tray16.png"))));
+  EXPECT_FALSE(tray.currentIcon().isNull());
+  tray.setAnimated(true);
+  EXPECT_EQ(pixels(tray.currentIcon()), pixels(QIcon(QStringLiteral(":/tavro/tray_frame0.png"))));
+  EXPECT_NE(pixels(tray.currentIcon()), pixels(QIcon(QStringLiteral(":/tavro/tray16.png"))));
 }
 
 TEST(TrayIconTest, KeepsItsPropertiesWithoutASystemTray) {
   QMenu menu;
   player::TrayIcon tray;
-  tray.SetHint(QStringLiteral("Mi canción"));
-  tray.SetPopupMenu(&menu);
-  tray.SetActive(true);
-  tray.SetAnimated(true);
+  tray.setHint(QStringLiteral("Mi canción"));
+  tray.setPopupMenu(&menu);
+  tray.setActive(true);
+  tray.setAnimated(true);
   QElapsedTimer clock;
   clock.start();
-  while (tray.Frame() != 1 && clock.elapsed() < 10000) QTest::qWait(5);
-  ASSERT_EQ(tray.Frame(), 1);
-  tray.SetAnimated(true);  // again: the animation does not restart
-  EXPECT_EQ(tray.Frame(), 1);
-  EXPECT_EQ(tray.Hint(), QStringLiteral("Mi canción"));
-  EXPECT_EQ(tray.PopupMenu(), &menu);
-  EXPECT_TRUE(tray.Active());
-  EXPECT_TRUE(tray.Animated());
+  while (tray.frame() != 1 && clock.elapsed() < 10000) QTest::qWait(5);
+  ASSERT_EQ(tray.frame(), 1);
+  tray.setAnimated(true);  // again: the animation does not restart
+  EXPECT_EQ(tray.frame(), 1);
+  EXPECT_EQ(tray.hint(), QStringLiteral("Mi canción"));
+  EXPECT_EQ(tray.popupMenu(), &menu);
+  EXPECT_TRUE(tray.isActive());
+  EXPECT_TRUE(tray.isAnimated());
 }
 
 }  // namespace

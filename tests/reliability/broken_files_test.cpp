@@ -1,6 +1,6 @@
 // Broken files through the real window: every fixture kind (the tiny module of each
 // format, a wav and an mp3) cut at eight points of its length and with bytes flipped at
-// random (fixed seeds), each loaded with LoadTrack under a watchdog. Each copy either
+// random (fixed seeds), each loaded with loadTrack under a watchdog. Each copy either
 // plays or shows the error box; nothing crashes or hangs, and the settings file changes
 // in nothing but LastDir.
 #include <gtest/gtest.h>
@@ -88,23 +88,23 @@ const QByteArray kIni =
 
 class BrokenFiles : public testing::PlayerTest, public ::testing::WithParamInterface<std::size_t> {
  protected:
-  DWORD Channel() const { return d->S.MusicHandle + d->S.StreamHandle; }
+  DWORD Channel() const { return d->state.musicHandle + d->state.streamHandle; }
 
   // Loads `path` from a stopped player and checks that it either plays or shows the
   // error box. Returns true when it plays.
   bool LoadAndCheck(const QString& path) {
     SCOPED_TRACE(path.toStdString());
-    d->StopBClick();  // so that only a channel that started turns the animation on
+    d->stop();  // so that only a channel that started turns the animation on
     const std::size_t boxes = ui.boxes.size();
     {
-      const Deadline deadline("LoadTrack(" + path.toStdString() + ")", kLoadSeconds);
-      LoadTrack(path);
+      const Deadline deadline("loadTrack(" + path.toStdString() + ")", kLoadSeconds);
+      loadTrack(path);
     }
     const bool plays = Channel() != 0;
     if (plays) {
       EXPECT_EQ(ui.boxes.size(), boxes);
-      EXPECT_TRUE(d->Tray->Animated());
-      EXPECT_NE(d->S.TrackTitle, QStringLiteral("Mini Tavro"));
+      EXPECT_TRUE(d->tray->isAnimated());
+      EXPECT_NE(d->state.trackTitle, QStringLiteral("Mini Tavro"));
       const Deadline deadline("playing " + path.toStdString(), kLoadSeconds);
       RunFor(120);
     } else {
@@ -115,8 +115,8 @@ class BrokenFiles : public testing::PlayerTest, public ::testing::WithParamInter
                       .match(ui.boxes.back().caption)
                       .hasMatch())
           << ui.boxes.back().caption.toStdString();
-      EXPECT_EQ(d->S.TrackTitle, QStringLiteral("Mini Tavro"));
-      EXPECT_FALSE(d->Tray->Animated());
+      EXPECT_EQ(d->state.trackTitle, QStringLiteral("Mini Tavro"));
+      EXPECT_FALSE(d->tray->isAnimated());
     }
     return plays;
   }
@@ -152,7 +152,8 @@ TEST_P(BrokenFiles, EachCopyPlaysOrShowsTheErrorBox) {
   EXPECT_GT(plays, 0);
 
   EXPECT_EQ(reliability::LinesWithout(ReadIni(), "LastDir"), reliability::LinesWithout(iniBefore, "LastDir"));
-  EXPECT_EQ(d->S.Settings->readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), {}), folder + u'/');
+  EXPECT_EQ(d->state.settings->readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), {}),
+            folder + u'/');
 }
 
 std::string KindName(const ::testing::TestParamInfo<std::size_t>& info) {

@@ -22,7 +22,7 @@ class FileFaults : public testing::PlayerTest {
  protected:
   // The face buffer with the display window blanked, which the marquee changes.
   QImage FaceOutsideDisplay() const {
-    QImage face = d->S.FaceBuffer.copy();
+    QImage face = d->state.faceBuffer.copy();
     for (int y = kDisplay.top(); y <= kDisplay.bottom(); ++y) {
       for (int x = kDisplay.left(); x <= kDisplay.right(); ++x) face.setPixel(x, y, 0);
     }
@@ -32,22 +32,22 @@ class FileFaults : public testing::PlayerTest {
 
 TEST_F(FileFaults, DeletedSkinKeepsDrawingAndTheNextStartFallsBack) {
   // A sheet that differs from the built-in one everywhere: its negative.
-  QImage sheet = BuiltInSkin();
+  QImage sheet = builtInSkinSheet();
   sheet.invertPixels();
   const QString skin = Path(QStringLiteral("negativo.bmp"));
   ASSERT_TRUE(sheet.save(skin, "BMP"));
   WriteIni("[Tavro]\nLoop=1\n[GUI]\nDark=20\nPiel=" + skin.toUtf8() + "\nBarraPiel=1\n");
 
   Start();
-  ASSERT_EQ(d->BGI.Picture, sheet);
+  ASSERT_EQ(d->activeSheet.picture, sheet);
   RunFor(100);
   const QImage drawn = FaceOutsideDisplay();
-  EXPECT_EQ(d->S.FaceBuffer.pixel(0, 0), sheet.pixel(0, 0));
-  EXPECT_EQ(d->S.FaceBuffer.pixel(135, 57), sheet.pixel(135, 57));
+  EXPECT_EQ(d->state.faceBuffer.pixel(0, 0), sheet.pixel(0, 0));
+  EXPECT_EQ(d->state.faceBuffer.pixel(135, 57), sheet.pixel(135, 57));
 
   ASSERT_TRUE(QFile::remove(skin));
   RunFor(300);  // a dozen ticks, each painting the face
-  EXPECT_EQ(d->BGI.Picture, sheet);
+  EXPECT_EQ(d->activeSheet.picture, sheet);
   EXPECT_EQ(FaceOutsideDisplay(), drawn);
   EXPECT_TRUE(ui.boxes.empty());
   const QByteArray whileRunning = ReadIni();
@@ -55,7 +55,7 @@ TEST_F(FileFaults, DeletedSkinKeepsDrawingAndTheNextStartFallsBack) {
 
   d.reset();
   Start();
-  EXPECT_EQ(d->BGI.Picture, BuiltInSkin());
+  EXPECT_EQ(d->activeSheet.picture, builtInSkinSheet());
   EXPECT_TRUE(ui.boxes.empty());
   // "Sin Piel" written back, every other line as it was.
   EXPECT_EQ(ReadIni(), QByteArray(whileRunning).replace("Piel=" + skin.toUtf8(), "Piel=Sin Piel"));
@@ -64,19 +64,19 @@ TEST_F(FileFaults, DeletedSkinKeepsDrawingAndTheNextStartFallsBack) {
 TEST_F(FileFaults, DeletedSettingsFileIsRecreatedWithTheNextKeyAlone) {
   WriteIni("[Tavro]\nLastDir=/musica/\nLoop=0\n[GUI]\nColor1=16711680\nDark=20\nBarraPiel=0\n");
   Start();
-  ASSERT_FALSE(d->Loop1->isChecked());
+  ASSERT_FALSE(d->loopAction->isChecked());
   ASSERT_TRUE(QFile::remove(IniPath()));
 
-  d->Loop1->trigger();
-  EXPECT_TRUE(d->Loop1->isChecked());
+  d->loopAction->trigger();
+  EXPECT_TRUE(d->loopAction->isChecked());
   EXPECT_EQ(ReadIni(), QByteArray("[Tavro]\nLoop=1\n"));
   // The keys that went with the file read as their defaults from now on.
   EXPECT_EQ(
-      d->S.Settings->readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QStringLiteral(".")),
+      d->state.settings->readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QStringLiteral(".")),
       QStringLiteral("."));
-  EXPECT_EQ(d->S.Settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
+  EXPECT_EQ(d->state.settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
 
-  d->DelSkin->trigger();
+  d->skinColorsAction->trigger();
   EXPECT_EQ(ReadIni(), QByteArray("[Tavro]\nLoop=1\n[GUI]\nBarraPiel=1\n"));
   EXPECT_TRUE(ui.boxes.empty());
 }
@@ -90,15 +90,15 @@ void MakeReadOnly(const QString& path) {
 TEST_F(FileFaults, ReadOnlySettingsFileShowsTheBoxForEachRefusedWrite) {
   WriteIni("[Tavro]\nLoop=0\n[GUI]\nColor1=16711680\nDark=20\n");
   Start();
-  d->PBDblClick();  // the wide face, with its loop button
+  d->toggleWidth();  // the wide face, with its loop button
   MakeReadOnly(IniPath());
   const QByteArray before = ReadIni();
   const QString refused = QStringLiteral("Unable to write to ") + IniPath();
 
   // From the menu, and from the face through the window's own mouse events: the box
   // shows and nothing leaves the handler.
-  d->Loop1->trigger();
-  d->Predeterminado1->trigger();
+  d->loopAction->trigger();
+  d->defaultColorsAction->trigger();
   QTest::mouseClick(d.get(), Qt::LeftButton, {}, QPoint(101, 33));  // the loop button
   ASSERT_EQ(ui.boxes.size(), 3u);
   for (const auto& box : ui.boxes) {
@@ -116,9 +116,9 @@ TEST_F(FileFaults, MissingSkinWithAReadOnlySettingsFileStillStarts) {
   // The write-back of "Sin Piel" is refused and said; the start-up goes on to the end.
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Unable to write to ") + IniPath());
-  EXPECT_EQ(d->BGI.Picture, BuiltInSkin());
-  EXPECT_TRUE(d->DelSkin->isChecked());
-  EXPECT_TRUE(d->FastT.isActive());
+  EXPECT_EQ(d->activeSheet.picture, builtInSkinSheet());
+  EXPECT_TRUE(d->skinColorsAction->isChecked());
+  EXPECT_TRUE(d->tickTimer.isActive());
 }
 
 }  // namespace

@@ -24,12 +24,12 @@ TEST_F(ScreenChange, AWindowOutsideTheScreenComesBackInside) {
   };
   for (const Case& c : cases) {
     d->move(c.at);
-    d->ScreenChanged();
+    d->keepOnScreen();
     EXPECT_EQ(d->pos(), c.expected) << "from " << c.at.x() << "," << c.at.y();
   }
-  d->PBDblClick();  // wide: 136 pixels
+  d->toggleWidth();  // wide: 136 pixels
   d->move(1000, 300);
-  d->ScreenChanged();
+  d->keepOnScreen();
   EXPECT_EQ(d->pos(), QPoint(1024 - 136, 300));
 }
 

@@ -1,4 +1,4 @@
-// Thousands of loads through the real window: LoadTrack replacing a module by a wav by an
+// Thousands of loads through the real window: loadTrack replacing a module by a wav by an
 // mp3 and so on, each played for a moment, with the window's resident memory flat after
 // a warm-up and every load playing.
 #include <gtest/gtest.h>
@@ -40,13 +40,13 @@ TEST_F(WindowCycles, ThousandsOfLoadsKeepMemoryFlat) {
   {
     const Deadline deadline("the load cycles", 280);
     for (int i = 0; i < cycles; ++i) {
-      d->StopBClick();
-      LoadTrack(tracks[i % tracks.size()]);
-      if (d->S.MusicHandle + d->S.StreamHandle == 0 || !d->Tray->Animated()) ++failed;
+      d->stop();
+      loadTrack(tracks[i % tracks.size()]);
+      if (d->state.musicHandle + d->state.streamHandle == 0 || !d->tray->isAnimated()) ++failed;
       // One refresh tick's worth of the window's own work on the new track.
-      d->FastTTimer();
+      d->onTick();
       QCoreApplication::processEvents();
-      if (BASS_ChannelIsActive(d->S.MusicHandle + d->S.StreamHandle) != CHANNEL_PLAYING) ++silent;
+      if (BASS_ChannelIsActive(d->state.musicHandle + d->state.streamHandle) != CHANNEL_PLAYING) ++silent;
       if (i == warmUp) rssAfterWarmUp = ResidentKiB();
     }
   }

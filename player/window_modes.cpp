@@ -4,8 +4,8 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "browser/plist.h"
-#include "player/td.h"
+#include "browser/playlist_browser.h"
+#include "player/main_window.h"
 #include "player/tray.h"
 
 namespace {
@@ -19,7 +19,7 @@ constexpr std::uint8_t kMiddle = 2;
 
 }  // namespace
 
-void TD::TrayClick() {
+void MainWindow::toggleShown() {
   setVisible(!isVisible());
   if (isVisible()) {
     raise();
@@ -27,59 +27,59 @@ void TD::TrayClick() {
   }
 }
 
-void TD::TrayDblClick() {
-  if (Tray->Animated()) {
-    PauseBClick();
+void MainWindow::playOrPause() {
+  if (tray->isAnimated()) {
+    pause();
   } else {
-    PlayBClick();
+    play();
   }
 }
 
-void TD::PBMouseDown(std::uint8_t button, int x, int y) {
+void MainWindow::stripPressed(std::uint8_t button, int x, int y) {
   if (button == kLeft) {
-    S.DragAnchorX = x;
-    S.DragAnchorY = y;
+    state.dragAnchorX = x;
+    state.dragAnchorY = y;
   } else if (button == kMiddle) {
-    TrayDblClick();
+    playOrPause();
   }
   // The right button opens the popup menu through the strip's context-menu event.
 }
 
-void TD::PBMouseUp(std::uint8_t, int, int) {
-  S.DragAnchorX = 0;
-  S.DragAnchorY = 0;
+void MainWindow::stripReleased(std::uint8_t, int, int) {
+  state.dragAnchorX = 0;
+  state.dragAnchorY = 0;
 }
 
-void TD::PBDblClick() {
-  S.DragAnchorX = 0;
-  S.DragAnchorY = 0;
+void MainWindow::toggleWidth() {
+  state.dragAnchorX = 0;
+  state.dragAnchorY = 0;
   resize(width() == kCompactWidth ? kWideWidth : kCompactWidth, height());
   const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
   if (screenWidth - width() < x()) move(screenWidth - width(), y());
 }
 
-void TD::PlayList1Click() {
+void MainWindow::togglePlaylist() {
   if (DList == nullptr) return;
   DList->setVisible(!DList->isVisible());
   if (DList->isVisible()) {
     DList->raise();
     DList->activateWindow();
   }
-  PlayList1->setChecked(DList->isVisible());
+  playListAction->setChecked(DList->isVisible());
 }
 
-void TD::WatchScreen() {
+void MainWindow::watchScreen() {
   const auto watch = [this](QScreen* screen) {
-    if (screen != nullptr) connect(screen, &QScreen::geometryChanged, this, [this] { ScreenChanged(); });
+    if (screen != nullptr) connect(screen, &QScreen::geometryChanged, this, [this] { keepOnScreen(); });
   };
   watch(QGuiApplication::primaryScreen());
   connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this, watch](QScreen* screen) {
     watch(screen);
-    ScreenChanged();
+    keepOnScreen();
   });
 }
 
-void TD::ScreenChanged() {
+void MainWindow::keepOnScreen() {
   // A window left outside a screen that shrank could no longer be reached with the
   // mouse: it comes back inside, within the same bounds as a drag (the upper bound
   // applied after the lower one).
@@ -91,6 +91,6 @@ void TD::ScreenChanged() {
   if (left != x() || top != y()) move(left, top);
 }
 
-void TD::Minimizar1Click() { showMinimized(); }
+void MainWindow::minimize() { showMinimized(); }
 
-void TD::Salir1Click() { close(); }
+void MainWindow::quit() { close(); }

@@ -2,7 +2,7 @@
 // shows the chosen volume's tree and the file list the audio files of the chosen
 // directory. The window is only ever hidden, so what the user chose stays while the
 // program runs; what the folders hold is read only while it is shown.
-#include "browser/plist.h"
+#include "browser/playlist_browser.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -25,13 +25,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-TDList* DList = nullptr;
+PlaylistBrowser* DList = nullptr;
 
 namespace tavro::browser {
 namespace {
 
 // Whether `path` lies inside the directory `dir` (not equal to it).
-bool IsInside(const QString& path, const QString& dir) {
+bool isInside(const QString& path, const QString& dir) {
   if (dir == u'/') return path.size() > 1 && path.startsWith(u'/');
   return path.size() > dir.size() && path.startsWith(dir) && path[dir.size()] == u'/';
 }
@@ -45,7 +45,7 @@ class DirBranchModel final : public QSortFilterProxyModel {
  public:
   using QSortFilterProxyModel::QSortFilterProxyModel;
 
-  void SetDrive(const QString& root) {
+  void setDrive(const QString& root) {
     drive_ = root;
     invalidateFilter();
   }
@@ -54,7 +54,7 @@ class DirBranchModel final : public QSortFilterProxyModel {
   bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
     const auto* fs = static_cast<const QFileSystemModel*>(sourceModel());
     const QString path = fs->filePath(fs->index(row, 0, parent));
-    return path == drive_ || IsInside(path, drive_) || IsInside(drive_, path);
+    return path == drive_ || isInside(path, drive_) || isInside(drive_, path);
   }
 
  private:
@@ -86,15 +86,15 @@ class RowDelegate final : public QStyledItemDelegate {
 
 constexpr int kDesignWidth = 340;
 constexpr int kDesignHeight = 199;
-constexpr int kPanel2Width = 145;
+constexpr int kTreePanelWidth = 145;
 constexpr int kSplitterWidth = 2;
-constexpr int kPanel1Height = 24;
+constexpr int kButtonBarHeight = 24;
 constexpr int kBevelHeight = 2;
 constexpr int kDirItemHeight = 16;
 constexpr int kFileItemHeight = 13;
 
 // An absolute, clean path for a directory; empty when it is none.
-QString DirectoryPath(const QString& dir) {
+QString existingDirectoryPath(const QString& dir) {
   const QFileInfo info(dir);
   if (dir.isEmpty() || !info.isDir()) return {};
   const QString canonical = info.canonicalFilePath();
@@ -106,16 +106,16 @@ QString DirectoryPath(const QString& dir) {
 
 using tavro::browser::DirBranchModel;
 
-QStringList TDList::AudioMask() {
+QStringList PlaylistBrowser::audioMask() {
   return {QStringLiteral("*.mo3"), QStringLiteral("*.xm"),  QStringLiteral("*.mod"), QStringLiteral("*.s3m"),
           QStringLiteral("*.it"),  QStringLiteral("*.mtm"), QStringLiteral("*.wav"), QStringLiteral("*.mp1"),
           QStringLiteral("*.mp2"), QStringLiteral("*.mp3")};
 }
 
-TDList::TDList(QWidget* parent) : QWidget(parent) {
+PlaylistBrowser::PlaylistBrowser(QWidget* parent) : QWidget(parent) {
   DList = this;
   namespace b = tavro::browser;
-  setObjectName(QStringLiteral("DList"));
+  setObjectName(QStringLiteral("playlistBrowser"));
   setWindowTitle(QStringLiteral("Play List"));
   // A tool window with a title bar and no close, minimise or maximise box.
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -124,115 +124,115 @@ TDList::TDList(QWidget* parent) : QWidget(parent) {
   setFont(small);
   resize(b::kDesignWidth, b::kDesignHeight);
 
-  Splitter1 = new QSplitter(Qt::Horizontal, this);
-  Splitter1->setObjectName(QStringLiteral("Splitter1"));
-  Splitter1->setHandleWidth(b::kSplitterWidth);
-  Splitter1->setChildrenCollapsible(false);
+  splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setObjectName(QStringLiteral("splitter"));
+  splitter->setHandleWidth(b::kSplitterWidth);
+  splitter->setChildrenCollapsible(false);
 
-  Panel2 = new QWidget(Splitter1);
-  Panel2->setObjectName(QStringLiteral("Panel2"));
-  DCB = new QComboBox(Panel2);
-  DCB->setObjectName(QStringLiteral("DCB"));
-  DLB = new QTreeView(Panel2);
-  DLB->setObjectName(QStringLiteral("DLB"));
-  auto* panel2Layout = new QVBoxLayout(Panel2);
-  panel2Layout->setContentsMargins(0, 0, 0, 0);
-  panel2Layout->setSpacing(0);
-  panel2Layout->addWidget(DCB);
-  panel2Layout->addWidget(DLB, 1);
+  treePanel = new QWidget(splitter);
+  treePanel->setObjectName(QStringLiteral("treePanel"));
+  driveBox = new QComboBox(treePanel);
+  driveBox->setObjectName(QStringLiteral("driveBox"));
+  directoryTree = new QTreeView(treePanel);
+  directoryTree->setObjectName(QStringLiteral("directoryTree"));
+  auto* treePanelLayout = new QVBoxLayout(treePanel);
+  treePanelLayout->setContentsMargins(0, 0, 0, 0);
+  treePanelLayout->setSpacing(0);
+  treePanelLayout->addWidget(driveBox);
+  treePanelLayout->addWidget(directoryTree, 1);
 
-  FLB = new QListView(Splitter1);
-  FLB->setObjectName(QStringLiteral("FLB"));
+  fileList = new QListView(splitter);
+  fileList->setObjectName(QStringLiteral("fileList"));
 
-  Splitter1->addWidget(Panel2);
-  Splitter1->addWidget(FLB);
-  Splitter1->setStretchFactor(0, 0);
-  Splitter1->setStretchFactor(1, 1);
-  Splitter1->setSizes({b::kPanel2Width, b::kDesignWidth - b::kPanel2Width - b::kSplitterWidth});
-  Splitter1->handle(1)->setCursor(Qt::SplitHCursor);
+  splitter->addWidget(treePanel);
+  splitter->addWidget(fileList);
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({b::kTreePanelWidth, b::kDesignWidth - b::kTreePanelWidth - b::kSplitterWidth});
+  splitter->handle(1)->setCursor(Qt::SplitHCursor);
 
-  Panel1 = new QWidget(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setFixedHeight(b::kPanel1Height);
-  Bevel1 = new QFrame(Panel1);
-  Bevel1->setObjectName(QStringLiteral("Bevel1"));
-  Bevel1->setFrameShape(QFrame::HLine);
-  Bevel1->setFrameShadow(QFrame::Sunken);
-  Bevel1->setFixedHeight(b::kBevelHeight);
-  Closeb = new QToolButton(Panel1);
-  Closeb->setObjectName(QStringLiteral("Closeb"));
-  Closeb->setText(QStringLiteral("Cerrar"));
-  Closeb->setAutoRaise(true);
-  Closeb->setFixedSize(52, 21);
-  auto* panel1Layout = new QVBoxLayout(Panel1);
-  panel1Layout->setContentsMargins(0, 0, 0, 0);
-  panel1Layout->setSpacing(0);
-  panel1Layout->addWidget(Bevel1);
+  buttonBar = new QWidget(this);
+  buttonBar->setObjectName(QStringLiteral("buttonBar"));
+  buttonBar->setFixedHeight(b::kButtonBarHeight);
+  bevel = new QFrame(buttonBar);
+  bevel->setObjectName(QStringLiteral("bevel"));
+  bevel->setFrameShape(QFrame::HLine);
+  bevel->setFrameShadow(QFrame::Sunken);
+  bevel->setFixedHeight(b::kBevelHeight);
+  closeButton = new QToolButton(buttonBar);
+  closeButton->setObjectName(QStringLiteral("closeButton"));
+  closeButton->setText(QStringLiteral("Cerrar"));
+  closeButton->setAutoRaise(true);
+  closeButton->setFixedSize(52, 21);
+  auto* buttonBarLayout = new QVBoxLayout(buttonBar);
+  buttonBarLayout->setContentsMargins(0, 0, 0, 0);
+  buttonBarLayout->setSpacing(0);
+  buttonBarLayout->addWidget(bevel);
   auto* buttonRow = new QHBoxLayout;
   buttonRow->setContentsMargins(0, 0, 0, 0);
   buttonRow->addStretch(1);
-  buttonRow->addWidget(Closeb);
-  panel1Layout->addLayout(buttonRow);
-  panel1Layout->addStretch(1);
+  buttonRow->addWidget(closeButton);
+  buttonBarLayout->addLayout(buttonRow);
+  buttonBarLayout->addStretch(1);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(Splitter1, 1);
-  layout->addWidget(Panel1);
+  layout->addWidget(splitter, 1);
+  layout->addWidget(buttonBar);
 
-  DLB->setHeaderHidden(true);
+  directoryTree->setHeaderHidden(true);
   // A narrow panel and deep trees: small steps, and whole names that scroll sideways.
-  DLB->setIndentation(12);
-  DLB->header()->setStretchLastSection(false);
-  DLB->setItemDelegate(new b::RowDelegate(b::kDirItemHeight, true, this));
-  DLB->setUniformRowHeights(true);
-  FLB->setItemDelegate(new b::RowDelegate(b::kFileItemHeight, false, this));
-  FLB->setUniformItemSizes(true);
-  FLB->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  directoryTree->setIndentation(12);
+  directoryTree->header()->setStretchLastSection(false);
+  directoryTree->setItemDelegate(new b::RowDelegate(b::kDirItemHeight, true, this));
+  directoryTree->setUniformRowHeights(true);
+  fileList->setItemDelegate(new b::RowDelegate(b::kFileItemHeight, false, this));
+  fileList->setUniformItemSizes(true);
+  fileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-  connect(DCB, &QComboBox::activated, this, &TDList::DCBChange);
-  connect(FLB, &QListView::doubleClicked, this, &TDList::FLBDblClick);
-  connect(Closeb, &QToolButton::clicked, this, &TDList::ClosebClick);
+  connect(driveBox, &QComboBox::activated, this, &PlaylistBrowser::driveChosen);
+  connect(fileList, &QListView::doubleClicked, this, &PlaylistBrowser::chooseFile);
+  connect(closeButton, &QToolButton::clicked, this, &PlaylistBrowser::requestClose);
 
   // The browser refuses every close request, except the one that comes with the end of
   // the program: Qt asks every visible window to close before it quits.
   if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->installEventFilter(this);
 
-  FormCreate();
+  initialize();
 }
 
-TDList::~TDList() {
+PlaylistBrowser::~PlaylistBrowser() {
   if (DList == this) DList = nullptr;
 }
 
-void TDList::FormCreate() {
-  RefreshDrives();
-  SetDirectory(QDir::currentPath());
+void PlaylistBrowser::initialize() {
+  refreshDrives();
+  setDirectory(QDir::currentPath());
 }
 
-void TDList::ClosebClick() { emit CloseClicked(); }
+void PlaylistBrowser::requestClose() { emit closeRequested(); }
 
-void TDList::FLBDblClick(const QModelIndex& index) {
+void PlaylistBrowser::chooseFile(const QModelIndex& index) {
   if (!index.isValid() || fileModel_ == nullptr || index.model() != fileModel_ || fileModel_->isDir(index))
     return;
-  emit FileChosen(QDir(dir_).filePath(fileModel_->fileName(index)));
+  emit fileChosen(QDir(dir_).filePath(fileModel_->fileName(index)));
 }
 
-bool TDList::SetDirectory(const QString& dir) {
-  const QString path = tavro::browser::DirectoryPath(dir);
+bool PlaylistBrowser::setDirectory(const QString& dir) {
+  const QString path = tavro::browser::existingDirectoryPath(dir);
   if (path.isEmpty()) return false;
   QString root = QStorageInfo(path).rootPath();
-  if (root.isEmpty() || (root != path && !tavro::browser::IsInside(path, root))) root = QStringLiteral("/");
-  if (DriveItem(root) < 0) DCB->addItem(root, root);
-  DCB->setCurrentIndex(DriveItem(root));
+  if (root.isEmpty() || (root != path && !tavro::browser::isInside(path, root))) root = QStringLiteral("/");
+  if (driveItem(root) < 0) driveBox->addItem(root, root);
+  driveBox->setCurrentIndex(driveItem(root));
   drive_ = root;
   dir_ = path;
-  if (fileModel_ != nullptr) ShowDirectory();
+  if (fileModel_ != nullptr) showDirectory();
   return true;
 }
 
-void TDList::RefreshDrives() {
+void PlaylistBrowser::refreshDrives() {
   QStringList roots;
   for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
     // Bind mounts of single files show up as volumes too; only directories are drives.
@@ -242,24 +242,26 @@ void TDList::RefreshDrives() {
   if (!drive_.isEmpty() && QFileInfo(drive_).isDir() && !roots.contains(drive_)) roots << drive_;
   roots.removeDuplicates();
   std::sort(roots.begin(), roots.end());
-  DCB->clear();
-  for (const QString& root : roots) DCB->addItem(root, root);
-  const int chosen = DriveItem(drive_);
-  if (chosen >= 0) DCB->setCurrentIndex(chosen);
+  driveBox->clear();
+  for (const QString& root : roots) driveBox->addItem(root, root);
+  const int chosen = driveItem(drive_);
+  if (chosen >= 0) driveBox->setCurrentIndex(chosen);
 }
 
-QString TDList::FileAt(int row) const {
+QString PlaylistBrowser::fileAt(int row) const {
   if (fileModel_ == nullptr) return {};
-  const QModelIndex index = fileModel_->index(row, 0, FLB->rootIndex());
+  const QModelIndex index = fileModel_->index(row, 0, fileList->rootIndex());
   if (!index.isValid()) return {};
   return QDir(dir_).filePath(fileModel_->fileName(index));
 }
 
-int TDList::FileCount() const {
-  return fileModel_ != nullptr && FLB->rootIndex().isValid() ? fileModel_->rowCount(FLB->rootIndex()) : 0;
+int PlaylistBrowser::fileCount() const {
+  return fileModel_ != nullptr && fileList->rootIndex().isValid()
+             ? fileModel_->rowCount(fileList->rootIndex())
+             : 0;
 }
 
-void TDList::closeEvent(QCloseEvent* event) {
+void PlaylistBrowser::closeEvent(QCloseEvent* event) {
   if (quitting_ || QCoreApplication::closingDown()) {
     event->accept();
   } else {
@@ -267,48 +269,48 @@ void TDList::closeEvent(QCloseEvent* event) {
   }
 }
 
-void TDList::showEvent(QShowEvent* event) {
+void PlaylistBrowser::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Volumes come and go and directories vanish while the window is hidden.
-  RefreshDrives();
+  refreshDrives();
   if (!dir_.isEmpty() && !QFileInfo(dir_).isDir()) {
     QString up = dir_;
     while (!up.isEmpty() && !QFileInfo(up).isDir() && up != u'/') up = QFileInfo(up).path();
-    if (!SetDirectory(up)) SetDirectory(QDir::rootPath());
+    if (!setDirectory(up)) setDirectory(QDir::rootPath());
   }
-  BuildModels();
+  buildModels();
 }
 
-void TDList::hideEvent(QHideEvent* event) {
+void PlaylistBrowser::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  DropModels();
+  dropModels();
 }
 
 // The file system models live only while the window is shown: each holds a thread that
 // reads directories and a watch on every directory it has listed, which a hidden window
 // has no use for, and a window shown again lists what the folders hold now.
-void TDList::BuildModels() {
+void PlaylistBrowser::buildModels() {
   if (fileModel_ != nullptr) return;
   dirModel_ = new QFileSystemModel(this);
   dirModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
   dirModel_->setReadOnly(true);
   dirBranch_ = new DirBranchModel(this);
   dirBranch_->setSourceModel(dirModel_);
-  QItemSelectionModel* oldDirs = DLB->selectionModel();
-  DLB->setModel(dirBranch_);
+  QItemSelectionModel* oldDirs = directoryTree->selectionModel();
+  directoryTree->setModel(dirBranch_);
   delete oldDirs;
-  for (int column = 1; column < dirModel_->columnCount(); ++column) DLB->hideColumn(column);
-  DLB->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  connect(DLB->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) { DLBChange(current); });
+  for (int column = 1; column < dirModel_->columnCount(); ++column) directoryTree->hideColumn(column);
+  directoryTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  connect(directoryTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) { directoryChosen(current); });
 
   fileModel_ = new QFileSystemModel(this);
   fileModel_->setFilter(QDir::Files | QDir::NoDotAndDotDot);
-  fileModel_->setNameFilters(AudioMask());
+  fileModel_->setNameFilters(audioMask());
   fileModel_->setNameFilterDisables(false);
   fileModel_->setReadOnly(true);
-  QItemSelectionModel* oldFiles = FLB->selectionModel();
-  FLB->setModel(fileModel_);
+  QItemSelectionModel* oldFiles = fileList->selectionModel();
+  fileList->setModel(fileModel_);
   delete oldFiles;
   // The file that was current when the window was hidden is current again once its
   // directory has been read.
@@ -316,9 +318,9 @@ void TDList::BuildModels() {
     if (keptFile_.isEmpty() || loaded != dir_) return;
     const QModelIndex index = fileModel_->index(QDir(dir_).filePath(keptFile_));
     keptFile_.clear();
-    if (index.isValid() && index.parent() == FLB->rootIndex()) {
-      FLB->setCurrentIndex(index);
-      FLB->scrollTo(index);
+    if (index.isValid() && index.parent() == fileList->rootIndex()) {
+      fileList->setCurrentIndex(index);
+      fileList->scrollTo(index);
     }
   });
   // The model lists directories on a thread of its own and sorts what it has listed on
@@ -329,26 +331,26 @@ void TDList::BuildModels() {
     revealQueued_ = true;
     QTimer::singleShot(0, this, [this] {
       revealQueued_ = false;
-      if (keepRevealed_ && dirModel_ != nullptr) RevealDirectory();
+      if (keepRevealed_ && dirModel_ != nullptr) revealDirectory();
     });
   };
   connect(dirBranch_, &QAbstractItemModel::rowsInserted, this, follow);
   connect(dirBranch_, &QAbstractItemModel::layoutChanged, this, follow);
   shownDrive_.clear();
-  if (!dir_.isEmpty()) ShowDirectory();
+  if (!dir_.isEmpty()) showDirectory();
 }
 
-void TDList::DropModels() {
+void PlaylistBrowser::dropModels() {
   if (fileModel_ == nullptr) return;
-  const QModelIndex current = FLB->currentIndex();
+  const QModelIndex current = fileList->currentIndex();
   keptFile_ = current.isValid() ? fileModel_->fileName(current) : QString();
   // The views fall back to an empty model of their own; the selection models that
   // served the dropped ones go with them.
-  QItemSelectionModel* dirs = DLB->selectionModel();
-  DLB->setModel(nullptr);
+  QItemSelectionModel* dirs = directoryTree->selectionModel();
+  directoryTree->setModel(nullptr);
   delete dirs;
-  QItemSelectionModel* files = FLB->selectionModel();
-  FLB->setModel(nullptr);
+  QItemSelectionModel* files = fileList->selectionModel();
+  fileList->setModel(nullptr);
   delete files;
   delete dirBranch_;
   delete dirModel_;
@@ -358,58 +360,61 @@ void TDList::DropModels() {
   fileModel_ = nullptr;
 }
 
-bool TDList::eventFilter(QObject* watched, QEvent* event) {
+bool PlaylistBrowser::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) quitting_ = true;
   if (keepRevealed_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel ||
                         event->type() == QEvent::KeyPress)) {
-    for (const QObject* part : {static_cast<QObject*>(DLB), static_cast<QObject*>(DLB->viewport()),
-                                static_cast<QObject*>(DLB->verticalScrollBar()),
-                                static_cast<QObject*>(DLB->horizontalScrollBar())}) {
+    for (const QObject* part :
+         {static_cast<QObject*>(directoryTree), static_cast<QObject*>(directoryTree->viewport()),
+          static_cast<QObject*>(directoryTree->verticalScrollBar()),
+          static_cast<QObject*>(directoryTree->horizontalScrollBar())}) {
       if (watched == part) keepRevealed_ = false;
     }
   }
   return QWidget::eventFilter(watched, event);
 }
 
-void TDList::DCBChange(int index) {
-  const QString root = DCB->itemData(index).toString();
+void PlaylistBrowser::driveChosen(int index) {
+  const QString root = driveBox->itemData(index).toString();
   if (!QFileInfo(root).isDir()) {
     // The volume went away since the list was read.
-    RefreshDrives();
+    refreshDrives();
     return;
   }
-  SetDirectory(root);
+  setDirectory(root);
 }
 
-void TDList::DLBChange(const QModelIndex& current) {
+void PlaylistBrowser::directoryChosen(const QModelIndex& current) {
   if (!current.isValid() || dirModel_ == nullptr) return;
   const QString path = dirModel_->filePath(dirBranch_->mapToSource(current));
-  if (path != dir_ && QFileInfo(path).isDir()) ShowFiles(path);
+  if (path != dir_ && QFileInfo(path).isDir()) showFiles(path);
 }
 
-void TDList::ShowDirectory() {
+void PlaylistBrowser::showDirectory() {
   if (drive_ != shownDrive_) {
     shownDrive_ = drive_;
     dirModel_->setRootPath(drive_);
-    dirBranch_->SetDrive(drive_);
-    DLB->setRootIndex(dirBranch_->mapFromSource(dirModel_->index(drive_).parent()));
+    dirBranch_->setDrive(drive_);
+    directoryTree->setRootIndex(dirBranch_->mapFromSource(dirModel_->index(drive_).parent()));
   }
   keepRevealed_ = true;
-  RevealDirectory();
-  ShowFiles(dir_);
+  revealDirectory();
+  showFiles(dir_);
 }
 
-void TDList::RevealDirectory() {
+void PlaylistBrowser::revealDirectory() {
   const QModelIndex item = dirBranch_->mapFromSource(dirModel_->index(dir_));
   if (!item.isValid()) return;
-  for (QModelIndex up = item.parent(); up.isValid(); up = up.parent()) DLB->expand(up);
-  DLB->setCurrentIndex(item);
-  DLB->scrollTo(item);
+  for (QModelIndex up = item.parent(); up.isValid(); up = up.parent()) directoryTree->expand(up);
+  directoryTree->setCurrentIndex(item);
+  directoryTree->scrollTo(item);
 }
 
-void TDList::ShowFiles(const QString& dir) {
+void PlaylistBrowser::showFiles(const QString& dir) {
   dir_ = dir;
-  FLB->setRootIndex(fileModel_->setRootPath(dir));
+  fileList->setRootIndex(fileModel_->setRootPath(dir));
 }
 
-int TDList::DriveItem(const QString& root) const { return root.isEmpty() ? -1 : DCB->findData(root); }
+int PlaylistBrowser::driveItem(const QString& root) const {
+  return root.isEmpty() ? -1 : driveBox->findData(root);
+}

@@ -1,4 +1,4 @@
-// The face compositor: composes the whole face in FaceBuffer from the active skin sheet
+// The face compositor: composes the whole face in faceBuffer from the active skin sheet
 // and the player state, then puts what changed on the window in one synchronous
 // transfer, the level strip's new meter with it.
 #include <QFont>
@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "browser/plist.h"
-#include "player/element.h"
+#include "browser/playlist_browser.h"
+#include "player/face_elements.h"
 #include "player/face_logic.h"
-#include "player/td.h"
+#include "player/main_window.h"
 #include "util/bitmap.h"
 #include "util/pixelfont.h"
 
@@ -22,7 +22,7 @@ namespace {
 
 // Whether "Small Fonts" is installed, asked of the font database once and again only
 // after the application's fonts change: the question costs more than the rest of a paint.
-bool SmallFonts() {
+bool smallFontsInstalled() {
   static std::optional<bool> installed;
   static bool watching = false;
   if (!watching && qGuiApp != nullptr) {
@@ -35,7 +35,7 @@ bool SmallFonts() {
 
 // The smallest rectangle holding every pixel in which `now` differs from `before`; all of
 // `now` when `before` is of another size or format.
-QRect ChangedRect(const QImage& now, const QImage& before) {
+QRect changedRect(const QImage& now, const QImage& before) {
   if (before.size() != now.size() || before.format() != now.format()) return now.rect();
   if (now.depth() != 32) return now == before ? QRect() : now.rect();
   QRect changed;
@@ -52,19 +52,19 @@ QRect ChangedRect(const QImage& now, const QImage& before) {
   return changed;
 }
 
-void Copy(QImage& face, const QImage& sheet, const SheetCopy& c) {
+void copySheetPart(QImage& face, const QImage& sheet, const SheetCopy& c) {
   util::copyRect(face, c.dx, c.dy, sheet, c.sx, c.sy, c.w, c.h);
 }
 
 // The display text, each character centred on its own point on a pitch of 5 pixels,
 // over whatever the sheet put there. "Small Fonts" at 7 points where it is installed,
 // else the player's own pixel font.
-void DrawDisplayText(QImage& face, const QString& text, QRgb color) {
+void drawDisplayText(QImage& face, const QString& text, QRgb color) {
   // Composed forms, so that a letter and its accent are one glyph of the pixel font.
-  const QStringList chars = SplitChars(text.normalized(QString::NormalizationForm_C), kDisplayCapacity);
+  const QStringList chars = splitChars(text.normalized(QString::NormalizationForm_C), kDisplayCapacity);
   const int n = static_cast<int>(chars.size());
   if (n == 0) return;
-  if (SmallFonts()) {
+  if (smallFontsInstalled()) {
     QPainter painter(&face);
     QFont font(QStringLiteral("Small Fonts"));
     font.setPointSize(7);
@@ -74,7 +74,7 @@ void DrawDisplayText(QImage& face, const QString& text, QRgb color) {
     const QFontMetrics metrics(font, &face);
     for (int i = 1; i <= n; ++i) {
       const QString& ch = chars[i - 1];
-      const int x = DisplayCharX(n, i, metrics.horizontalAdvance(ch));
+      const int x = displayCharX(n, i, metrics.horizontalAdvance(ch));
       painter.drawText(x, kDisplayTextTop + metrics.ascent(), ch);
     }
     return;
@@ -83,52 +83,52 @@ void DrawDisplayText(QImage& face, const QString& text, QRgb color) {
   for (int i = 1; i <= n; ++i) {
     // A character the font lacks is measured and drawn as its replacement.
     const char32_t ch = font.displayable(chars[i - 1].toUcs4().value(0));
-    font.draw(face, DisplayCharX(n, i, font.width(ch)), kDisplayTextTop, ch, color);
+    font.draw(face, displayCharX(n, i, font.width(ch)), kDisplayTextTop, ch, color);
   }
 }
 
 }  // namespace
 
-void TD::FormPaint() {
+void MainWindow::composeFace() {
   if (!isVisible()) return;
-  QImage& face = S.FaceBuffer;
-  const QImage& sheet = BGI.Picture;
+  QImage& face = state.faceBuffer;
+  const QImage& sheet = activeSheet.picture;
 
   // The background; a sheet smaller than the face leaves the rest as last painted.
   util::drawImage(face, 0, 0, sheet);
 
   // The bottom h rows of the volume strip into the bottom h rows of the slot.
-  const int h = VolumeFillHeight(S.Volume);
+  const int h = volumeFillHeight(state.volume);
   if (h > 0) util::copyRect(face, 25, 54 - h, sheet, 136, 50 - h, 4, h);
 
   // The compact window shows the level strip and the volume slot only.
   if (width() > kCompactWidth) {
-    const std::int32_t w = PositionFillWidth(S.PositionValue, S.LengthValue);
+    const std::int32_t w = positionFillWidth(state.position, state.length);
     if (w > 0) util::copyRect(face, 34, 40, sheet, 0, 58, w, 14);
 
-    if (DList != nullptr && DList->isVisible()) Copy(face, sheet, kPlayListLit);
-    const Element hit = HitTest(S.MouseFaceX, S.MouseFaceY);
-    if (Loop1->isChecked()) Copy(face, sheet, kLoopLit);
-    if (S.PressedElement == hit) {
-      if (const SheetCopy* overlay = PressedOverlay(hit)) Copy(face, sheet, *overlay);
+    if (DList != nullptr && DList->isVisible()) copySheetPart(face, sheet, kPlayListLit);
+    const Element hit = hitTest(state.mouseX, state.mouseY);
+    if (loopAction->isChecked()) copySheetPart(face, sheet, kLoopLit);
+    if (state.pressedElement == hit) {
+      if (const SheetCopy* overlay = pressedOverlay(hit)) copySheetPart(face, sheet, *overlay);
     }
 
-    DrawDisplayText(face, S.DisplayText, palette().color(QPalette::WindowText).rgb());
+    drawDisplayText(face, state.displayText, palette().color(QPalette::WindowText).rgb());
   }
 
-  if (height() > kFaceHeight) Copy(face, sheet, kExpandLit);
+  if (height() > kFaceHeight) copySheetPart(face, sheet, kExpandLit);
 
   // One synchronous transfer of what changed since the last one: the changed part of the
-  // face, and the level strip when PBPaint drew a new meter (the strip paints itself, so
+  // face, and the level strip when paintMeter drew a new meter (the strip paints itself, so
   // it is marked for painting first and goes out with this transfer). paintEvent puts the
   // finished buffer on the window. Most ticks change only the meter, or nothing.
-  QRegion changed(ChangedRect(face, ShownFace));
-  if (S.MeterBuffer != ShownMeter) {
-    PB->update();
-    changed += Panel2->geometry();
+  QRegion changed(changedRect(face, shownFace));
+  if (state.meterBuffer != shownMeter) {
+    levelStrip->update();
+    changed += meterPanel->geometry();
   }
-  ShownFace = face;
-  ShownMeter = S.MeterBuffer;
+  shownFace = face;
+  shownMeter = state.meterBuffer;
   changed &= rect();
   if (!changed.isEmpty()) repaint(changed);
 }

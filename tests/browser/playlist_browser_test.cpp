@@ -1,6 +1,6 @@
 // The playlist browser: its window, the refused close, the "Cerrar" button, the file
 // mask and the double-click, over folders the tests make themselves.
-#include "browser/plist.h"
+#include "browser/playlist_browser.h"
 
 #include <gtest/gtest.h>
 
@@ -43,9 +43,9 @@ void Touch(const QString& path) {
   f.write("x");
 }
 
-QStringList Listed(const TDList& list) {
+QStringList Listed(const PlaylistBrowser& list) {
   QStringList names;
-  for (int row = 0; row < list.FileCount(); ++row) names << QFileInfo(list.FileAt(row)).fileName();
+  for (int row = 0; row < list.fileCount(); ++row) names << QFileInfo(list.fileAt(row)).fileName();
   names.sort();
   return names;
 }
@@ -58,13 +58,13 @@ class BrowserTest : public ::testing::Test {
   QString Canonical(const QString& name = QString()) const {
     return QFileInfo(name.isEmpty() ? dir.path() : Path(name)).canonicalFilePath();
   }
-  bool ListsExactly(const TDList& browser, QStringList names) const {
+  bool ListsExactly(const PlaylistBrowser& browser, QStringList names) const {
     names.sort();
     return WaitFor([&] { return Listed(browser) == names; });
   }
 
   QTemporaryDir dir;
-  TDList list;
+  PlaylistBrowser list;
 };
 
 TEST_F(BrowserTest, IsTheHiddenToolWindowOfTheForm) {
@@ -81,20 +81,21 @@ TEST_F(BrowserTest, IsTheHiddenToolWindowOfTheForm) {
 
   list.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-  for (const char* name : {"Panel2", "DCB", "DLB", "Splitter1", "FLB", "Panel1", "Bevel1", "Closeb"}) {
+  for (const char* name : {"treePanel", "driveBox", "directoryTree", "splitter", "fileList", "buttonBar",
+                           "bevel", "closeButton"}) {
     EXPECT_NE(list.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
   }
-  EXPECT_EQ(list.Panel2->width(), 145);
-  EXPECT_EQ(list.Splitter1->handleWidth(), 2);
-  EXPECT_EQ(list.Splitter1->handle(1)->cursor().shape(), Qt::SplitHCursor);
-  EXPECT_EQ(list.Panel1->height(), 24);
-  EXPECT_EQ(list.Panel1->geometry().bottom(), list.rect().bottom());
-  EXPECT_EQ(list.Bevel1->height(), 2);
-  EXPECT_EQ(list.Bevel1->y(), 0);
-  EXPECT_EQ(list.Closeb->size(), QSize(52, 21));
-  EXPECT_EQ(list.Closeb->geometry().right(), list.Panel1->rect().right());
-  EXPECT_EQ(list.Closeb->text(), QStringLiteral("Cerrar"));
-  EXPECT_LT(list.DCB->geometry().bottom(), list.DLB->geometry().top());
+  EXPECT_EQ(list.treePanel->width(), 145);
+  EXPECT_EQ(list.splitter->handleWidth(), 2);
+  EXPECT_EQ(list.splitter->handle(1)->cursor().shape(), Qt::SplitHCursor);
+  EXPECT_EQ(list.buttonBar->height(), 24);
+  EXPECT_EQ(list.buttonBar->geometry().bottom(), list.rect().bottom());
+  EXPECT_EQ(list.bevel->height(), 2);
+  EXPECT_EQ(list.bevel->y(), 0);
+  EXPECT_EQ(list.closeButton->size(), QSize(52, 21));
+  EXPECT_EQ(list.closeButton->geometry().right(), list.buttonBar->rect().right());
+  EXPECT_EQ(list.closeButton->text(), QStringLiteral("Cerrar"));
+  EXPECT_LT(list.driveBox->geometry().bottom(), list.directoryTree->geometry().top());
 }
 
 TEST_F(BrowserTest, CloseRequestsLeaveItOpen) {
@@ -121,10 +122,10 @@ TEST_F(BrowserTest, DoesNotHoldTheProgramOpenWhenItQuits) {
 TEST_F(BrowserTest, CerrarAsksToClose) {
   list.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-  QSignalSpy closed(&list, &TDList::CloseClicked);
-  QTest::mouseClick(list.Closeb, Qt::LeftButton);
+  QSignalSpy closed(&list, &PlaylistBrowser::closeRequested);
+  QTest::mouseClick(list.closeButton, Qt::LeftButton);
   EXPECT_EQ(closed.count(), 1);
-  EXPECT_TRUE(list.isVisible());  // hiding it is the main window's PlayList1Click
+  EXPECT_TRUE(list.isVisible());  // hiding it is the main window's togglePlaylist
 }
 
 TEST_F(BrowserTest, MaskListsAudioFilesWhateverTheirCase) {
@@ -134,8 +135,8 @@ TEST_F(BrowserTest, MaskListsAudioFilesWhateverTheirCase) {
   }
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.xm")));
   list.show();
-  ASSERT_TRUE(list.SetDirectory(dir.path()));
-  EXPECT_EQ(list.Directory(), Canonical());
+  ASSERT_TRUE(list.setDirectory(dir.path()));
+  EXPECT_EQ(list.directory(), Canonical());
   EXPECT_TRUE(ListsExactly(list, {"MUSIC.XM", "song.mod", "Mixed.Mp3", "a.it", "b.S3M", "c.mtm", "d.mo3",
                                   "e.WAV", "f.mp1", "g.mp2"}))
       << Listed(list).join(u' ').toStdString();
@@ -146,15 +147,15 @@ TEST_F(BrowserTest, DoubleClickGivesTheFullPath) {
   Touch(Path(name));
   list.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-  ASSERT_TRUE(list.SetDirectory(dir.path()));
+  ASSERT_TRUE(list.setDirectory(dir.path()));
   ASSERT_TRUE(ListsExactly(list, {name}));
-  QSignalSpy chosen(&list, &TDList::FileChosen);
-  const QModelIndex item = list.FLB->model()->index(0, 0, list.FLB->rootIndex());
-  ASSERT_TRUE(WaitFor([&] { return list.FLB->visualRect(item).isValid(); }));
-  const QPoint at = list.FLB->visualRect(item).center();
+  QSignalSpy chosen(&list, &PlaylistBrowser::fileChosen);
+  const QModelIndex item = list.fileList->model()->index(0, 0, list.fileList->rootIndex());
+  ASSERT_TRUE(WaitFor([&] { return list.fileList->visualRect(item).isValid(); }));
+  const QPoint at = list.fileList->visualRect(item).center();
   // As the window system delivers it: a click, then the second press as a double-click.
-  QTest::mouseClick(list.FLB->viewport(), Qt::LeftButton, {}, at);
-  QTest::mouseDClick(list.FLB->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseClick(list.fileList->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(list.fileList->viewport(), Qt::LeftButton, {}, at);
   ASSERT_EQ(chosen.count(), 1);
   EXPECT_EQ(chosen[0][0].toString(), Canonical() + u'/' + name);
 }
@@ -163,19 +164,20 @@ TEST_F(BrowserTest, DriveBoxAndDirectoryListFollowTheDirectory) {
   ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sub/deeper")));
   Touch(Path(QStringLiteral("sub/one.mod")));
   list.show();
-  ASSERT_TRUE(list.SetDirectory(dir.path()));
+  ASSERT_TRUE(list.setDirectory(dir.path()));
   const QString root = QStorageInfo(Canonical()).rootPath();
-  EXPECT_EQ(list.Drive(), root);
-  EXPECT_EQ(list.DCB->currentData().toString(), root);
-  for (int i = 0; i < list.DCB->count(); ++i) {
-    EXPECT_TRUE(QFileInfo(list.DCB->itemData(i).toString()).isDir()) << list.DCB->itemText(i).toStdString();
+  EXPECT_EQ(list.drive(), root);
+  EXPECT_EQ(list.driveBox->currentData().toString(), root);
+  for (int i = 0; i < list.driveBox->count(); ++i) {
+    EXPECT_TRUE(QFileInfo(list.driveBox->itemData(i).toString()).isDir())
+        << list.driveBox->itemText(i).toStdString();
   }
 
   // Choosing a directory in the tree lists its files.
-  auto* model = list.DLB->model();
+  auto* model = list.directoryTree->model();
   QModelIndex sub;
   ASSERT_TRUE(WaitFor([&] {
-    const QModelIndex current = list.DLB->currentIndex();
+    const QModelIndex current = list.directoryTree->currentIndex();
     for (int row = 0; row < model->rowCount(current); ++row) {
       if (model->index(row, 0, current).data().toString() == QStringLiteral("sub"))
         sub = model->index(row, 0, current);
@@ -183,45 +185,45 @@ TEST_F(BrowserTest, DriveBoxAndDirectoryListFollowTheDirectory) {
     if (!sub.isValid()) model->fetchMore(current);
     return sub.isValid();
   }));
-  list.DLB->setCurrentIndex(sub);
-  EXPECT_EQ(list.Directory(), Canonical(QStringLiteral("sub")));
+  list.directoryTree->setCurrentIndex(sub);
+  EXPECT_EQ(list.directory(), Canonical(QStringLiteral("sub")));
   EXPECT_TRUE(ListsExactly(list, {"one.mod"}));
 
   // Choosing the drive goes to its root.
-  list.DCB->setCurrentIndex(list.DCB->findData(root));
-  emit list.DCB->activated(list.DCB->currentIndex());
-  EXPECT_EQ(list.Directory(), root);
+  list.driveBox->setCurrentIndex(list.driveBox->findData(root));
+  emit list.driveBox->activated(list.driveBox->currentIndex());
+  EXPECT_EQ(list.directory(), root);
 }
 
 TEST_F(BrowserTest, ChoicesPersistWhileHidden) {
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
   list.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-  ASSERT_TRUE(list.SetDirectory(Path(QStringLiteral("sub"))));
-  list.Splitter1->setSizes({90, 248});
-  const QList<int> sizes = list.Splitter1->sizes();
+  ASSERT_TRUE(list.setDirectory(Path(QStringLiteral("sub"))));
+  list.splitter->setSizes({90, 248});
+  const QList<int> sizes = list.splitter->sizes();
   list.hide();
   list.show();
-  EXPECT_EQ(list.Directory(), Canonical(QStringLiteral("sub")));
-  EXPECT_EQ(list.Splitter1->sizes(), sizes);
-  EXPECT_EQ(list.Drive(), QStorageInfo(Canonical()).rootPath());
+  EXPECT_EQ(list.directory(), Canonical(QStringLiteral("sub")));
+  EXPECT_EQ(list.splitter->sizes(), sizes);
+  EXPECT_EQ(list.drive(), QStorageInfo(Canonical()).rootPath());
 }
 
 TEST_F(BrowserTest, ReadsTheFoldersOnlyWhileShown) {
   Touch(Path(QStringLiteral("first.xm")));
   Touch(Path(QStringLiteral("second.mod")));
   // Hidden, it takes the directory but holds no model, no reader thread, no watch.
-  ASSERT_TRUE(list.SetDirectory(dir.path()));
-  EXPECT_EQ(list.Directory(), Canonical());
+  ASSERT_TRUE(list.setDirectory(dir.path()));
+  EXPECT_EQ(list.directory(), Canonical());
   EXPECT_TRUE(list.findChildren<QFileSystemModel*>().isEmpty());
-  EXPECT_EQ(list.FileCount(), 0);
+  EXPECT_EQ(list.fileCount(), 0);
 
   list.show();
   ASSERT_TRUE(ListsExactly(list, {"first.xm", "second.mod"}));
   EXPECT_EQ(list.findChildren<QFileSystemModel*>().size(), 2);
   int second = 0;
-  while (QFileInfo(list.FileAt(second)).fileName() != QStringLiteral("second.mod")) ++second;
-  list.FLB->setCurrentIndex(list.FLB->model()->index(second, 0, list.FLB->rootIndex()));
+  while (QFileInfo(list.fileAt(second)).fileName() != QStringLiteral("second.mod")) ++second;
+  list.fileList->setCurrentIndex(list.fileList->model()->index(second, 0, list.fileList->rootIndex()));
 
   // What changed while it was hidden shows when it is shown again, and the current file
   // is current again.
@@ -231,9 +233,9 @@ TEST_F(BrowserTest, ReadsTheFoldersOnlyWhileShown) {
   ASSERT_TRUE(QFile::remove(Path(QStringLiteral("first.xm"))));
   list.show();
   EXPECT_TRUE(ListsExactly(list, {"second.mod", "third.it"}));
-  EXPECT_TRUE(
-      WaitFor([&] { return list.FLB->currentIndex().data().toString() == QStringLiteral("second.mod"); }));
-  EXPECT_EQ(list.Directory(), Canonical());
+  EXPECT_TRUE(WaitFor(
+      [&] { return list.fileList->currentIndex().data().toString() == QStringLiteral("second.mod"); }));
+  EXPECT_EQ(list.directory(), Canonical());
 }
 
 TEST_F(BrowserTest, ShowsTheCurrentDirectoryInTheTreeOnceItIsListed) {
@@ -242,33 +244,33 @@ TEST_F(BrowserTest, ShowsTheCurrentDirectoryInTheTreeOnceItIsListed) {
   ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("a/b/c/d/e/f")));
   for (const char* name : {"a/b/c/d/e/0", "a/b/c/d/e/1", "a/b/c/d/e/2", "a/b/c/d/e/3"})
     ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(name)));
-  ASSERT_TRUE(list.SetDirectory(Path(QStringLiteral("a/b/c/d/e/f"))));
+  ASSERT_TRUE(list.setDirectory(Path(QStringLiteral("a/b/c/d/e/f"))));
   list.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
   const auto shown = [&] {
-    const QModelIndex current = list.DLB->currentIndex();
-    const QRect row = list.DLB->visualRect(current);
+    const QModelIndex current = list.directoryTree->currentIndex();
+    const QRect row = list.directoryTree->visualRect(current);
     return current.data().toString() == QStringLiteral("f") && row.top() >= 0 &&
-           row.bottom() <= list.DLB->viewport()->height();
+           row.bottom() <= list.directoryTree->viewport()->height();
   };
   // Every directory above it listed (the temporary folder's parent too), it is still
   // current and in view.
-  ASSERT_TRUE(WaitFor(shown)) << list.DLB->currentIndex().data().toString().toStdString() << " at "
-                              << list.DLB->visualRect(list.DLB->currentIndex()).y();
+  ASSERT_TRUE(WaitFor(shown)) << list.directoryTree->currentIndex().data().toString().toStdString() << " at "
+                              << list.directoryTree->visualRect(list.directoryTree->currentIndex()).y();
   QTest::qWait(500);
-  EXPECT_TRUE(shown()) << list.DLB->visualRect(list.DLB->currentIndex()).y();
+  EXPECT_TRUE(shown()) << list.directoryTree->visualRect(list.directoryTree->currentIndex()).y();
 
   // Once the user turns the wheel over the tree, it stays where the user puts it, even
   // as new directories show up in it.
-  const QPoint middle = list.DLB->viewport()->rect().center();
-  QWheelEvent wheel(middle, list.DLB->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
-                    Qt::NoModifier, Qt::NoScrollPhase, false);
-  QCoreApplication::sendEvent(list.DLB->viewport(), &wheel);
-  list.DLB->scrollToTop();
+  const QPoint middle = list.directoryTree->viewport()->rect().center();
+  QWheelEvent wheel(middle, list.directoryTree->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, 120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(list.directoryTree->viewport(), &wheel);
+  list.directoryTree->scrollToTop();
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a0")));
-  QAbstractItemModel* tree = list.DLB->model();
+  QAbstractItemModel* tree = list.directoryTree->model();
   ASSERT_TRUE(WaitFor([&] {
-    QModelIndex a = list.DLB->currentIndex();
+    QModelIndex a = list.directoryTree->currentIndex();
     for (int up = 0; up < 6 && a.isValid(); ++up) a = a.parent();  // f, e, d, c, b, a: the temporary folder
     for (int row = 0; a.isValid() && row < tree->rowCount(a); ++row) {
       if (tree->index(row, 0, a).data().toString() == QStringLiteral("a0")) return true;
@@ -276,7 +278,7 @@ TEST_F(BrowserTest, ShowsTheCurrentDirectoryInTheTreeOnceItIsListed) {
     return false;
   }));
   QTest::qWait(100);
-  EXPECT_EQ(list.DLB->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(list.directoryTree->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(BrowserTest, AwkwardNamesAndFoldersDoNotBreakIt) {
@@ -285,7 +287,7 @@ TEST_F(BrowserTest, AwkwardNamesAndFoldersDoNotBreakIt) {
                              QStringLiteral("two\nlines.it")};
   for (const QString& name : names) Touch(Path(name));
   list.show();
-  ASSERT_TRUE(list.SetDirectory(dir.path()));
+  ASSERT_TRUE(list.setDirectory(dir.path()));
   EXPECT_TRUE(ListsExactly(list, names));
 
   // A folder that cannot be read lists nothing.
@@ -294,17 +296,17 @@ TEST_F(BrowserTest, AwkwardNamesAndFoldersDoNotBreakIt) {
   Touch(locked + QStringLiteral("/hidden.xm"));
   QFile::setPermissions(locked, QFileDevice::Permissions());
   const bool readable = QDir(locked).entryList(QDir::Files).size() > 0;  // root reads it anyway
-  ASSERT_TRUE(list.SetDirectory(locked));
+  ASSERT_TRUE(list.setDirectory(locked));
   if (!readable) {
     EXPECT_TRUE(ListsExactly(list, {}));
   }
   QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
   // No such directory: nothing changes.
-  EXPECT_FALSE(list.SetDirectory(Path(QStringLiteral("missing"))));
-  EXPECT_FALSE(list.SetDirectory(Path(QStringLiteral("with space.mod"))));
-  EXPECT_FALSE(list.SetDirectory(QString()));
-  EXPECT_EQ(list.Directory(), Canonical(QStringLiteral("locked")));
+  EXPECT_FALSE(list.setDirectory(Path(QStringLiteral("missing"))));
+  EXPECT_FALSE(list.setDirectory(Path(QStringLiteral("with space.mod"))));
+  EXPECT_FALSE(list.setDirectory(QString()));
+  EXPECT_EQ(list.directory(), Canonical(QStringLiteral("locked")));
 }
 
 TEST_F(BrowserTest, VanishedDirectoryFallsBackToWhatIsLeft) {
@@ -312,15 +314,15 @@ TEST_F(BrowserTest, VanishedDirectoryFallsBackToWhatIsLeft) {
   Touch(Path(QStringLiteral("a/keep.xm")));
   list.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-  ASSERT_TRUE(list.SetDirectory(Path(QStringLiteral("a/b"))));
+  ASSERT_TRUE(list.setDirectory(Path(QStringLiteral("a/b"))));
   list.hide();
   ASSERT_TRUE(QDir(Path(QStringLiteral("a/b"))).removeRecursively());
   list.show();
-  EXPECT_EQ(list.Directory(), Canonical(QStringLiteral("a")));
+  EXPECT_EQ(list.directory(), Canonical(QStringLiteral("a")));
   EXPECT_TRUE(ListsExactly(list, {"keep.xm"}));
   // A double-click on nothing in particular chooses nothing.
-  QSignalSpy chosen(&list, &TDList::FileChosen);
-  list.FLBDblClick(QModelIndex());
+  QSignalSpy chosen(&list, &PlaylistBrowser::fileChosen);
+  list.chooseFile(QModelIndex());
   EXPECT_EQ(chosen.count(), 0);
 }
 

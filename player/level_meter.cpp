@@ -1,0 +1,116 @@
+// The level meter strip: the generated lit and unlit meter images, the painter that
+// composes the strip from them or from the skin sheet, and the colour commands.
+#include "player/face_logic.h"
+#include "player/main_window.h"
+#include "player/ui_seam.h"
+#include "util/bitmap.h"
+#include "util/color.h"
+
+using namespace tavro::player;
+namespace util = tavro::util;
+
+namespace {
+
+constexpr int kMeterWidth = 19;
+constexpr int kMeterHeight = 52;
+constexpr int kSeparator = 9;  // the column between the left (0..8) and right (10..18) columns
+constexpr int kColumnWidth = 9;
+
+// The brush colour of the meter buffer's canvas: the pure black of a band copy is drawn
+// in it.
+constexpr QRgb kMeterBrush = 0xFFFFFFFFu;
+
+// Skin sheet regions of the skin-colour mode.
+constexpr int kSheetMeterLeft = 3;  // the unlit meter window at (3, 3) of the face background
+constexpr int kSheetMeterTop = 3;
+constexpr int kSheetLeftBand = 140;  // lit bands, 10 columns each, sharing column 149
+constexpr int kSheetRightBand = 149;
+constexpr int kBandWidth = 10;
+
+constexpr int kDefaultColor1 = 255;    // pure red
+constexpr int kDefaultColor2 = 65280;  // pure green
+constexpr int kDefaultDark = 50;
+
+QColor toQColor(util::BgrColor c) { return QColor::fromRgb(util::toQRgb(c)); }
+
+// Runs the colour dialog preset with the colour of `key`, stores a confirmed choice and
+// rebuilds the meter images whatever the answer.
+void pickMeterColor(MainWindow& d, const QString& key, int fallback) {
+  const auto current = static_cast<util::BgrColor>(d.state.settings->readInteger(keys::kGui, key, fallback));
+  const std::optional<QColor> chosen = ui().pickColor(&d, toQColor(current));
+  if (chosen.has_value()) {
+    d.state.settings->writeInteger(keys::kGui, key, static_cast<int>(util::fromQRgb(chosen->rgb())));
+  }
+  buildMeterImages();
+}
+
+}  // namespace
+
+void buildMeterImages() {
+  if (D == nullptr || D->state.settings == nullptr) return;
+  PlayerState& s = D->state;
+  s.litMeter = QImage(kMeterWidth, kMeterHeight, QImage::Format_RGB32);
+  s.unlitMeter = QImage(kMeterWidth, kMeterHeight, QImage::Format_RGB32);
+
+  const auto high =
+      static_cast<util::BgrColor>(s.settings->readInteger(keys::kGui, keys::kColor1, kDefaultColor1));
+  const auto low =
+      static_cast<util::BgrColor>(s.settings->readInteger(keys::kGui, keys::kColor2, kDefaultColor2));
+  const int dark = s.settings->readInteger(keys::kGui, keys::kDark, kDefaultDark);
+  const MeterColumns columns = buildMeterColumns(high, low, dark);
+
+  // Every column alike, except the separator of the lit image, which keeps the unlit
+  // colours so that it never lights.
+  for (int r = 0; r < kMeterHeight; ++r) {
+    const QRgb bright = util::toQRgb(columns.bright[r]);
+    const QRgb unlit = util::toQRgb(columns.dark[r]);
+    auto* brightRow = reinterpret_cast<QRgb*>(s.litMeter.scanLine(r));
+    auto* darkRow = reinterpret_cast<QRgb*>(s.unlitMeter.scanLine(r));
+    for (int x = 0; x < kMeterWidth; ++x) {
+      brightRow[x] = x == kSeparator ? unlit : bright;
+      darkRow[x] = unlit;
+    }
+  }
+}
+
+void MainWindow::paintMeter() {
+  if (!isVisible()) return;
+  const MeterHeights lit = meterLitHeights(state.levelLeft, state.levelRight);
+  if (skinColorsAction->isChecked()) {
+    util::drawImage(state.meterBuffer, -kSheetMeterLeft, -kSheetMeterTop, activeSheet.picture);
+    util::copyReplacingBlack(state.meterBuffer, 0, kMeterHeight - lit.left, activeSheet.picture,
+                             kSheetLeftBand, kMeterHeight - lit.left, kBandWidth, lit.left, kMeterBrush);
+    // Second, so that it decides the shared column in its rows.
+    util::copyReplacingBlack(state.meterBuffer, kSeparator, kMeterHeight - lit.right, activeSheet.picture,
+                             kSheetRightBand, kMeterHeight - lit.right, kBandWidth, lit.right, kMeterBrush);
+  } else {
+    if (state.meterBuffer.size() != state.litMeter.size()) {
+      state.meterBuffer = state.litMeter.copy();
+    } else {
+      util::copyRect(state.meterBuffer, 0, 0, state.litMeter, 0, 0, kMeterWidth, kMeterHeight);
+    }
+    // The unlit tops of both columns; the separator keeps litMeter' unlit colours.
+    util::copyReplacingBlack(state.meterBuffer, 0, 0, state.unlitMeter, 0, 0, kColumnWidth,
+                             kMeterHeight - lit.left, kMeterBrush);
+    util::copyReplacingBlack(state.meterBuffer, kSeparator + 1, 0, state.unlitMeter, kSeparator + 1, 0,
+                             kColumnWidth, kMeterHeight - lit.right, kMeterBrush);
+  }
+  // No transfer of its own: composeFace, which the tick runs next, sends the new meter to
+  // the window together with the face, in one transfer rather than two.
+}
+
+void MainWindow::setUnlitBrightness(const QAction* item) {
+  state.settings->writeInteger(keys::kGui, keys::kDark, item->data().toInt());
+  buildMeterImages();
+}
+
+void MainWindow::pickHighColor() { pickMeterColor(*this, keys::kColor1, kDefaultColor1); }
+
+void MainWindow::pickLowColor() { pickMeterColor(*this, keys::kColor2, kDefaultColor2); }
+
+void MainWindow::restoreDefaultColors() {
+  state.settings->writeInteger(keys::kGui, keys::kColor1, kDefaultColor1);
+  state.settings->writeInteger(keys::kGui, keys::kColor2, kDefaultColor2);
+  // As a click on "40%": setUnlitBrightness stores its tag and rebuilds.
+  backgroundAction(40)->trigger();
+}

@@ -1,0 +1,156 @@
+// The main window's construction and its Qt events, each handed to the handler that
+// owns it; the level strip's events likewise.
+#include "player/main_window.h"
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "player/tray.h"
+
+MainWindow* D = nullptr;
+
+namespace {
+
+std::uint8_t buttonCode(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::RightButton:
+      return 1;
+    case Qt::MiddleButton:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+// Resources compiled into a static library must be registered by hand.
+static void initResources() { Q_INIT_RESOURCE(resources); }
+
+LevelStrip::LevelStrip(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void LevelStrip::paintEvent(QPaintEvent*) {
+  if (D == nullptr || D->state.meterBuffer.isNull()) return;
+  QPainter painter(this);
+  painter.drawImage(0, 0, D->state.meterBuffer);
+}
+
+void LevelStrip::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  runHandler([&] { D->stripPressed(buttonCode(event->button()), p.x(), p.y()); });
+}
+
+void LevelStrip::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  runHandler([&] { D->stripReleased(buttonCode(event->button()), p.x(), p.y()); });
+}
+
+void LevelStrip::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    runHandler([] { D->toggleWidth(); });
+  } else {
+    mousePressEvent(event);
+  }
+}
+
+void LevelStrip::contextMenuEvent(QContextMenuEvent* event) {
+  if (D->popupMenu != nullptr) D->popupMenu->popup(event->globalPos());
+}
+
+MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
+    : appDir(dir), params(commandLine) {
+  D = this;
+  initResources();
+  setObjectName(QStringLiteral("mainWindow"));
+  setWindowTitle(QStringLiteral("Tavro"));
+  setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowSystemMenuHint);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  // The display text is drawn in the window-text colour over the skin's light display
+  // window; a dark desktop theme must not turn it light and unreadable.
+  QPalette text = palette();
+  text.setColor(QPalette::WindowText, Qt::black);
+  setPalette(text);
+  resize(236, 206);
+
+  meterPanel = new QWidget(this);
+  meterPanel->setObjectName(QStringLiteral("meterPanel"));
+  meterPanel->setGeometry(3, 3, 19, 52);
+  levelStrip = new LevelStrip(meterPanel);
+  levelStrip->setObjectName(QStringLiteral("levelStrip"));
+  levelStrip->setGeometry(0, 0, 19, 52);
+
+  builtInSheet.picture = builtInSkinSheet();
+  builtInSheet.enabled = false;
+
+  tickTimer.setInterval(25);
+  tickTimer.setTimerType(Qt::PreciseTimer);
+  connect(&tickTimer, &QTimer::timeout, this, [this] { runHandler([this] { onTick(); }); });
+
+  tray = new tavro::player::TrayIcon(this);
+  connect(tray, &tavro::player::TrayIcon::clicked, this, [this] { runHandler([this] { toggleShown(); }); });
+  connect(tray, &tavro::player::TrayIcon::doubleClicked, this,
+          [this] { runHandler([this] { playOrPause(); }); });
+
+  buildMenu();
+  tray->setPopupMenu(popupMenu);
+  tray->setHint(tavro::player::trayCreditHint());
+  tray->setActive(true);
+  levelStrip->setToolTip(tavro::player::stripCreditHint());
+  // The player is seldom the active window; its hints show all the same.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
+
+  initialize();
+}
+
+MainWindow::~MainWindow() {
+  if (!closed) shutDown();
+  if (D == this) D = nullptr;
+}
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  // The region leaves out the level strip, a child of its own; drawn in one go, the face
+  // would be split around that hole into more spans than Qt blends on one thread, and
+  // Qt would hand the tiny copy to its thread pool on every paint. Rectangle by
+  // rectangle each copy is a plain one.
+  for (const QRect& r : event->region()) {
+    const QRect inFace = r & state.faceBuffer.rect();
+    if (inFace != r) painter.fillRect(r, palette().window());
+    if (!inFace.isEmpty()) painter.drawImage(inFace.topLeft(), state.faceBuffer, inFace);
+  }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  runHandler([this] { firstShow(); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (!closed) runHandler([this] { shutDown(); });
+  // Closing the main window ends the program, whatever else is open.
+  QCoreApplication::quit();
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  runHandler([&] { facePressed(buttonCode(event->button()), p.x(), p.y()); });
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  runHandler([&] { faceMoved(p.x(), p.y()); });
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  runHandler([&] { faceReleased(buttonCode(event->button()), p.x(), p.y()); });
+}

@@ -1,0 +1,135 @@
+// The popup menu shared by the tray icon and the level strip: every command of the
+// player, built from one table of names, captions, tags and handlers.
+#include <QMenu>
+
+#include "player/main_window.h"
+
+namespace {
+
+enum class Kind { Item, Check, Background, Separator, SubmenuBegin, SubmenuEnd };
+
+struct MenuEntry {
+  Kind kind;
+  const char* name;
+  const char* caption;
+  int tag;                        // the brightness of a background item
+  QAction* MainWindow::*item;     // where the action is kept
+  QMenu* MainWindow::*submenu;    // where a submenu is kept
+  void (MainWindow::*handler)();  // the handler of a plain item
+};
+
+#define ITEM(name, caption, handler) \
+  { Kind::Item, #name, caption, 0, &MainWindow::name, nullptr, handler }
+#define CHECK(name, caption, handler) \
+  { Kind::Check, #name, caption, 0, &MainWindow::name, nullptr, handler }
+#define SEP \
+  { Kind::Separator, "", "-", 0, nullptr, nullptr, nullptr }
+// An item of the "Fondo" submenu: its tag is the brightness of the unlit meter, in percent.
+#define BACKGROUND(caption, tag) \
+  { Kind::Background, "backgroundAction" #tag, caption, tag, nullptr, nullptr, nullptr }
+#define SUB(name, caption) \
+  { Kind::SubmenuBegin, #name, caption, 0, nullptr, &MainWindow::name, nullptr }
+#define END \
+  { Kind::SubmenuEnd, "", "", 0, nullptr, nullptr, nullptr }
+
+const MenuEntry kMenu[] = {
+    ITEM(playAction, "Play", &MainWindow::play),
+    ITEM(pauseAction, "Pause", &MainWindow::pause),
+    ITEM(stopAction, "Stop", &MainWindow::stop),
+    ITEM(nextAction, "-->", &MainWindow::next),
+    ITEM(previousAction, "<--", &MainWindow::previous),
+    CHECK(loopAction, "Loop", &MainWindow::toggleLoop),
+    SEP,
+    ITEM(loadAction, "Cargar", &MainWindow::chooseTrack),
+    CHECK(playListAction, "Play List", &MainWindow::togglePlaylist),
+    SUB(settingsMenu, "Configuración"),
+    ITEM(highColorAction, "Color de Alto nivel", &MainWindow::pickHighColor),
+    ITEM(lowColorAction, "Color de Bajo nivel", &MainWindow::pickLowColor),
+    SUB(backgroundMenu, "Fondo"),
+    BACKGROUND("70%", 70),
+    BACKGROUND("60%", 60),
+    BACKGROUND("50%", 50),
+    BACKGROUND("40%", 40),
+    BACKGROUND("30%", 30),
+    BACKGROUND("20%", 20),
+    BACKGROUND("10%", 10),
+    BACKGROUND("Negro", 0),
+    END,
+    ITEM(defaultColorsAction, "Color predeterminado", &MainWindow::restoreDefaultColors),
+    SEP,
+    CHECK(skinColorsAction, "Colores de la piel", &MainWindow::toggleSkinColors),
+    ITEM(defaultSkinAction, "Piel predeterminada", &MainWindow::useBuiltInSkin),
+    ITEM(loadSkinAction, "Cargar piel ...", &MainWindow::loadSkin),
+    SEP,
+    ITEM(exportSkinAction, "Editar piel predeterminada", &MainWindow::exportBuiltInSkin),
+    ITEM(copySkinAction, "Copiar piel", &MainWindow::copySkin),
+    END,
+    SEP,
+    ITEM(minimizeAction, "Minimizar", &MainWindow::minimize),
+    ITEM(quitAction, "Salir", &MainWindow::quit),
+};
+
+#undef ITEM
+#undef CHECK
+#undef SEP
+#undef BACKGROUND
+#undef SUB
+#undef END
+
+}  // namespace
+
+void MainWindow::buildMenu() {
+  popupMenu = new QMenu(this);
+  popupMenu->setObjectName(QStringLiteral("popupMenu"));
+  std::vector<QMenu*> open{popupMenu};
+  std::size_t background = 0;
+  for (const MenuEntry& e : kMenu) {
+    QMenu* menu = open.back();
+    switch (e.kind) {
+      case Kind::SubmenuBegin: {
+        QMenu* sub = menu->addMenu(QString::fromUtf8(e.caption));
+        sub->setObjectName(QString::fromUtf8(e.name));
+        this->*e.submenu = sub;
+        open.push_back(sub);
+        break;
+      }
+      case Kind::SubmenuEnd:
+        open.pop_back();
+        break;
+      case Kind::Separator: {
+        menu->addSeparator();
+        break;
+      }
+      case Kind::Background: {
+        QAction* a = menu->addAction(QString::fromUtf8(e.caption));
+        a->setObjectName(QString::fromUtf8(e.name));
+        a->setData(e.tag);
+        backgroundActions[background++] = a;
+        connect(a, &QAction::triggered, this,
+                [this, a] { runHandler([this, a] { setUnlitBrightness(a); }); });
+        break;
+      }
+      case Kind::Item:
+      case Kind::Check: {
+        QAction* a = menu->addAction(QString::fromUtf8(e.caption));
+        a->setObjectName(QString::fromUtf8(e.name));
+        // The check mark is the item's own state; its handler sets it, Qt must not.
+        a->setCheckable(e.kind == Kind::Check);
+        this->*e.item = a;
+        const auto handler = e.handler;
+        connect(a, &QAction::triggered, this, [this, a, handler] {
+          if (a->isCheckable()) a->setChecked(!a->isChecked());  // undo Qt's own toggle
+          runHandler([this, handler] { (this->*handler)(); });
+        });
+        break;
+      }
+    }
+  }
+}
+
+QAction* MainWindow::backgroundAction(int percent) const {
+  for (QAction* a : backgroundActions) {
+    if (a != nullptr && a->data().toInt() == percent) return a;
+  }
+  return nullptr;
+}

@@ -1,0 +1,39 @@
+// The 25 ms refresh tick: samples the level, moves the window while it is dragged by the
+// level strip, advances the marquee or shows the module position, reads the position and
+// repaints the level strip and the face.
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "audio/layer.h"
+#include "player/face_logic.h"
+#include "player/main_window.h"
+
+using namespace tavro::player;
+
+QString zeroPadded3(int value) { return QString::number(value).rightJustified(3, u'0'); }
+
+void MainWindow::onTick() {
+  const Levels levels = splitLevel(BASS_ChannelGetLevel(state.musicHandle + state.streamHandle));
+  state.levelRight = levels.right;
+  state.levelLeft = levels.left;
+  paintMeter();
+
+  if (state.dragAnchorX != 0) {
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    move(dragTarget(QCursor::pos(), state.dragAnchorX, state.dragAnchorY, screen, size()));
+  }
+
+  marqueeTick(state.trackTitle, state.marqueeOffset, state.marqueeDelay, state.displayText);
+
+  // At most one handle is non-zero; both tests are made.
+  if (state.streamHandle != 0)
+    state.position = streamPositionValue(BASS_ChannelGetPosition(state.streamHandle));
+  if (state.musicHandle != 0) {
+    const DWORD position = BASS_ChannelGetPosition(state.musicHandle);
+    state.position = LOWORD(position);
+    state.displayText = modulePositionText(position);
+  }
+
+  composeFace();
+}

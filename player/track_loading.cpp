@@ -1,0 +1,96 @@
+// Track loading: loadTrack, the one way a file becomes the current track, and the load
+// command that asks for a file with the open dialog.
+#include <QCoreApplication>
+
+#include "audio/layer.h"
+#include "player/main_window.h"
+#include "player/playback_logic.h"
+#include "player/tray.h"
+#include "player/ui_seam.h"
+#include "util/paths.h"
+
+namespace {
+
+using tavro::util::kNativeSep;
+
+constexpr DWORD kModuleLoadFlags = MUSIC_FLAG_RAMP | MUSIC_FLAG_SURROUND | MUSIC_FLAG_CALCLEN;
+static_assert(kModuleLoadFlags == 0x2201);
+constexpr DWORD kStreamFlags = 0;
+
+const QString kLoading = QStringLiteral("Cargando");
+const QString kNotRecognised = QStringLiteral(":\r\nBass.dll no reconoce el archivo");
+const QString kFailedTitle = QStringLiteral("Mini Tavro");
+const QString kCredit = QStringLiteral("Tavro 2.1 - Reproductor de música");
+
+}  // namespace
+
+void loadTrack(const QString& fileName) {
+  MainWindow& d = *D;
+  PlayerState& s = d.state;
+
+  // Say that a load is under way before the library blocks on the file.
+  s.displayText = kLoading;
+  s.marqueeOffset = 0;
+  d.composeFace();
+  QCoreApplication::processEvents();
+
+  // A refused write ends the load here, with the old track still playing.
+  const QString dir = tavro::util::directoryOf(fileName, kNativeSep);
+  s.settings->writeString(keys::kTavro, keys::kLastDir, dir);
+  d.openDialog.initialDir = dir;
+
+  // Playlists are offered by the dialog but not read: the current track plays on.
+  if (tavro::player::isPlaylistPath(fileName, kNativeSep)) {
+    d.play();
+    return;
+  }
+
+  BASS_MusicFree(s.musicHandle);
+  BASS_StreamFree(s.streamHandle);
+  s.musicHandle = 0;
+  s.streamHandle = 0;
+  s.trackTitle.clear();
+
+  const QByteArray path = fileName.toUtf8();
+  s.musicHandle = BASS_MusicLoad(AUDIO_FALSE, path.constData(), 0, 0, kModuleLoadFlags);
+  if (s.musicHandle == 0) {
+    s.streamHandle = BASS_StreamCreateFile(AUDIO_FALSE, path.constData(), 0, 0, kStreamFlags);
+  }
+  if (static_cast<std::int32_t>(s.musicHandle) > 0) {
+    const char* name = BASS_MusicGetName(s.musicHandle);
+    if (name != nullptr) s.trackTitle = QString::fromUtf8(name);
+  }
+  if (s.trackTitle.isEmpty()) s.trackTitle = tavro::player::titleFromFileName(fileName, kNativeSep);
+  // Nothing may call the library between the failed open and the box: its caption
+  // carries the open's error code.
+  if (s.musicHandle + s.streamHandle == 0) {
+    d.showAudioError(fileName + kNotRecognised);
+    s.trackTitle = kFailedTitle;
+  }
+
+  d.levelStrip->setToolTip(s.trackTitle + QStringLiteral("\r\n\r\n") + kCredit);
+  d.setWindowTitle(s.trackTitle);
+  d.tray->setHint(s.trackTitle);
+
+  d.play();
+
+  // After a failed load there is no channel to ask: the volume keeps its last value.
+  DWORD frequency = 0;
+  DWORD volume = 0;
+  int panning = 0;
+  if (BASS_ChannelGetAttributes(s.musicHandle + s.streamHandle, &frequency, &volume, &panning)) {
+    s.volume = LOWORD(volume);
+  }
+  if (s.musicHandle == 0) {
+    s.length = static_cast<std::int32_t>(BASS_StreamGetLength(s.streamHandle) / kBytesPerUnit);
+  } else {
+    s.length = static_cast<std::int32_t>(BASS_MusicGetLength(s.musicHandle, AUDIO_FALSE));
+  }
+}
+
+void MainWindow::chooseTrack() {
+  const QStringList files = tavro::player::ui().openFiles(this, openDialog.initialDir, openDialog.filters);
+  if (files.isEmpty()) return;
+  // Of several chosen files only the first is loaded.
+  loadTrack(files.first());
+}
