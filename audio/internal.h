@@ -52,6 +52,8 @@ constexpr int kDeviceFrames = 2 * kBlockFrames;
 constexpr int kMaxChannels = 256;
 // Largest module file read into memory.
 constexpr std::uintmax_t kMaxModuleFileBytes = 64u << 20;
+// Largest length or position of a stream in bytes (one below AUDIO_LENGTH_UNKNOWN).
+constexpr DWORD kMaxLengthBytes = AUDIO_LENGTH_UNKNOWN - 1;
 // Stream sample rates accepted.
 constexpr int kMinStreamRate = 1000;
 constexpr int kMaxStreamRate = 768000;
@@ -189,8 +191,10 @@ class StreamChannel final : public Channel {
   static std::shared_ptr<StreamChannel> open(DWORD handle, const std::string& path, DWORD outputRate);
   ~StreamChannel() override;
 
-  // Length in bytes of the stream decoded as 16-bit samples at its own rate and channels.
-  DWORD lengthBytes() const { return lengthBytes_; }
+  // Length in bytes of the stream decoded as 16-bit samples at its own rate and channels;
+  // AUDIO_LENGTH_UNKNOWN while the file has not told it and the decoder has not reached
+  // its end yet. Any thread.
+  DWORD lengthBytes() const;
   int sourceChannels() const { return srcChannels_; }
 
   // API thread, engine lock held. Plays, from the start when `flush` (or when the stream
@@ -213,6 +217,7 @@ class StreamChannel final : public Channel {
   static constexpr int kChunkFrames = 1024;  // output frames per chunk
   static constexpr int kRingChunks = 12;     // about 250 ms at 48000 Hz
   static constexpr int kReadFrames = 2048;   // source frames per libsndfile read
+  static constexpr std::int64_t kUnknownFrames = -1;
 
   struct Chunk {
     std::uint32_t generation = 0;  // the seek this chunk belongs to
@@ -232,15 +237,17 @@ class StreamChannel final : public Channel {
   int readSource();  // refills the input planes; returns frames read
   void interleave(const float* left, const float* right, float* out, std::size_t frames) const;
   int produce(Chunk& chunk, bool loop);
+  DWORD bytesOf(std::int64_t frames) const;  // in the position encoding, at most kMaxLengthBytes
 
   // --- immutable
   const std::string path_;
   const int srcChannels_;
   const int planes_;             // 1 for mono, else 2 (the first two channels)
   const bool mayHoldNonFinite_;  // float samples in the file: NaN and infinity are possible
-  const std::int64_t frames_;
-  const DWORD lengthBytes_;
-  const double srcPerOut_;  // source frames per output frame
+  const double srcPerOut_;       // source frames per output frame
+
+  // --- written by the decoder side (or known from the file's header), read anywhere
+  std::atomic<std::int64_t> frames_;  // source frames in the file; kUnknownFrames until known
 
   // --- guarded by the engine lock (API thread writes, decoder reads)
   std::uint32_t generation_ = 1;  // bumped by every seek
@@ -269,6 +276,7 @@ class StreamChannel final : public Channel {
   // is resampled once), and the resampler's output planes.
   std::vector<float> inLeft_, inRight_, outLeft_, outRight_;
   std::size_t inOffset_ = 0, inFrames_ = 0;
+  std::int64_t fileFrame_ = 0;     // source frame the next libsndfile read gives
   double srcBase_ = 0;             // source frame of the first output frame since the last seek or wrap
   std::int64_t outSinceBase_ = 0;  // output frames produced since then
 };

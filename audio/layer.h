@@ -71,6 +71,10 @@ constexpr DWORD CHANNEL_STOPPED = 0;  // not playing: never started, ended, stop
 constexpr DWORD CHANNEL_PLAYING = 1;  // playing and audible
 constexpr DWORD CHANNEL_PAUSED = 2;   // started, but the whole output is paused
 
+// What BASS_StreamGetLength reports for a stream whose file does not tell its length,
+// until it has been decoded to its end.
+constexpr DWORD AUDIO_LENGTH_UNKNOWN = 0xFFFFFFFEu;
+
 // Error codes reported by BASS_ErrorGetCode, one per kind of failure.
 enum AudioError : int {
   AUDIO_OK = 0,             // the last call succeeded
@@ -132,8 +136,11 @@ const char* BASS_MusicGetName(HMUSIC handle);
 //     MUSIC_FLAG_CALCLEN (else AUDIO_ERR_NO_LENGTH). (DWORD)-1 on failure.
 DWORD BASS_MusicGetLength(HMUSIC handle, BOOL playlen);
 // 12. The stream's length in bytes, decoded as 16-bit samples at its own rate and
-//     channel count: frames x channels x 2. Streams whose length does not fit in 32 bits
-//     are refused when opened. (DWORD)-1 on failure.
+//     channel count: frames x channels x 2. A file that does not tell its length (an Ogg
+//     cut short, a FLAC header without a sample count, an mp3 whose frame count is
+//     damaged) plays all the same and reports AUDIO_LENGTH_UNKNOWN until the stream has
+//     been decoded to its end (played or sought there), then its length. Streams whose
+//     known length does not fit in 32 bits are refused when opened. (DWORD)-1 on failure.
 DWORD BASS_StreamGetLength(HSTREAM handle);
 // 13. Frees a module; a playing one stops at once (waiting at most for the callback
 //     that is mixing). Non-zero on success.
@@ -175,7 +182,8 @@ DWORD BASS_ChannelGetLevel(DWORD handle);
 DWORD BASS_ChannelGetPosition(DWORD handle);
 // 22. Moves the channel to `pos`, in the encoding of BASS_ChannelGetPosition: an order
 //     and row the module has, or a byte up to the stream's length (rounded down to a
-//     frame). Else AUDIO_ERR_POSITION. Playing or not, the channel goes on from there.
+//     frame; while the length is unknown any byte, and a stream sought past its end
+//     ends). Else AUDIO_ERR_POSITION. Playing or not, the channel goes on from there.
 BOOL BASS_ChannelSetPosition(DWORD handle, DWORD pos);
 
 }  // extern "C"

@@ -10,6 +10,16 @@
 #include "audio/internal.h"
 
 namespace tavro::audio {
+namespace {
+
+// Whether `frames` is a length that a file of `fileBytes` can hold: no encoding libsndfile
+// reads packs more than a few hundred frames into a byte, even of silence.
+bool believable(std::int64_t frames, std::uintmax_t fileBytes) {
+  constexpr std::int64_t kMostFramesPerByte = 4096;
+  return fileBytes > 0 && frames / kMostFramesPerByte <= std::int64_t(fileBytes);
+}
+
+}  // namespace
 
 std::shared_ptr<StreamChannel> StreamChannel::open(DWORD handle, const std::string& path, DWORD outputRate) {
   std::error_code ec;
@@ -25,7 +35,15 @@ std::shared_ptr<StreamChannel> StreamChannel::open(DWORD handle, const std::stri
   if (info.channels < 1 || info.samplerate < kMinStreamRate || info.samplerate > kMaxStreamRate ||
       info.frames <= 0)
     fail(AUDIO_ERR_FILE_FORMAT);
-  if (info.frames > std::int64_t(0xFFFFFFFEu) / (2 * std::int64_t(info.channels)))
+  // libsndfile says SF_COUNT_MAX when the file does not tell its length (an Ogg cut short,
+  // a FLAC header that leaves the count out); a damaged count (an mp3's Xing frame count)
+  // may claim far more frames than the file's bytes can hold. Either plays, its length
+  // learnt when the decoder reaches the end. Only a believable length too long for the
+  // 32-bit byte count is refused.
+  if (info.frames != SF_COUNT_MAX && !believable(info.frames, std::filesystem::file_size(path, ec)))
+    info.frames = SF_COUNT_MAX;
+  if (info.frames != SF_COUNT_MAX &&
+      info.frames > std::int64_t(kMaxLengthBytes) / (2 * std::int64_t(info.channels)))
     fail(AUDIO_ERR_FILE_TOO_BIG);
 
   // A header alone proves little (MPEG frame sync is easily found in garbage): at least
@@ -62,9 +80,8 @@ StreamChannel::StreamChannel(DWORD handle, const std::string& path, SndfilePtr f
       planes_(info.channels > 1 ? 2 : 1),
       mayHoldNonFinite_((info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT ||
                         (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE),
-      frames_(info.frames),
-      lengthBytes_(DWORD(info.frames * info.channels * 2)),
       srcPerOut_(double(info.samplerate) / double(outputRate)),
+      frames_(info.frames == SF_COUNT_MAX ? kUnknownFrames : info.frames),
       ring_(std::make_unique<Chunk[]>(kRingChunks)),
       file_(std::move(file)),
       resampler_(std::move(resampler)),
@@ -75,6 +92,15 @@ StreamChannel::StreamChannel(DWORD handle, const std::string& path, SndfilePtr f
       outRight_(kChunkFrames) {}
 
 StreamChannel::~StreamChannel() = default;
+
+DWORD StreamChannel::lengthBytes() const {
+  const std::int64_t frames = frames_.load(std::memory_order_relaxed);
+  return frames == kUnknownFrames ? AUDIO_LENGTH_UNKNOWN : bytesOf(frames);
+}
+
+DWORD StreamChannel::bytesOf(std::int64_t frames) const {
+  return DWORD(std::min(frames * srcChannels_ * 2, std::int64_t(kMaxLengthBytes)));
+}
 
 void StreamChannel::play_locked(bool flush, bool loop) {
   loop_ = loop;
@@ -91,7 +117,7 @@ void StreamChannel::seekFrame_locked(std::int64_t frame) {
   readIndex_.store(writeIndex_.load(std::memory_order_acquire), std::memory_order_release);
   readOffset_ = 0;
   atEnd_ = false;
-  position.store(DWORD(frame * srcChannels_ * 2));
+  position.store(bytesOf(frame));
 }
 
 bool StreamChannel::ready_locked(int frames) const {
@@ -127,8 +153,10 @@ Rendered StreamChannel::render_locked(float* out, int frames) {
     std::memcpy(out + 2 * r.frames, c.data.data() + 2 * readOffset_, std::size_t(take) * 2 * sizeof(float));
     r.frames += take;
     readOffset_ += take;
-    const double src = std::clamp(c.srcStart + readOffset_ * srcPerOut_, 0.0, double(frames_));
-    position.store(DWORD(std::int64_t(src) * srcChannels_ * 2), std::memory_order_relaxed);
+    const std::int64_t known = frames_.load(std::memory_order_relaxed);
+    const double src = std::clamp(c.srcStart + readOffset_ * srcPerOut_, 0.0,
+                                  known == kUnknownFrames ? double(INT64_MAX) : double(known));
+    position.store(bytesOf(std::int64_t(src)), std::memory_order_relaxed);
     if (readOffset_ == c.frames) {
       // The end, unless looping was switched on since: the decoder then starts over.
       if (c.last && !loop_) atEnd_ = true;
@@ -239,6 +267,10 @@ int StreamChannel::readSource() {
   const sf_count_t n = sf_readf_float(file_.get(), readBuffer_.data(), kReadFrames);
   inOffset_ = 0;
   inFrames_ = n > 0 ? std::size_t(n) : 0;
+  fileFrame_ += std::int64_t(inFrames_);
+  // The end of the file: now its length is known, if the file did not tell it.
+  if (inFrames_ == 0 && frames_.load(std::memory_order_relaxed) == kUnknownFrames)
+    frames_.store(fileFrame_, std::memory_order_relaxed);
   const std::size_t stride = std::size_t(srcChannels_);
   for (std::size_t i = 0; i < inFrames_; ++i) {
     const float* frame = readBuffer_.data() + i * stride;
@@ -265,6 +297,7 @@ void StreamChannel::interleave(const float* left, const float* right, float* out
 }
 
 bool StreamChannel::seekFile(std::int64_t frame) {
+  fileFrame_ = frame;
   if (sf_seek(file_.get(), frame, SEEK_SET) == frame) return true;
   // Some encodings cannot seek: open the file again and read up to the frame.
   SF_INFO info{};
@@ -274,7 +307,12 @@ bool StreamChannel::seekFile(std::int64_t frame) {
   for (std::int64_t left = frame; left > 0;) {
     const sf_count_t n =
         sf_readf_float(file_.get(), readBuffer_.data(), std::min<std::int64_t>(left, kReadFrames));
-    if (n <= 0) return false;
+    if (n <= 0) {
+      // Past the end: the frames skipped were all the file has.
+      if (frames_.load(std::memory_order_relaxed) == kUnknownFrames)
+        frames_.store(frame - left, std::memory_order_relaxed);
+      return false;
+    }
     left -= n;
   }
   return true;
