@@ -60,9 +60,7 @@ import ctypes
 import ctypes.util
 import json
 import os
-import select
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -72,6 +70,8 @@ import time
 import wave
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+from headless import Failure, PulseServer, Xvfb, stop, wait_for  # noqa: E402 (the path above first)
 
 PACKAGES = ["openmpt123", "mpg123", "pulseaudio", "pulseaudio-utils", "xvfb", "xdotool",
             "libsndfile1"]
@@ -91,23 +91,8 @@ TARGET_HWM_MIB = 40.0
 TARGET_SOUND_MS = 300.0
 
 
-class Failure(Exception):
-    pass
-
-
 def log(*parts):
     print(time.strftime("%H:%M:%S"), *parts, file=sys.stderr, flush=True)
-
-
-def wait_for(what, probe, timeout=20.0, interval=0.02):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(interval)
 
 
 # --- packages and files -----------------------------------------------------------------
@@ -282,90 +267,6 @@ def status_kib(pid, key):
     raise Failure(f"no {key} for {pid}")
 
 
-def stop(proc, timeout=5):
-    if proc is None or proc.poll() is not None:
-        return
-    proc.send_signal(signal.SIGTERM)
-    try:
-        proc.wait(timeout)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
-
-
-class Xvfb:
-    """A display server of its own; Xvfb picks a free display and reports it."""
-
-    def __init__(self, log_path):
-        read_end, write_end = os.pipe()
-        self.log = open(log_path, "wb")
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             "-noreset", "-br"], pass_fds=(write_end,), stdout=self.log, stderr=subprocess.STDOUT)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 30
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], max(deadline - time.monotonic(), 0))
-            chunk = os.read(read_end, 16) if ready else b""
-            if not chunk:
-                self.close()
-                raise Failure("Xvfb did not report its display")
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
-
-    def xdotool(self, *args):
-        res = subprocess.run(["xdotool", *map(str, args)], env=dict(os.environ, DISPLAY=self.display),
-                             capture_output=True, text=True, timeout=30)
-        return res.stdout if res.returncode == 0 else None
-
-    def close(self):
-        stop(self.proc)
-        self.log.close()
-
-
-class PulseNullSink:
-    """A PulseAudio server of its own with one null sink, reached through a socket in a
-    private runtime folder. The null sink consumes sound at the real-time rate."""
-
-    def __init__(self, root):
-        self.root = root
-        os.makedirs(os.path.join(root, "runtime"), mode=0o700, exist_ok=True)
-        os.makedirs(os.path.join(root, "home"), exist_ok=True)
-        self.socket = os.path.join(root, "runtime", "native")
-        self.env = clean_env(XDG_RUNTIME_DIR=os.path.join(root, "runtime"), HOME=os.path.join(root, "home"),
-                             PULSE_SERVER="unix:" + self.socket, PULSE_RUNTIME_PATH=os.path.join(root, "runtime"))
-        self.log = open(os.path.join(root, "pulseaudio.log"), "wb")
-        self.proc = subprocess.Popen(
-            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no",
-             "--disallow-exit", "--log-target=stderr",
-             "-L", f"module-null-sink sink_name=bench rate={RATE} channels=2",
-             "-L", f"module-native-protocol-unix socket={self.socket} auth-anonymous=1"],
-            env=self.env, stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-        wait_for("the sound server", lambda: self.proc.poll() is not None or self.pactl("info") is not None, 20)
-        if self.proc.poll() is not None:
-            raise Failure("pulseaudio ended at once; see " + self.log.name)
-
-    def pactl(self, *args):
-        res = subprocess.run(["pactl", *args], env=self.env, capture_output=True, text=True, timeout=20)
-        return res.stdout if res.returncode == 0 else None
-
-    def playing_pids(self):
-        """Process ids of the clients that have a sink input now."""
-        out = self.pactl("list", "sink-inputs") or ""
-        pids = set()
-        for line in out.splitlines():
-            line = line.strip()
-            if line.startswith("application.process.id"):
-                pids.add(int(line.split("=", 1)[1].strip().strip('"')))
-        return pids
-
-    def close(self):
-        stop(self.proc)
-        self.log.close()
-
-
 def clean_env(**extra):
     """The environment of a player: no desktop session services, a private home."""
     env = {k: v for k, v in os.environ.items() if k not in ("DBUS_SESSION_BUS_ADDRESS", "PULSE_SERVER",
@@ -373,6 +274,11 @@ def clean_env(**extra):
                                                             "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
     env.update(extra)
     return env
+
+
+def player_env(pulse):
+    """The environment of a player that plays through `pulse`, with the server's home."""
+    return clean_env(XDG_RUNTIME_DIR=pulse.runtime, HOME=pulse.home, **pulse.client_env())
 
 
 class Tavro:
@@ -399,14 +305,14 @@ class Tavro:
             raise Failure(f"Tavro ended with {self.proc.returncode}; see {self.log.name}")
 
     def geometry(self, wid):
-        out = self.x.xdotool("getwindowgeometry", "--shell", wid) or ""
+        out = self.x.xdotool("getwindowgeometry", "--shell", wid, check_rc=False)
         values = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
 
     def find_face(self):
         def probe():
             self.check()
-            out = self.x.xdotool("search", "--onlyvisible", "--pid", self.proc.pid) or ""
+            out = self.x.xdotool("search", "--onlyvisible", "--pid", self.proc.pid, check_rc=False)
             for wid in map(int, out.split()):
                 if self.geometry(wid) in ((COMPACT_W, FACE_H), (WIDE_W, FACE_H)):
                     return wid
@@ -441,12 +347,12 @@ def play_set(tavros, x, pulse, work, run_name, track, peer, seconds, serial):
             cmd = ["openmpt123", "-q", "--batch", "--driver", "pulseaudio", "--repeat", "-1", track]
         else:
             cmd = ["mpg123", "-q", "-o", "pulse", "--loop", "-1", track]
-        proc = subprocess.Popen(cmd, env=pulse.env, cwd=os.path.dirname(track), stdin=subprocess.DEVNULL,
+        proc = subprocess.Popen(cmd, env=player_env(pulse), cwd=os.path.dirname(track), stdin=subprocess.DEVNULL,
                                 stdout=log_file, stderr=subprocess.STDOUT)
         return proc, log_file
 
     def start_tavro(name, exe):
-        t = Tavro(exe, x, work, f"{run_name}-{name}", track, dict(pulse.env, SDL_AUDIODRIVER="pulseaudio"))
+        t = Tavro(exe, x, work, f"{run_name}-{name}", track, player_env(pulse))
         t.widen()
         return t
 
@@ -696,8 +602,8 @@ def main():
             tracks = [t for t in tracks if t[0] in wanted]
         for label, path, peer, lead in tracks:
             log(f"{label}: {path} (peer {peer}, lead-in {lead * 1000:.0f} ms)")
-        x = Xvfb(os.path.join(work, "out", "xvfb.log"))
-        pulse = PulseNullSink(os.path.join(work, "out", "pulse"))
+        x = Xvfb(log_path=os.path.join(work, "out", "xvfb.log"))
+        pulse = PulseServer(os.path.join(work, "out", "pulse"))
         plays = {t[0]: [] for t in tracks}
         sounds = {t[0]: [] for t in tracks}
         for rep in range(args.repeat):
@@ -710,7 +616,7 @@ def main():
         for rep in range(args.sound_runs):
             for label, path, _, lead in tracks:
                 for name, exe in tavros.items():
-                    s = time_to_sound(exe, x, work, f"sound-{label}-{name}-{rep}", path, lead, pulse.env)
+                    s = time_to_sound(exe, x, work, f"sound-{label}-{name}-{rep}", path, lead, player_env(pulse))
                     s["build"] = name
                     log(f"time to sound, {label}, {name}: {s['ms']:.0f} ms"
                         f" (device open at {s['device_open_ms']:.0f} ms)")

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """End-to-end tests of the real Tavro program.
 
-Each case starts its own Xvfb, copies the built program into a folder of its own (the
-settings file lives beside the executable), runs it with SDL's disk audio driver
-capturing the sound, drives it with xdotool and reads the screen back through
+Each case starts its own Xvfb (headless.py), copies the built program into a folder of
+its own (the settings file lives beside the executable), runs it with SDL's disk audio
+driver capturing the sound, drives it with xdotool and reads the screen back through
 ImageMagick's `import`. Only the standard library is used.
 
     tavro_e2e.py CASE --tavro PATH --tool PATH --skin PATH [--keep]
@@ -13,13 +13,14 @@ import argparse
 import array
 import os
 import re
-import select
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
+
+from headless import Failure, Xvfb, wait_for  # noqa: F401 (Failure and wait_for are used by tavro_faults too)
 
 RATE = 48000          # the player's output rate; the capture is s16 stereo at this rate
 FRAME_BYTES = 4
@@ -36,24 +37,8 @@ POSITION_FACE = (34, 40)
 DISPLAY_RECT = (34, 27, 46, 12)
 
 
-class Failure(Exception):
-    pass
-
-
 def log(*parts):
     print(time.strftime("%H:%M:%S"), *parts, flush=True)
-
-
-def wait_for(what, probe, timeout=20.0, interval=0.05):
-    """Polls `probe` until it returns something true; returns that value."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(interval)
 
 
 def check(condition, message):
@@ -161,57 +146,16 @@ def relative_error(capture, reference, capture_frame0, first_frame, frames):
 
 # --- the display server and the program -------------------------------------------------
 
-class Xvfb:
-    """A display server of its own: Xvfb picks a free display number itself and reports
-    it through -displayfd, so parallel cases never collide."""
+class Display(Xvfb):
+    """The case's own display server, screen read back through ImageMagick's `import`."""
 
     def __init__(self):
-        read_end, write_end = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24",
-             "-nolisten", "tcp", "-noreset", "-br"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 30
-        while not number.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            ready, _, _ = select.select([read_end], [], [], max(left, 0))
-            if not ready:
-                self.close()
-                raise Failure("Xvfb did not report its display")
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                self.close()
-                raise Failure("Xvfb ended before reporting its display")
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
-        self.env = dict(os.environ, DISPLAY=self.display)
-        wait_for("the display to answer", lambda: self.run_ok(["xdotool", "getdisplaygeometry"]), 30)
-
-    def run_ok(self, cmd):
-        return subprocess.run(cmd, env=self.env, capture_output=True).returncode == 0
-
-    def xdotool(self, *args, check_rc=True):
-        res = subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, timeout=30)
-        if check_rc and res.returncode != 0:
-            raise Failure(f"xdotool {' '.join(map(str, args))}: {res.stderr.decode(errors='replace')}")
-        return res.stdout.decode("utf-8", errors="replace")
+        super().__init__(SCREEN_W, SCREEN_H)
 
     def screenshot(self):
         out = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env, check=True,
                              capture_output=True, timeout=30).stdout
         return Picture(out)
-
-    def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
 
 
 class Player:
@@ -389,7 +333,7 @@ class Case:
         return read_samples(out)
 
     def start(self, *args, cwd=None, ini_text=None, extra_env=None):
-        self.x = Xvfb()
+        self.x = Display()
         log("display", self.x.display)
         self.player = Player(self.x, self.opts.tavro, self.work, args, cwd, ini_text, extra_env)
         return self.player

@@ -17,14 +17,14 @@ no setting:
 
 import os
 import shutil
-import signal
 import stat
 import subprocess
 import sys
 import time
 
-from tavro_e2e import (COMPACT_W, FACE_H, SCREEN_H, SCREEN_W, STRIP_POINT, WIDE_W, Failure, check, log,
+from tavro_e2e import (COMPACT_W, SCREEN_H, SCREEN_W, STRIP_POINT, WIDE_W, Failure, check, log,
                        main, wait_for)
+from headless import PulseServer
 
 # A settings file with every key away from its default, a comment and another section.
 SETTINGS = ("; ajustes de prueba\n"
@@ -61,49 +61,6 @@ def quits_promptly(p):
     check(p.proc.returncode == 0, f"the program ended with {p.proc.returncode}")
 
 
-class PulseServer:
-    """A PulseAudio server of the case's own: a null sink and the native protocol on a
-    socket in `folder`; clients do not autospawn another."""
-
-    def __init__(self, folder):
-        self.runtime = os.path.join(folder, "pulse")
-        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
-        self.socket = os.path.join(self.runtime, "native")
-        self.client_conf = os.path.join(folder, "pulse-client.conf")
-        with open(self.client_conf, "w") as f:
-            f.write("autospawn = no\n")
-        env = {k: v for k, v in os.environ.items() if not k.startswith("PULSE_")}
-        env.update(XDG_RUNTIME_DIR=self.runtime, PULSE_RUNTIME_PATH=self.runtime, HOME=folder)
-        self.log = open(os.path.join(folder, "pulse.log"), "wb")
-        self.proc = subprocess.Popen(
-            ["pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--log-target=stderr", "-L", "module-null-sink",
-             "-L", f"module-native-protocol-unix auth-anonymous=1 socket={self.socket}"],
-            env=env, stdout=self.log, stderr=subprocess.STDOUT)
-        wait_for("the PulseAudio server", lambda: self.proc.poll() is None and os.path.exists(self.socket)
-                 or self.check_alive(), 20)
-
-    def check_alive(self):
-        if self.proc.poll() is not None:
-            raise Failure(f"pulseaudio ended with {self.proc.returncode}")
-        return False
-
-    def client_env(self):
-        return {"SDL_AUDIODRIVER": "pulseaudio", "PULSE_SERVER": f"unix:{self.socket}",
-                "PULSE_CLIENTCONFIG": self.client_conf, "PULSE_RUNTIME_PATH": self.runtime}
-
-    def playing_clients(self):
-        res = subprocess.run(["pactl", "list", "short", "sink-inputs"], capture_output=True, timeout=10,
-                             env=dict(os.environ, **self.client_env()))
-        return res.stdout.decode(errors="replace").strip().splitlines() if res.returncode == 0 else []
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGKILL)
-            self.proc.wait(10)
-        self.log.close()
-
-
 def display_pictures(c, count, seconds):
     """Distinct pictures of the display window seen within `seconds` (at most `count`)."""
     seen = set()
@@ -120,13 +77,13 @@ def case_device_lost(c):
     the menu work, no box appears and Salir ends the program at once."""
     if shutil.which("pulseaudio") is None:
         raise Failure("pulseaudio is not installed (scripts/deps.sh installs it)")
-    server = PulseServer(c.work)
+    server = PulseServer(os.path.join(c.work, "pulse"))
     try:
         path = c.module("perdido", 32, 16)  # about a minute
         p = c.start(path, ini_text=SETTINGS, extra_env=server.client_env())
         p.main_window()
         wait_for("the module's title on the window", lambda: p.name(p.main) == "perdido", 10)
-        wait_for("the player's stream on the server", server.playing_clients, 15)
+        wait_for("the player's stream on the server", server.sink_inputs, 15)
         p.widen()
         check(display_pictures(c, 3, 5) >= 3, "the display does not follow the module before the loss")
         known = set(p.windows())
@@ -140,7 +97,7 @@ def case_device_lost(c):
         check(not error_windows(p, known), "a window appeared after the sound server went away")
         quits_promptly(p)
     finally:
-        server.kill()
+        server.close()
 
 
 def case_settings_readonly(c):
