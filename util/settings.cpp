@@ -112,7 +112,8 @@ Location Locate(const QByteArray& data, const QString& section, const QString& k
     }
     // The header and every key line of the section move the insertion point.
     loc.insertAt = line.next;
-    loc.insertNeedsEol = line.next == line.end;
+    // A last line without "\n" (it may still end in a lone "\r") needs one before a new line.
+    loc.insertNeedsEol = line.next == data.size() && (line.next == 0 || data.at(line.next - 1) != '\n');
   }
   return loc;
 }

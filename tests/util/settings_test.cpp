@@ -314,6 +314,13 @@ TEST_F(SettingsTest, MissingFinalNewline) {
   Put("[GUI]\r\n; last");
   ini.writeInteger(QStringLiteral("Tavro"), QStringLiteral("Loop"), 1);
   EXPECT_EQ(Bytes(), QByteArray("[GUI]\r\n; last\r\n[Tavro]\r\nLoop=1\r\n"));
+
+  // A last line cut inside its "\r\n": the new key still gets a line of its own.
+  Put("[GUI]\r\nDark=5\r");
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), 255);
+  EXPECT_EQ(Bytes(), QByteArray("[GUI]\r\nDark=5\r\r\nColor1=255\r\n"));
+  EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 0), 5);
+  EXPECT_EQ(ini.readInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), 0), 255);
 }
 
 // A string read is cut at 1024 characters, never in the middle of one.
