@@ -1,16 +1,14 @@
-// What both fuzz targets share: the output opened once without a device, the input
-// written to a temporary file of this process, and a little mixing.
+// What the playback layer's fuzz targets share: the output opened once without a
+// device, the input as a temporary file, and a little mixing.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <string>
+#include <cstdlib>
 #include <vector>
 
 #include "audio/layer.h"
 #include "audio/testing.h"
+#include "fuzz/input_file.h"
 
 namespace tavro::fuzz {
 
@@ -18,16 +16,6 @@ namespace tavro::fuzz {
 inline void InitOnce() {
   static const bool ready = BASS_Init(AUDIO_DEVICE_NONE, 48000, 0, nullptr) != 0;
   if (!ready) std::abort();
-}
-
-// Writes `data` to this process's temporary file with extension `ext`; returns its path.
-inline std::string WriteInput(const std::uint8_t* data, std::size_t size, const char* ext) {
-  const std::string path = "/tmp/tavro-fuzz-" + std::to_string(::getpid()) + ext;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
-  return path;
 }
 
 // Mixes `blocks` blocks of 1024 frames.

@@ -4,8 +4,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tavro::fuzz::InitOnce();
-  const std::string path = tavro::fuzz::WriteInput(data, size, ".mod");
-  const HMUSIC h = BASS_MusicLoad(AUDIO_FALSE, path.c_str(), 0, 0, 0x2201);
+  const tavro::fuzz::InputFile input(data, size, ".mod");
+  const HMUSIC h = BASS_MusicLoad(AUDIO_FALSE, input.path().c_str(), 0, 0, 0x2201);
   if (h == 0) return 0;
   (void)BASS_MusicGetName(h);
   const DWORD orders = BASS_MusicGetLength(h, AUDIO_FALSE);

@@ -1,13 +1,15 @@
 // Fuzz target: BASS_StreamCreateFile on arbitrary bytes (under a few extensions, since
 // libsndfile looks at them for headerless data), then playing, seeking and freeing
 // whatever opens.
+#include <iterator>
+
 #include "fuzz/fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tavro::fuzz::InitOnce();
-  static const char* const kExtensions[] = {".wav", ".mp3", ".au", ".flac"};
-  const std::string path = tavro::fuzz::WriteInput(data, size, kExtensions[size % 4]);
-  const HSTREAM h = BASS_StreamCreateFile(AUDIO_FALSE, path.c_str(), 0, 0, 0);
+  static const char* const kExtensions[] = {".wav", ".mp3", ".au", ".flac", ".ogg"};
+  const tavro::fuzz::InputFile input(data, size, kExtensions[size % std::size(kExtensions)]);
+  const HSTREAM h = BASS_StreamCreateFile(AUDIO_FALSE, input.path().c_str(), 0, 0, 0);
   if (h == 0) return 0;
   const DWORD length = BASS_StreamGetLength(h);
   BASS_StreamPlay(h, AUDIO_FALSE, PLAY_FLAG_LOOP);
