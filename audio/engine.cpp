@@ -81,7 +81,7 @@ void Engine::openOutput(int device, DWORD freq, DWORD flags, bool deviceOpenFail
     decoder_ = std::thread([this] { decoderLoop(); });
     try {
       if (deviceOpenFails) fail(AUDIO_ERR_NO_DEVICE);
-      output_ = SdlOutput::open(device, int(freq), this);
+      startOutputThread(SdlOutput::open(device, int(freq), this));
     } catch (...) {
       stopDecoder();
       throw;
@@ -93,7 +93,7 @@ void Engine::openOutput(int device, DWORD freq, DWORD flags, bool deviceOpenFail
 void Engine::closeOutput() {
   std::lock_guard api(api_);
   if (!initialised_) fail(AUDIO_ERR_NOT_INIT);
-  output_.reset();  // no callback runs after this
+  stopOutputThread();  // no callback runs after this
   stopDecoder();
   std::map<DWORD, std::shared_ptr<Channel>> gone;
   {

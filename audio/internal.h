@@ -10,6 +10,11 @@
 //   out of their rings, applies volume and panning, and publishes each channel's position
 //   and level (the peak of both blocks) in atomics. It never reads a file, never
 //   allocates and never frees.
+// - Output: one thread per opened output device, which owns SDL's device: it looks at
+//   the device every half second and, when SDL has lost it (the sound server went
+//   away), closes it and opens it again, trying once a second until it opens; meanwhile
+//   it mixes at the device's pace itself, unheard, so the tracks go on. It takes no lock
+//   while it opens or closes, so no call waits on a sound server.
 // - Decoder: one thread per opened output device. It decodes every stream with
 //   libsndfile, resamples with libsoxr and fills the stream's ring of chunks. It takes
 //   the engine lock only to read a stream's seek and loop requests and to wait for work.
@@ -17,7 +22,8 @@
 //   the block needs on its caller's thread, then mixes, so tests are deterministic.
 // The engine lock (Engine::lock_) is the one lock shared with the mixer; an API call
 // holds it only to read or set a few fields, so it waits at most for one callback's
-// mixing (two blocks, about 43 ms at 48000 Hz). Lock order: API mutex, then engine lock.
+// mixing (two blocks, about 43 ms at 48000 Hz). Lock order: API mutex, output lock,
+// engine lock.
 #pragma once
 
 #include <sndfile.h>
@@ -281,7 +287,9 @@ class StreamChannel final : public Channel {
   std::int64_t outSinceBase_ = 0;  // output frames produced since then
 };
 
-// SDL's output device, calling the engine's mixer from SDL's audio thread.
+// SDL's output device, calling the engine's mixer from SDL's audio thread. Each one holds
+// SDL's audio subsystem open, so that closing the last one lets SDL's driver go (a sound
+// server that went away is connected to afresh by the next open).
 class SdlOutput {
  public:
   // Opens `device` (-1: the default; n >= 1: SDL's n-th output) at `rate` Hz, stereo,
@@ -292,6 +300,10 @@ class SdlOutput {
   ~SdlOutput();
   SdlOutput(const SdlOutput&) = delete;
   SdlOutput& operator=(const SdlOutput&) = delete;
+
+  // Whether SDL has given the device up (its sound server went away, its file cannot be
+  // written): SDL then goes on calling the callback, but nothing is heard.
+  bool lost() const;
 
  private:
   explicit SdlOutput(unsigned id) : id_(id) {}
@@ -342,16 +354,26 @@ class Engine {
   void wakeDecoder_locked();
   void decoderLoop();
   void stopDecoder();  // API mutex held, engine lock not held
+  // The output thread (output_sdl.cpp), started with the device Init opened.
+  void startOutputThread(std::unique_ptr<SdlOutput> opened);  // API mutex held
+  void stopOutputThread();                                    // API mutex held, closes the device
+  void outputLoop(std::unique_ptr<SdlOutput> output);
 
   // --- API side, guarded by api_
   std::mutex api_;
   bool initialised_ = false;
   int device_ = 0;
   DWORD rate_ = 0;
-  std::unique_ptr<SdlOutput> output_;
   std::thread decoder_;
+  std::thread outputThread_;
   std::map<DWORD, std::shared_ptr<Channel>> channels_;
   DWORD nextHandle_ = 1;
+
+  // --- guarded by outputLock_ (API side and the output thread); the device itself is
+  //     the output thread's alone
+  std::mutex outputLock_;
+  std::condition_variable outputWake_;
+  bool outputQuit_ = false;
 
   // --- guarded by lock_ (shared with the mixer and the decoder)
   std::mutex lock_;
