@@ -1,9 +1,10 @@
-// The program entry: the application object, the main window D and the hidden playlist
-// browser, and the default exception handler around every event.
+// The program entry: the application object, the main window and the hidden playlist
+// browser wired together, and the default exception handler around every event.
 #include <QApplication>
 #include <exception>
 
 #include "browser/playlist_browser.h"
+#include "player/exception_box.h"
 #include "player/main_window.h"
 #include "util/paths.h"
 
@@ -19,9 +20,9 @@ class TavroApplication final : public QApplication {
     try {
       return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-      showExceptionBox(QString::fromUtf8(e.what()));
+      tavro::player::showExceptionBox(QString::fromUtf8(e.what()));
     } catch (...) {
-      showExceptionBox(QStringLiteral("Error desconocido"));
+      tavro::player::showExceptionBox(QStringLiteral("Error desconocido"));
     }
     return false;
   }
@@ -44,9 +45,11 @@ int main(int argc, char* argv[]) {
   params.removeFirst();
   MainWindow d(tavro::util::executableDirectory(), params);
   PlaylistBrowser list;
-  list.setDirectory(d.openDialog.initialDir);  // where the last track came from
+  d.setPlaylistBrowser(&list);
+  list.setDirectory(d.lastDirectory());  // where the last track came from
+  using tavro::player::runHandler;
   QObject::connect(&list, &PlaylistBrowser::fileChosen, &d,
-                   [](const QString& path) { runHandler([&path] { loadTrack(path); }); });
+                   [&d](const QString& path) { runHandler([&d, &path] { d.loadTrack(path); }); });
   QObject::connect(&list, &PlaylistBrowser::closeRequested, &d,
                    [&d] { runHandler([&d] { d.togglePlaylist(); }); });
   d.show();

@@ -15,8 +15,11 @@
 #include "player/main_window.h"
 #include "player/ui_seam.h"
 #include "tests/common/fixtures.h"
+#include "tests/support/main_window_probe.h"
 
 namespace {
+
+using tavro::testing::inside;
 
 constexpr double kTickSeconds = 0.025;
 
@@ -48,24 +51,24 @@ struct Player {
     tavro::player::setUiSeam(&ui);
     window = std::make_unique<MainWindow>(dir.path(), QStringList{});
     window->show();
-    window->tickTimer.stop();
+    inside(*window).tickTimer().stop();
     window->resize(136, 58);
     // Until the window is exposed a repaint draws nothing; the running program's is.
     for (int i = 0; i < 1000 && !window->windowHandle()->isExposed(); ++i) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     if (!window->windowHandle()->isExposed()) std::abort();
-    window->loopAction->setChecked(true);
-    window->skinColorsAction->setChecked(skinColours);
+    inside(*window).loopAction()->setChecked(true);
+    inside(*window).skinColorsAction()->setChecked(skinColours);
     const std::string folder = dir.path().toStdString();
     if (track == Track::Module) {
-      loadTrack(QString::fromStdString(
+      window->loadTrack(QString::fromStdString(
           tavro::fixtures::WriteModule(folder, tavro::fixtures::Format::Xm, "benchmark", 16, 64)));
     } else if (track == Track::Stream) {
-      loadTrack(QString::fromStdString(tavro::fixtures::WriteTone(
+      window->loadTrack(QString::fromStdString(tavro::fixtures::WriteTone(
           folder + "/A rather long title.wav", 44100, 2, 30.0, 0.8, SF_FORMAT_WAV | SF_FORMAT_PCM_16)));
     }
-    window->tickTimer.stop();
+    inside(*window).tickTimer().stop();
   }
   ~Player() {
     window.reset();
@@ -82,8 +85,8 @@ void BM_Tick(benchmark::State& state) {
   MainWindow& w = *player.window;
   const auto start = Clock::now();
   for (auto _ : state) {
-    w.onTick();
-    benchmark::DoNotOptimize(w.state.faceBuffer.constBits());
+    inside(w).onTick();
+    benchmark::DoNotOptimize(inside(w).state().faceBuffer.constBits());
   }
   SetBudgetShare(state, start);
   state.SetLabel(state.range(0) == 0 ? "nothing loaded" : state.range(0) == 1 ? "module" : "stream");
@@ -101,7 +104,7 @@ BENCHMARK(BM_Tick)
 void BM_TickPart(benchmark::State& state) {
   Player player(Track::Stream, state.range(1) != 0);
   MainWindow& w = *player.window;
-  const DWORD channel = w.state.musicHandle + w.state.streamHandle;
+  const DWORD channel = inside(w).state().musicHandle + inside(w).state().streamHandle;
   const auto start = Clock::now();
   for (auto _ : state) {
     switch (state.range(0)) {
@@ -112,10 +115,10 @@ void BM_TickPart(benchmark::State& state) {
         benchmark::DoNotOptimize(BASS_ChannelGetPosition(channel));
         break;
       case 2:
-        w.paintMeter();
+        inside(w).paintMeter();
         break;
       case 3:
-        w.composeFace();
+        inside(w).composeFace();
         break;
       default:  // the transfer of the finished face alone
         w.repaint();

@@ -25,8 +25,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-PlaylistBrowser* DList = nullptr;
-
 namespace tavro::browser {
 namespace {
 
@@ -113,7 +111,6 @@ QStringList PlaylistBrowser::audioMask() {
 }
 
 PlaylistBrowser::PlaylistBrowser(QWidget* parent) : QWidget(parent) {
-  DList = this;
   namespace b = tavro::browser;
   setObjectName(QStringLiteral("playlistBrowser"));
   setWindowTitle(QStringLiteral("Play List"));
@@ -202,9 +199,7 @@ PlaylistBrowser::PlaylistBrowser(QWidget* parent) : QWidget(parent) {
   initialize();
 }
 
-PlaylistBrowser::~PlaylistBrowser() {
-  if (DList == this) DList = nullptr;
-}
+PlaylistBrowser::~PlaylistBrowser() = default;
 
 void PlaylistBrowser::initialize() {
   refreshDrives();

@@ -94,6 +94,3 @@ class PlaylistBrowser : public QWidget {
   bool revealQueued_ = false;
   bool quitting_ = false;
 };
-
-// The one browser window.
-extern PlaylistBrowser* DList;

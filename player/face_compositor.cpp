@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "browser/playlist_browser.h"
-#include "player/face_elements.h"
-#include "player/face_logic.h"
+#include "player/logic/face_elements.h"
+#include "player/logic/face_logic.h"
 #include "player/main_window.h"
 #include "util/bitmap.h"
 #include "util/pixelfont.h"
@@ -106,7 +106,9 @@ void MainWindow::composeFace() {
     const std::int32_t w = positionFillWidth(state.position, state.length);
     if (w > 0) util::copyRect(face, 34, 40, sheet, 0, 58, w, 14);
 
-    if (DList != nullptr && DList->isVisible()) copySheetPart(face, sheet, kPlayListLit);
+    if (const PlaylistBrowser* browser = browser_.data(); browser != nullptr && browser->isVisible()) {
+      copySheetPart(face, sheet, kPlayListLit);
+    }
     const Element hit = hitTest(state.mouseX, state.mouseY);
     if (loopAction->isChecked()) copySheetPart(face, sheet, kLoopLit);
     if (state.pressedElement == hit) {

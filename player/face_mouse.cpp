@@ -5,15 +5,13 @@
 #include <QScreen>
 
 #include "audio/layer.h"
-#include "player/face_elements.h"
+#include "player/logic/face_elements.h"
+#include "player/logic/playback_logic.h"
 #include "player/main_window.h"
-#include "player/playback_logic.h"
 
 namespace pl = tavro::player;
 
 namespace {
-
-constexpr std::uint8_t kLeftButton = 0;
 
 // Clears the pressed element when the release is done, also when its command throws
 // (a refused settings write), so that no pressed image stays on the face.
@@ -30,7 +28,7 @@ class ReleaseGuard {
 
 }  // namespace
 
-void MainWindow::facePressed(std::uint8_t button, int x, int y) {
+void MainWindow::facePressed(pl::MouseButton button, int x, int y) {
   state.faceButton = button;
   state.pressedElement = pl::hitTest(x, y);
   // A press in the volume slot or the position bar takes effect at once.
@@ -41,7 +39,7 @@ void MainWindow::faceMoved(int x, int y) {
   state.mouseX = static_cast<std::uint16_t>(x);
   state.mouseY = static_cast<std::uint16_t>(y);
   const DWORD channel = state.musicHandle + state.streamHandle;
-  const bool leftDrag = state.faceButton == kLeftButton && channel > 0;
+  const bool leftDrag = state.faceButton == pl::MouseButton::Left && channel > 0;
   const pl::Element under = pl::hitTest(x, y);
 
   if (leftDrag && state.pressedElement == pl::Element::Volume && under == pl::Element::Volume) {
@@ -58,7 +56,7 @@ void MainWindow::faceMoved(int x, int y) {
   }
 }
 
-void MainWindow::faceReleased(std::uint8_t, int x, int y) {
+void MainWindow::faceReleased(pl::MouseButton, int x, int y) {
   // Any button releases: a right or middle click on a button acts like a left one.
   const ReleaseGuard guard(state.pressedElement);
   if (pl::hitTest(x, y) != state.pressedElement) return;

@@ -1,7 +1,8 @@
 // The level meter strip: the generated lit and unlit meter images, the painter that
 // composes the strip from them or from the skin sheet, and the colour commands.
-#include "player/face_logic.h"
+#include "player/logic/face_logic.h"
 #include "player/main_window.h"
+#include "player/settings_keys.h"
 #include "player/ui_seam.h"
 #include "util/bitmap.h"
 #include "util/color.h"
@@ -33,22 +34,20 @@ constexpr int kDefaultDark = 50;
 
 QColor toQColor(util::BgrColor c) { return QColor::fromRgb(util::toQRgb(c)); }
 
-// Runs the colour dialog preset with the colour of `key`, stores a confirmed choice and
-// rebuilds the meter images whatever the answer.
-void pickMeterColor(MainWindow& d, const QString& key, int fallback) {
-  const auto current = static_cast<util::BgrColor>(d.state.settings->readInteger(keys::kGui, key, fallback));
-  const std::optional<QColor> chosen = ui().pickColor(&d, toQColor(current));
-  if (chosen.has_value()) {
-    d.state.settings->writeInteger(keys::kGui, key, static_cast<int>(util::fromQRgb(chosen->rgb())));
-  }
-  buildMeterImages();
+// Runs the colour dialog preset with the colour of `key` and stores a confirmed choice;
+// the caller rebuilds the meter images whatever the answer.
+void pickMeterColor(QWidget* owner, util::SettingsFile& settings, const QString& key, int fallback) {
+  const auto current = static_cast<util::BgrColor>(settings.readInteger(keys::kGui, key, fallback));
+  const std::optional<QColor> chosen = ui().pickColor(owner, toQColor(current));
+  if (chosen.has_value())
+    settings.writeInteger(keys::kGui, key, static_cast<int>(util::fromQRgb(chosen->rgb())));
 }
 
 }  // namespace
 
-void buildMeterImages() {
-  if (D == nullptr || D->state.settings == nullptr) return;
-  PlayerState& s = D->state;
+void MainWindow::buildMeterImages() {
+  if (state.settings == nullptr) return;
+  PlayerState& s = state;
   s.litMeter = QImage(kMeterWidth, kMeterHeight, QImage::Format_RGB32);
   s.unlitMeter = QImage(kMeterWidth, kMeterHeight, QImage::Format_RGB32);
 
@@ -104,9 +103,15 @@ void MainWindow::setUnlitBrightness(const QAction* item) {
   buildMeterImages();
 }
 
-void MainWindow::pickHighColor() { pickMeterColor(*this, keys::kColor1, kDefaultColor1); }
+void MainWindow::pickHighColor() {
+  pickMeterColor(this, *state.settings, keys::kColor1, kDefaultColor1);
+  buildMeterImages();
+}
 
-void MainWindow::pickLowColor() { pickMeterColor(*this, keys::kColor2, kDefaultColor2); }
+void MainWindow::pickLowColor() {
+  pickMeterColor(this, *state.settings, keys::kColor2, kDefaultColor2);
+  buildMeterImages();
+}
 
 void MainWindow::restoreDefaultColors() {
   state.settings->writeInteger(keys::kGui, keys::kColor1, kDefaultColor1);

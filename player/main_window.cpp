@@ -1,5 +1,5 @@
 // The main window's construction and its Qt events, each handed to the handler that
-// owns it; the level strip's events likewise.
+// owns it.
 #include "player/main_window.h"
 
 #include <QContextMenuEvent>
@@ -8,64 +8,19 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "player/exception_box.h"
+#include "player/skin_sheets.h"
 #include "player/tray.h"
 
-MainWindow* D = nullptr;
-
-namespace {
-
-std::uint8_t buttonCode(Qt::MouseButton button) {
-  switch (button) {
-    case Qt::RightButton:
-      return 1;
-    case Qt::MiddleButton:
-      return 2;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
+using tavro::player::mouseButtonOf;
+using tavro::player::runHandler;
 
 // Resources compiled into a static library must be registered by hand.
 static void initResources() { Q_INIT_RESOURCE(resources); }
 
-LevelStrip::LevelStrip(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  setCursor(Qt::PointingHandCursor);
-}
-
-void LevelStrip::paintEvent(QPaintEvent*) {
-  if (D == nullptr || D->state.meterBuffer.isNull()) return;
-  QPainter painter(this);
-  painter.drawImage(0, 0, D->state.meterBuffer);
-}
-
-void LevelStrip::mousePressEvent(QMouseEvent* event) {
-  const QPoint p = event->position().toPoint();
-  runHandler([&] { D->stripPressed(buttonCode(event->button()), p.x(), p.y()); });
-}
-
-void LevelStrip::mouseReleaseEvent(QMouseEvent* event) {
-  const QPoint p = event->position().toPoint();
-  runHandler([&] { D->stripReleased(buttonCode(event->button()), p.x(), p.y()); });
-}
-
-void LevelStrip::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    runHandler([] { D->toggleWidth(); });
-  } else {
-    mousePressEvent(event);
-  }
-}
-
-void LevelStrip::contextMenuEvent(QContextMenuEvent* event) {
-  if (D->popupMenu != nullptr) D->popupMenu->popup(event->globalPos());
-}
-
 MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
     : appDir(dir), params(commandLine) {
-  D = this;
+  tavro::player::setExceptionBoxOwner(this);
   initResources();
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Tavro"));
@@ -83,11 +38,11 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
   meterPanel = new QWidget(this);
   meterPanel->setObjectName(QStringLiteral("meterPanel"));
   meterPanel->setGeometry(3, 3, 19, 52);
-  levelStrip = new LevelStrip(meterPanel);
+  levelStrip = new LevelStrip(*this, meterPanel);
   levelStrip->setObjectName(QStringLiteral("levelStrip"));
   levelStrip->setGeometry(0, 0, 19, 52);
 
-  builtInSheet.picture = builtInSkinSheet();
+  builtInSheet.picture = tavro::player::builtInSkinSheet();
   builtInSheet.enabled = false;
 
   tickTimer.setInterval(25);
@@ -112,7 +67,6 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
 
 MainWindow::~MainWindow() {
   if (!closed) shutDown();
-  if (D == this) D = nullptr;
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {
@@ -142,7 +96,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  runHandler([&] { facePressed(buttonCode(event->button()), p.x(), p.y()); });
+  runHandler([&] { facePressed(mouseButtonOf(event->button()), p.x(), p.y()); });
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event) {
@@ -152,5 +106,5 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event) {
 
 void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  runHandler([&] { faceReleased(buttonCode(event->button()), p.x(), p.y()); });
+  runHandler([&] { faceReleased(mouseButtonOf(event->button()), p.x(), p.y()); });
 }

@@ -1,22 +1,27 @@
-// MainWindow, the player's main window: the borderless, always-on-top face with its level strip,
-// the popup menu, the refresh tick and the tray icon. The whole run-time state of the
-// player is PlayerState, owned by the one instance D.
+// MainWindow, the player's main window: the borderless, always-on-top face with its level
+// strip, the popup menu, the refresh tick and the tray icon. It owns the player's whole
+// run-time state privately; its public face is the commands a menu item, a face button,
+// the tray, the browser or the program entry gives. Each behaviour is in a source file of
+// its own: start-up and shutdown (startup.cpp), loading (track_loading.cpp), transport
+// (transport.cpp), the face compositor (face_compositor.cpp) and its mouse
+// (face_mouse.cpp), the level meter (level_meter.cpp), the refresh tick
+// (refresh_tick.cpp), the popup menu (popup_menu.cpp), window modes and dragging
+// (window_modes.cpp) and the skin commands (skin_commands.cpp).
 #pragma once
 
 #include <QAction>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
-#include <exception>
-#include <memory>
 
-#include "player/face_elements.h"
-#include "util/settings.h"
+#include "player/level_strip.h"
+#include "player/player_state.h"
 
 class PlaylistBrowser;
 
@@ -24,76 +29,9 @@ namespace tavro::player {
 class TrayIcon;
 }
 
-// An image component: a picture and the Enabled flag (the built-in skin's flag is the
-// one-shot start flag of the first show).
-struct SkinSheet {
-  QImage picture;
-  bool enabled = false;
-};
-
-// All run-time variables of the player, in one place.
-struct PlayerState {
-  std::uint32_t musicHandle = 0;   // loaded module, 0 when none
-  std::uint32_t streamHandle = 0;  // loaded stream, 0 when none
-  std::int32_t dragAnchorX = 0;    // x of the left press in the level strip; 0: no drag
-  std::int32_t dragAnchorY = 0;    // y of that press
-  std::uint8_t levelRight = 0;     // right peak 0..128
-  std::uint8_t levelLeft = 0;      // left peak 0..128
-  QImage litMeter;                 // lit meter, 19 x 52
-  QImage unlitMeter;               // unlit meter, 19 x 52
-  QImage meterBuffer;              // back buffer of the level strip
-  QString trackTitle = QStringLiteral("Tavro 2.1");
-  std::unique_ptr<tavro::util::SettingsFile> settings;
-  std::uint16_t volume = 0;                 // channel volume 0..100
-  QImage faceBuffer;                        // back buffer of the face, 136 x 58
-  std::uint8_t faceButton = 0;              // button of the last face press: 0 left, 1 right, 2 middle
-  tavro::player::Element pressedElement{};  // element under the last face press until the release
-  std::int32_t position = 0;                // module: order; stream: units of 1000 bytes
-  std::int32_t length = 0;                  // same unit: orders, or units of 1000 bytes
-  std::uint16_t mouseX = 0;                 // last mouse x over the face
-  std::uint16_t mouseY = 0;                 // last mouse y over the face
-  std::uint16_t marqueeOffset = 0;          // start of the 9-character window into the padded title
-  std::uint16_t marqueeDelay = 0;           // ticks since the last scroll step
-  QString displayText;                      // at most 9 characters
-  bool stopped = false;                     // the next Play restarts from the beginning
-};
-
-// Bytes per unit of position and length for streams.
-constexpr std::uint16_t kBytesPerUnit = 1000;
-
-// Settings keys: section, key.
-namespace keys {
-inline const QString kTavro = QStringLiteral("Tavro");
-inline const QString kGui = QStringLiteral("GUI");
-inline const QString kLastDir = QStringLiteral("LastDir");
-inline const QString kLoop = QStringLiteral("Loop");
-inline const QString kColor1 = QStringLiteral("Color1");
-inline const QString kColor2 = QStringLiteral("Color2");
-inline const QString kDark = QStringLiteral("Dark");
-inline const QString kPiel = QStringLiteral("Piel");
-inline const QString kBarraPiel = QStringLiteral("BarraPiel");
-inline const QString kSinPiel = QStringLiteral("Sin Piel");
-}  // namespace keys
-
-// The level strip PB: paints and reports its mouse through D's handlers.
-class LevelStrip : public QWidget {
-  Q_OBJECT
- public:
-  explicit LevelStrip(QWidget* parent);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
-};
-
-// The open dialog's settings; the dialog itself is shown through the UI seam.
-struct OpenDialog {
-  QString initialDir;
-  QStringList filters;
-};
+namespace tavro::testing {
+class MainWindowProbe;
+}
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -103,20 +41,20 @@ class MainWindow : public QWidget {
   explicit MainWindow(const QString& dir, const QStringList& commandLine);
   ~MainWindow() override;
 
-  // Start-up, shutdown, errors.
-  void initialize();
-  void firstShow();
-  void shutDown();
-  void showAudioError(const QString& msg);
+  // The browser whose visibility the "Play List" item and the face's button toggle.
+  void setPlaylistBrowser(PlaylistBrowser* browser);
+  // The directory the open dialog starts in: where the last track came from.
+  QString lastDirectory() const { return openDialog.initialDir; }
 
-  // Transport.
+  // Loading and transport.
+  void loadTrack(const QString& fileName);
+  void chooseTrack();
   void play();
   void pause();
   void stop();
   void next();
   void previous();
   void toggleLoop();
-  void chooseTrack();
 
   // Skin commands.
   void useBuiltInSkin();
@@ -126,52 +64,80 @@ class MainWindow : public QWidget {
   void copySkin();
 
   // Meter colours.
-  void setUnlitBrightness(const QAction* item);
   void pickHighColor();
   void pickLowColor();
   void restoreDefaultColors();
+
+  // Window modes.
+  void toggleShown();
+  void playOrPause();
+  void toggleWidth();
+  void toggleHeight();
+  void togglePlaylist();
+  void minimize();
+  void quit();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  friend class LevelStrip;
+  friend class tavro::testing::MainWindowProbe;
+  struct Menu;
+
+  // Start-up, shutdown, errors.
+  void initialize();
+  void firstShow();
+  void shutDown();
+  void showAudioError(const QString& msg);
 
   // Drawing and the tick.
   void composeFace();
   void paintMeter();
   void onTick();
+  // Rebuilds litMeter and unlitMeter from the settings.
+  void buildMeterImages();
+  void setUnlitBrightness(const QAction* item);
 
-  // Face mouse (button: 0 left, 1 right, 2 middle).
-  void facePressed(std::uint8_t button, int x, int y);
+  // Face mouse.
+  void facePressed(tavro::player::MouseButton button, int x, int y);
   void faceMoved(int x, int y);
-  void faceReleased(std::uint8_t button, int x, int y);
-  void toggleHeight();
+  void faceReleased(tavro::player::MouseButton button, int x, int y);
 
-  // tray, strip and window modes.
-  void toggleShown();
-  void playOrPause();
-  void stripPressed(std::uint8_t button, int x, int y);
-  void stripReleased(std::uint8_t button, int x, int y);
-  void toggleWidth();
-  void togglePlaylist();
-  void minimize();
-  void quit();
+  // The level strip's mouse.
+  void stripPressed(tavro::player::MouseButton button, int x, int y);
+  void stripReleased(tavro::player::MouseButton button, int x, int y);
   // Keeps the window on the primary screen when that screen changes size.
   void watchScreen();
   void keepOnScreen();
 
+  void buildMenu();
+  // The "Fondo" item of `percent` (70, 60, ... 10, 0 for "Negro"); nullptr for another value.
+  QAction* backgroundAction(int percent) const;
+
   // The state and the components.
-  PlayerState state;
+  tavro::player::PlayerState state;
   QString appDir;
   QStringList params;
-  SkinSheet builtInSheet;  // the built-in sheet
-  SkinSheet activeSheet;   // the active sheet
+  tavro::player::SkinSheet builtInSheet;
+  tavro::player::SkinSheet activeSheet;
   QWidget* meterPanel = nullptr;
   LevelStrip* levelStrip = nullptr;
   QTimer tickTimer;
   tavro::player::TrayIcon* tray = nullptr;
-  OpenDialog openDialog;
+  tavro::player::OpenDialog openDialog;
+  QPointer<PlaylistBrowser> browser_;
   // faceBuffer and meterBuffer as the window last received them: a paint sends only what
   // changed since.
   QImage shownFace;
   QImage shownMeter;
 
-  // The popup menu and its items, named as the items of the menu.
+  // The popup menu and its items, named for their commands.
   QMenu* popupMenu = nullptr;
   QAction* playAction = nullptr;
   QAction* pauseAction = nullptr;
@@ -189,8 +155,6 @@ class MainWindow : public QWidget {
   QMenu* backgroundMenu = nullptr;
   // The "Fondo" items, 70% down to "Negro"; each holds its percentage as its data.
   std::array<QAction*, 8> backgroundActions{};
-  // The "Fondo" item of `percent` (70, 60, ... 10, 0 for "Negro"); nullptr for another value.
-  QAction* backgroundAction(int percent) const;
   QAction* defaultColorsAction = nullptr;
   QAction* skinColorsAction = nullptr;
   QAction* defaultSkinAction = nullptr;
@@ -200,47 +164,4 @@ class MainWindow : public QWidget {
 
   // True once shutDown has released everything.
   bool closed = false;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
- private:
-  void buildMenu();
 };
-
-// The one main window.
-extern MainWindow* D;
-
-// Loads a file as the one track and plays it.
-void loadTrack(const QString& fileName);
-// Rebuilds litMeter and unlitMeter from the settings.
-void buildMeterImages();
-// The decimal text of `value`, padded with leading zeros to at least 3 characters.
-QString zeroPadded3(int value);
-// The built-in skin sheet, 159 x 96, RGB32.
-QImage builtInSkinSheet();
-// Reads a bitmap file as an RGB32 sheet; throws std::runtime_error with the loader's
-// message when the file cannot be read or is not a bitmap.
-QImage loadBitmapFile(const QString& path);
-// What the application's default exception handler does with an exception that left a
-// handler: one modal box with its message, captioned with the application title.
-void showExceptionBox(const QString& message);
-// Runs a handler that Qt calls (a menu item, a widget event, a signal) and shows what it
-// throws through showExceptionBox. Qt's Gui and Widgets libraries are built without
-// exception support: an exception unwinding through them would skip their clean-up (the
-// guards of a menu's activation, of an event's delivery), so none may leave a handler.
-template <typename Handler>
-void runHandler(Handler&& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    showExceptionBox(QString::fromUtf8(e.what()));
-  } catch (...) {
-    showExceptionBox(QStringLiteral("Error desconocido"));
-  }
-}

@@ -2,9 +2,12 @@
 // player, built from one table of names, captions, tags and handlers.
 #include <QMenu>
 
+#include "player/exception_box.h"
 #include "player/main_window.h"
 
 namespace {
+
+using tavro::player::runHandler;
 
 enum class Kind { Item, Check, Background, Separator, SubmenuBegin, SubmenuEnd };
 
@@ -32,7 +35,14 @@ struct MenuEntry {
 #define END \
   { Kind::SubmenuEnd, "", "", 0, nullptr, nullptr, nullptr }
 
-const MenuEntry kMenu[] = {
+}  // namespace
+
+// The table lives in a nested class of the window, which may name its private members.
+struct MainWindow::Menu {
+  static const MenuEntry kEntries[];
+};
+
+const MenuEntry MainWindow::Menu::kEntries[] = {
     ITEM(playAction, "Play", &MainWindow::play),
     ITEM(pauseAction, "Pause", &MainWindow::pause),
     ITEM(stopAction, "Stop", &MainWindow::stop),
@@ -76,14 +86,12 @@ const MenuEntry kMenu[] = {
 #undef SUB
 #undef END
 
-}  // namespace
-
 void MainWindow::buildMenu() {
   popupMenu = new QMenu(this);
   popupMenu->setObjectName(QStringLiteral("popupMenu"));
   std::vector<QMenu*> open{popupMenu};
   std::size_t background = 0;
-  for (const MenuEntry& e : kMenu) {
+  for (const MenuEntry& e : Menu::kEntries) {
     QMenu* menu = open.back();
     switch (e.kind) {
       case Kind::SubmenuBegin: {

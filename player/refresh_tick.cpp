@@ -6,12 +6,10 @@
 #include <QScreen>
 
 #include "audio/layer.h"
-#include "player/face_logic.h"
+#include "player/logic/face_logic.h"
 #include "player/main_window.h"
 
 using namespace tavro::player;
-
-QString zeroPadded3(int value) { return QString::number(value).rightJustified(3, u'0'); }
 
 void MainWindow::onTick() {
   const Levels levels = splitLevel(BASS_ChannelGetLevel(state.musicHandle + state.streamHandle));

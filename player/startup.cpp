@@ -7,12 +7,15 @@
 #include <stdexcept>
 
 #include "audio/layer.h"
+#include "player/exception_box.h"
 #include "player/main_window.h"
+#include "player/settings_keys.h"
+#include "player/skin_sheets.h"
 #include "player/tray.h"
 #include "player/ui_seam.h"
 #include "util/paths.h"
 
-using tavro::player::ui;
+using namespace tavro::player;
 namespace util = tavro::util;
 
 namespace {
@@ -27,11 +30,6 @@ constexpr int kTaskbarRoom = 28;
 QString joinedParams(const QStringList& params) { return params.join(u' '); }
 
 }  // namespace
-
-void showExceptionBox(const QString& message) {
-  const QString caption = D != nullptr ? D->windowTitle() : QStringLiteral("Tavro");
-  ui().errorBox(D, caption, message);
-}
 
 void MainWindow::initialize() {
   state.trackTitle = QStringLiteral("Tavro 2.1");

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 
 #include "audio/layer.h"
+#include "player/logic/face_logic.h"
+#include "player/logic/playback_logic.h"
 #include "player/main_window.h"
-#include "player/playback_logic.h"
+#include "player/settings_keys.h"
 #include "player/tray.h"
 #include "player/ui_seam.h"
 #include "util/paths.h"
@@ -12,6 +14,7 @@
 namespace {
 
 using tavro::util::kNativeSep;
+namespace keys = tavro::player::keys;
 
 constexpr DWORD kModuleLoadFlags = MUSIC_FLAG_RAMP | MUSIC_FLAG_SURROUND | MUSIC_FLAG_CALCLEN;
 static_assert(kModuleLoadFlags == 0x2201);
@@ -24,24 +27,23 @@ const QString kCredit = QStringLiteral("Tavro 2.1 - Reproductor de música");
 
 }  // namespace
 
-void loadTrack(const QString& fileName) {
-  MainWindow& d = *D;
-  PlayerState& s = d.state;
+void MainWindow::loadTrack(const QString& fileName) {
+  tavro::player::PlayerState& s = state;
 
   // Say that a load is under way before the library blocks on the file.
   s.displayText = kLoading;
   s.marqueeOffset = 0;
-  d.composeFace();
+  composeFace();
   QCoreApplication::processEvents();
 
   // A refused write ends the load here, with the old track still playing.
   const QString dir = tavro::util::directoryOf(fileName, kNativeSep);
   s.settings->writeString(keys::kTavro, keys::kLastDir, dir);
-  d.openDialog.initialDir = dir;
+  openDialog.initialDir = dir;
 
   // Playlists are offered by the dialog but not read: the current track plays on.
   if (tavro::player::isPlaylistPath(fileName, kNativeSep)) {
-    d.play();
+    play();
     return;
   }
 
@@ -64,15 +66,15 @@ void loadTrack(const QString& fileName) {
   // Nothing may call the library between the failed open and the box: its caption
   // carries the open's error code.
   if (s.musicHandle + s.streamHandle == 0) {
-    d.showAudioError(fileName + kNotRecognised);
+    showAudioError(fileName + kNotRecognised);
     s.trackTitle = kFailedTitle;
   }
 
-  d.levelStrip->setToolTip(s.trackTitle + QStringLiteral("\r\n\r\n") + kCredit);
-  d.setWindowTitle(s.trackTitle);
-  d.tray->setHint(s.trackTitle);
+  levelStrip->setToolTip(s.trackTitle + QStringLiteral("\r\n\r\n") + kCredit);
+  setWindowTitle(s.trackTitle);
+  tray->setHint(s.trackTitle);
 
-  d.play();
+  play();
 
   // After a failed load there is no channel to ask: the volume keeps its last value.
   DWORD frequency = 0;
@@ -82,7 +84,7 @@ void loadTrack(const QString& fileName) {
     s.volume = LOWORD(volume);
   }
   if (s.musicHandle == 0) {
-    s.length = static_cast<std::int32_t>(BASS_StreamGetLength(s.streamHandle) / kBytesPerUnit);
+    s.length = static_cast<std::int32_t>(BASS_StreamGetLength(s.streamHandle) / tavro::player::kBytesPerUnit);
   } else {
     s.length = static_cast<std::int32_t>(BASS_MusicGetLength(s.musicHandle, AUDIO_FALSE));
   }

@@ -2,7 +2,10 @@
 // loaded track. Next and Previous are offered but have nothing to step through.
 #include "audio/layer.h"
 #include "player/main_window.h"
+#include "player/settings_keys.h"
 #include "player/tray.h"
+
+namespace keys = tavro::player::keys;
 
 void MainWindow::play() {
   const int loopFlags = loopAction->isChecked() ? static_cast<int>(PLAY_FLAG_LOOP) : 0;

@@ -13,10 +13,6 @@ namespace {
 constexpr int kCompactWidth = 32;
 constexpr int kWideWidth = 136;
 
-// Button codes of the strip's mouse events.
-constexpr std::uint8_t kLeft = 0;
-constexpr std::uint8_t kMiddle = 2;
-
 }  // namespace
 
 void MainWindow::toggleShown() {
@@ -35,17 +31,17 @@ void MainWindow::playOrPause() {
   }
 }
 
-void MainWindow::stripPressed(std::uint8_t button, int x, int y) {
-  if (button == kLeft) {
+void MainWindow::stripPressed(tavro::player::MouseButton button, int x, int y) {
+  if (button == tavro::player::MouseButton::Left) {
     state.dragAnchorX = x;
     state.dragAnchorY = y;
-  } else if (button == kMiddle) {
+  } else if (button == tavro::player::MouseButton::Middle) {
     playOrPause();
   }
   // The right button opens the popup menu through the strip's context-menu event.
 }
 
-void MainWindow::stripReleased(std::uint8_t, int, int) {
+void MainWindow::stripReleased(tavro::player::MouseButton, int, int) {
   state.dragAnchorX = 0;
   state.dragAnchorY = 0;
 }
@@ -59,13 +55,14 @@ void MainWindow::toggleWidth() {
 }
 
 void MainWindow::togglePlaylist() {
-  if (DList == nullptr) return;
-  DList->setVisible(!DList->isVisible());
-  if (DList->isVisible()) {
-    DList->raise();
-    DList->activateWindow();
+  PlaylistBrowser* browser = browser_.data();
+  if (browser == nullptr) return;
+  browser->setVisible(!browser->isVisible());
+  if (browser->isVisible()) {
+    browser->raise();
+    browser->activateWindow();
   }
-  playListAction->setChecked(DList->isVisible());
+  playListAction->setChecked(browser->isVisible());
 }
 
 void MainWindow::watchScreen() {
@@ -94,3 +91,5 @@ void MainWindow::keepOnScreen() {
 void MainWindow::minimize() { showMinimized(); }
 
 void MainWindow::quit() { close(); }
+
+void MainWindow::setPlaylistBrowser(PlaylistBrowser* browser) { browser_ = browser; }

@@ -69,7 +69,6 @@ class BrowserTest : public ::testing::Test {
 
 TEST_F(BrowserTest, IsTheHiddenToolWindowOfTheForm) {
   EXPECT_FALSE(list.isVisible());
-  EXPECT_EQ(DList, &list);
   EXPECT_EQ(list.windowTitle(), QStringLiteral("Play List"));
   EXPECT_EQ(list.size(), QSize(340, 199));
   const Qt::WindowFlags flags = list.windowFlags();

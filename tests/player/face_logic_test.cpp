@@ -1,13 +1,13 @@
 // The face's arithmetic without a window: the element map, fill sizes, text placement,
 // meter heights and colours, the level word, the window drag, the marquee and the
 // position texts.
-#include "player/face_logic.h"
+#include "player/logic/face_logic.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "player/face_elements.h"
+#include "player/logic/face_elements.h"
 #include "player/main_window.h"
 
 namespace tavro::player {

@@ -13,8 +13,8 @@ constexpr QRgb C(int r, int g, int b) { return QRgb(r << 16 | g << 8 | b); }
 
 TEST_F(MeterTest, DefaultImagesAndTheSeparator) {
   MainWindow& w = StartStill();
-  const QImage& bright = w.state.litMeter;
-  const QImage& dark = w.state.unlitMeter;
+  const QImage& bright = inside(w).state().litMeter;
+  const QImage& dark = inside(w).state().unlitMeter;
   ASSERT_EQ(bright.size(), QSize(19, 52));
   ASSERT_EQ(dark.size(), QSize(19, 52));
   struct Row {
@@ -36,18 +36,18 @@ TEST_F(MeterTest, DefaultImagesAndTheSeparator) {
 TEST_F(MeterTest, ImagesFollowTheSettings) {
   WriteIni("[GUI]\nColor1=16711680\nColor2=16777215\nDark=0x46\n");  // blue, white, 70 %
   MainWindow& w = StartStill();
-  EXPECT_EQ(Pixel(w.state.litMeter, 0, 1), C(2, 2, 254));
-  EXPECT_EQ(Pixel(w.state.litMeter, 18, 51), C(206, 206, 254));
+  EXPECT_EQ(Pixel(inside(w).state().litMeter, 0, 1), C(2, 2, 254));
+  EXPECT_EQ(Pixel(inside(w).state().litMeter, 18, 51), C(206, 206, 254));
   // 70 % of the lit colour, with the stripe on row 0.
-  EXPECT_EQ(Pixel(w.state.unlitMeter, 0, 1), C(1, 1, 177));
+  EXPECT_EQ(Pixel(inside(w).state().unlitMeter, 0, 1), C(1, 1, 177));
 }
 
 TEST_F(MeterTest, SilenceShowsTheWholeUnlitImage) {
   MainWindow& w = StartStill();
-  w.state.levelLeft = 0;
-  w.state.levelRight = 0;
-  w.paintMeter();
-  EXPECT_EQ(w.state.meterBuffer, w.state.unlitMeter);
+  inside(w).state().levelLeft = 0;
+  inside(w).state().levelRight = 0;
+  inside(w).paintMeter();
+  EXPECT_EQ(inside(w).state().meterBuffer, inside(w).state().unlitMeter);
 }
 
 TEST_F(MeterTest, LevelsLightTheBottomRows) {
@@ -59,31 +59,31 @@ TEST_F(MeterTest, LevelsLightTheBottomRows) {
   const Case cases[] = {{64, 1, 26, 26}, {0, 64, 0, 26}, {128, 2, 52, 52}, {128, 64, 52, 26}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.left) << "/" << int(c.right));
-    w.state.levelLeft = c.left;
-    w.state.levelRight = c.right;
-    w.paintMeter();
-    const QImage& m = w.state.meterBuffer;
-    EXPECT_TRUE(HoldsRegion(m, 0, 0, w.state.unlitMeter, 0, 0, 9, 52 - c.lh));
-    EXPECT_TRUE(HoldsRegion(m, 0, 52 - c.lh, w.state.litMeter, 0, 52 - c.lh, 9, c.lh));
-    EXPECT_TRUE(HoldsRegion(m, 10, 0, w.state.unlitMeter, 10, 0, 9, 52 - c.rh));
-    EXPECT_TRUE(HoldsRegion(m, 10, 52 - c.rh, w.state.litMeter, 10, 52 - c.rh, 9, c.rh));
-    EXPECT_TRUE(HoldsRegion(m, 9, 0, w.state.unlitMeter, 9, 0, 1, 52));  // column 9 is never lit
+    inside(w).state().levelLeft = c.left;
+    inside(w).state().levelRight = c.right;
+    inside(w).paintMeter();
+    const QImage& m = inside(w).state().meterBuffer;
+    EXPECT_TRUE(HoldsRegion(m, 0, 0, inside(w).state().unlitMeter, 0, 0, 9, 52 - c.lh));
+    EXPECT_TRUE(HoldsRegion(m, 0, 52 - c.lh, inside(w).state().litMeter, 0, 52 - c.lh, 9, c.lh));
+    EXPECT_TRUE(HoldsRegion(m, 10, 0, inside(w).state().unlitMeter, 10, 0, 9, 52 - c.rh));
+    EXPECT_TRUE(HoldsRegion(m, 10, 52 - c.rh, inside(w).state().litMeter, 10, 52 - c.rh, 9, c.rh));
+    EXPECT_TRUE(HoldsRegion(m, 9, 0, inside(w).state().unlitMeter, 9, 0, 1, 52));  // column 9 is never lit
   }
 }
 
 TEST_F(MeterTest, BlackUnlitTopsAreDrawnWhiteButTheSeparatorStaysBlack) {
   MainWindow& w = StartStill();
-  w.setUnlitBrightness(w.backgroundActions[7]);
-  EXPECT_EQ(w.state.settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), -1), 0);
-  w.state.levelLeft = 64;
-  w.state.levelRight = 32;
-  w.paintMeter();
-  const QImage& m = w.state.meterBuffer;
+  inside(w).setUnlitBrightness(inside(w).backgroundActions()[7]);
+  EXPECT_EQ(inside(w).state().settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), -1), 0);
+  inside(w).state().levelLeft = 64;
+  inside(w).state().levelRight = 32;
+  inside(w).paintMeter();
+  const QImage& m = inside(w).state().meterBuffer;
   EXPECT_EQ(Pixel(m, 0, 0), C(255, 255, 255));
   EXPECT_EQ(Pixel(m, 8, 25), C(255, 255, 255));
   EXPECT_EQ(Pixel(m, 18, 38), C(255, 255, 255));
   EXPECT_EQ(Pixel(m, 0, 51), C(48, 206, 0));  // lit
-  EXPECT_EQ(Pixel(m, 18, 39), Pixel(w.state.litMeter, 18, 39));
+  EXPECT_EQ(Pixel(m, 18, 39), Pixel(inside(w).state().litMeter, 18, 39));
   for (int y = 0; y < 52; ++y) EXPECT_EQ(Pixel(m, 9, y), 0u) << "row " << y;
 }
 
@@ -91,18 +91,19 @@ TEST_F(MeterTest, SkinColoursComeFromTheSheet) {
   MainWindow& w = StartStill();
   QImage sheet = CoordinateSheet();
   sheet.setPixel(145, 51, qRgb(0, 0, 0));  // pure black in the left band is drawn white
-  w.activeSheet.picture = sheet;
-  w.skinColorsAction->setChecked(true);
+  inside(w).activeSheet().picture = sheet;
+  inside(w).skinColorsAction()->setChecked(true);
 
-  w.state.levelLeft = 0;
-  w.state.levelRight = 0;
-  w.paintMeter();
-  EXPECT_TRUE(HoldsRegion(w.state.meterBuffer, 0, 0, sheet, 3, 3, 19, 52));  // the unlit window alone
+  inside(w).state().levelLeft = 0;
+  inside(w).state().levelRight = 0;
+  inside(w).paintMeter();
+  EXPECT_TRUE(
+      HoldsRegion(inside(w).state().meterBuffer, 0, 0, sheet, 3, 3, 19, 52));  // the unlit window alone
 
-  w.state.levelLeft = 64;   // 26 rows
-  w.state.levelRight = 32;  // 13 rows
-  w.paintMeter();
-  const QImage& m = w.state.meterBuffer;
+  inside(w).state().levelLeft = 64;   // 26 rows
+  inside(w).state().levelRight = 32;  // 13 rows
+  inside(w).paintMeter();
+  const QImage& m = inside(w).state().meterBuffer;
   EXPECT_TRUE(HoldsRegion(m, 0, 0, sheet, 3, 3, 9, 26));
   EXPECT_TRUE(HoldsRegion(m, 0, 26, sheet, 140, 26, 9, 25));
   EXPECT_EQ(Pixel(m, 5, 51), C(255, 255, 255));
@@ -112,47 +113,49 @@ TEST_F(MeterTest, SkinColoursComeFromTheSheet) {
   EXPECT_TRUE(HoldsRegion(m, 9, 0, sheet, 12, 3, 1, 26));
   EXPECT_TRUE(HoldsRegion(m, 9, 26, sheet, 149, 26, 1, 13));
   EXPECT_TRUE(HoldsRegion(m, 9, 39, sheet, 149, 39, 10, 13));
-  w.state.levelRight = 0;  // the right column follows the left
-  w.paintMeter();
-  EXPECT_TRUE(HoldsRegion(w.state.meterBuffer, 9, 26, sheet, 149, 26, 10, 26));
+  inside(w).state().levelRight = 0;  // the right column follows the left
+  inside(w).paintMeter();
+  EXPECT_TRUE(HoldsRegion(inside(w).state().meterBuffer, 9, 26, sheet, 149, 26, 10, 26));
 }
 
 TEST_F(MeterTest, TinySheetDrawsWhatItHas) {
   MainWindow& w = StartStill();
-  w.skinColorsAction->setChecked(true);
-  w.paintMeter();
-  const QImage before = w.state.meterBuffer;
+  inside(w).skinColorsAction()->setChecked(true);
+  inside(w).paintMeter();
+  const QImage before = inside(w).state().meterBuffer;
   QImage tiny(1, 1, QImage::Format_RGB32);
   tiny.fill(qRgb(9, 9, 9));
-  w.activeSheet.picture = tiny;
-  w.state.levelLeft = 128;
-  w.paintMeter();
+  inside(w).activeSheet().picture = tiny;
+  inside(w).state().levelLeft = 128;
+  inside(w).paintMeter();
   // (-3, -3) puts the one pixel outside the buffer; the bands are outside the sheet.
-  EXPECT_EQ(w.state.meterBuffer, before);
+  EXPECT_EQ(inside(w).state().meterBuffer, before);
 }
 
 TEST_F(MeterTest, NothingIsPaintedWhileHidden) {
   MainWindow& w = StartStill();
   w.hide();
-  w.state.meterBuffer.fill(qRgb(1, 2, 3));
-  w.paintMeter();
-  EXPECT_EQ(Pixel(w.state.meterBuffer, 5, 5), C(1, 2, 3));
+  inside(w).state().meterBuffer.fill(qRgb(1, 2, 3));
+  inside(w).paintMeter();
+  EXPECT_EQ(Pixel(inside(w).state().meterBuffer, 5, 5), C(1, 2, 3));
 }
 
 TEST_F(MeterTest, BackgroundItemsStoreTheirTagAndRebuild) {
   MainWindow& w = StartStill();
-  const std::pair<QAction*, int> items[] = {{w.backgroundActions[0], 70}, {w.backgroundActions[1], 60},
-                                            {w.backgroundActions[2], 50}, {w.backgroundActions[3], 40},
-                                            {w.backgroundActions[4], 30}, {w.backgroundActions[5], 20},
-                                            {w.backgroundActions[6], 10}, {w.backgroundActions[7], 0}};
+  const std::pair<QAction*, int> items[] = {
+      {inside(w).backgroundActions()[0], 70}, {inside(w).backgroundActions()[1], 60},
+      {inside(w).backgroundActions()[2], 50}, {inside(w).backgroundActions()[3], 40},
+      {inside(w).backgroundActions()[4], 30}, {inside(w).backgroundActions()[5], 20},
+      {inside(w).backgroundActions()[6], 10}, {inside(w).backgroundActions()[7], 0}};
   for (const auto& [item, tag] : items) {
     item->trigger();  // through the menu's own connection
-    EXPECT_EQ(w.state.settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), -1), tag);
+    EXPECT_EQ(inside(w).state().settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), -1),
+              tag);
     EXPECT_FALSE(item->isChecked());
   }
-  w.backgroundActions[0]->trigger();
-  EXPECT_EQ(Pixel(w.state.unlitMeter, 0, 1), C(176, 1, 0));
-  EXPECT_EQ(Pixel(w.state.unlitMeter, 0, 0), C(97, 0, 0));
+  inside(w).backgroundActions()[0]->trigger();
+  EXPECT_EQ(Pixel(inside(w).state().unlitMeter, 0, 1), C(176, 1, 0));
+  EXPECT_EQ(Pixel(inside(w).state().unlitMeter, 0, 0), C(97, 0, 0));
 }
 
 TEST_F(MeterTest, HighColourIsChosenInTheDialog) {
@@ -162,8 +165,9 @@ TEST_F(MeterTest, HighColourIsChosenInTheDialog) {
   w.pickHighColor();
   EXPECT_EQ(ui.pickColorCalls, 1);
   EXPECT_EQ(ui.lastColorPreset, QColor(128, 64, 64));
-  EXPECT_EQ(w.state.settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), -1), 16711680);
-  EXPECT_EQ(Pixel(w.state.litMeter, 0, 1), C(0, 2, 252));  // blue at the top, green below
+  EXPECT_EQ(inside(w).state().settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), -1),
+            16711680);
+  EXPECT_EQ(Pixel(inside(w).state().litMeter, 0, 1), C(0, 2, 252));  // blue at the top, green below
 }
 
 TEST_F(MeterTest, LowColourIsChosenInTheDialog) {
@@ -171,61 +175,64 @@ TEST_F(MeterTest, LowColourIsChosenInTheDialog) {
   ui.colorAnswer = QColor(255, 255, 255);
   w.pickLowColor();
   EXPECT_EQ(ui.lastColorPreset, QColor(0, 255, 0));  // the default green
-  EXPECT_EQ(w.state.settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Color2"), -1), 16777215);
-  EXPECT_EQ(Pixel(w.state.litMeter, 0, 51), C(254, 206, 206));
+  EXPECT_EQ(inside(w).state().settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Color2"), -1),
+            16777215);
+  EXPECT_EQ(Pixel(inside(w).state().litMeter, 0, 51), C(254, 206, 206));
 }
 
 TEST_F(MeterTest, CancellingTheDialogChangesNothingButStillRebuilds) {
   MainWindow& w = StartStill();
   const QByteArray before = ReadIni();
-  const QImage lit = w.state.litMeter;
+  const QImage lit = inside(w).state().litMeter;
   ui.colorAnswer.reset();
-  w.state.litMeter = QImage();
+  inside(w).state().litMeter = QImage();
   w.pickHighColor();
   EXPECT_EQ(ReadIni(), before);
-  EXPECT_EQ(w.state.litMeter, lit);
-  w.state.unlitMeter = QImage();
+  EXPECT_EQ(inside(w).state().litMeter, lit);
+  inside(w).state().unlitMeter = QImage();
   w.pickLowColor();
   EXPECT_EQ(ReadIni(), before);
-  EXPECT_EQ(w.state.unlitMeter.size(), QSize(19, 52));
+  EXPECT_EQ(inside(w).state().unlitMeter.size(), QSize(19, 52));
 }
 
 TEST_F(MeterTest, DefaultColoursRestoreRedGreenAndFortyPercent) {
   MainWindow& w = StartStill();
-  w.backgroundActions[7]->trigger();
+  inside(w).backgroundActions()[7]->trigger();
   ui.colorAnswer = QColor(0, 0, 255);
   w.pickHighColor();
   w.restoreDefaultColors();
   const auto read = [&](const char* key) {
-    return w.state.settings->readInteger(QStringLiteral("GUI"), QString::fromLatin1(key), -1);
+    return inside(w).state().settings->readInteger(QStringLiteral("GUI"), QString::fromLatin1(key), -1);
   };
   EXPECT_EQ(read("Color1"), 255);
   EXPECT_EQ(read("Color2"), 65280);
   EXPECT_EQ(read("Dark"), 40);
-  EXPECT_EQ(Pixel(w.state.litMeter, 0, 1), C(252, 2, 0));
-  EXPECT_EQ(Pixel(w.state.unlitMeter, 0, 1), C(100, 0, 0));
+  EXPECT_EQ(Pixel(inside(w).state().litMeter, 0, 1), C(252, 2, 0));
+  EXPECT_EQ(Pixel(inside(w).state().unlitMeter, 0, 1), C(100, 0, 0));
 }
 
 TEST_F(MeterTest, ColoursChangedInSkinModeShowOnceItIsLeft) {
   MainWindow& w = StartStill();
-  w.activeSheet.picture = CoordinateSheet();
+  inside(w).activeSheet().picture = CoordinateSheet();
   w.toggleSkinColors();
-  ASSERT_TRUE(w.skinColorsAction->isChecked());
+  ASSERT_TRUE(inside(w).skinColorsAction()->isChecked());
   ui.colorAnswer = QColor(0, 0, 255);
   w.pickHighColor();
-  w.paintMeter();
-  EXPECT_TRUE(HoldsRegion(w.state.meterBuffer, 0, 0, w.activeSheet.picture, 3, 3, 19, 52));
+  inside(w).paintMeter();
+  EXPECT_TRUE(
+      HoldsRegion(inside(w).state().meterBuffer, 0, 0, inside(w).activeSheet().picture, 3, 3, 19, 52));
   w.toggleSkinColors();
-  w.paintMeter();
-  EXPECT_EQ(w.state.meterBuffer, w.state.unlitMeter);
-  EXPECT_EQ(Pixel(w.state.unlitMeter, 0, 1), C(0, 1, 126));
+  inside(w).paintMeter();
+  EXPECT_EQ(inside(w).state().meterBuffer, inside(w).state().unlitMeter);
+  EXPECT_EQ(Pixel(inside(w).state().unlitMeter, 0, 1), C(0, 1, 126));
 }
 
 TEST_F(MeterTest, StripShowsTheMeterBuffer) {
   MainWindow& w = StartStill();
-  w.state.levelLeft = 100;
-  w.paintMeter();
-  EXPECT_EQ(w.levelStrip->grab().toImage().convertToFormat(QImage::Format_RGB32), w.state.meterBuffer);
+  inside(w).state().levelLeft = 100;
+  inside(w).paintMeter();
+  EXPECT_EQ(inside(w).levelStrip()->grab().toImage().convertToFormat(QImage::Format_RGB32),
+            inside(w).state().meterBuffer);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "browser/playlist_browser.h"
-#include "player/face_elements.h"
-#include "player/face_logic.h"
+#include "player/logic/face_elements.h"
+#include "player/logic/face_logic.h"
 #include "tests/player/face_test.h"
 #include "util/pixelfont.h"
 
@@ -18,36 +18,36 @@ using FacePaintTest = FaceTest;
 TEST_F(FacePaintTest, NothingIsDrawnWhileHidden) {
   MainWindow& w = StartStill();
   w.hide();
-  w.state.faceBuffer.fill(qRgb(1, 2, 3));
-  w.activeSheet.picture = CoordinateSheet();
-  w.composeFace();
-  EXPECT_EQ(w.state.faceBuffer.pixel(70, 30), qRgb(1, 2, 3));
+  inside(w).state().faceBuffer.fill(qRgb(1, 2, 3));
+  inside(w).activeSheet().picture = CoordinateSheet();
+  inside(w).composeFace();
+  EXPECT_EQ(inside(w).state().faceBuffer.pixel(70, 30), qRgb(1, 2, 3));
 }
 
 TEST_F(FacePaintTest, BackgroundIsTheSheetsTopLeft) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.activeSheet.picture = sheet;
-  w.loopAction->setChecked(false);
-  w.state.length = 10;  // no position fill
-  w.state.position = 0;
+  inside(w).activeSheet().picture = sheet;
+  inside(w).loopAction()->setChecked(false);
+  inside(w).state().length = 10;  // no position fill
+  inside(w).state().position = 0;
   EXPECT_TRUE(ShowsBackground(Paint(w), 0, 0, 136, 58, sheet));
 }
 
 TEST_F(FacePaintTest, VolumeFillsTheBottomRowsOfTheSlot) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.activeSheet.picture = sheet;
+  inside(w).activeSheet().picture = sheet;
   const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {2, 1}, {50, 25}, {98, 49}, {100, 50}};
   for (const auto& [volume, rows] : cases) {
     SCOPED_TRACE(::testing::Message() << "volume " << volume);
-    w.state.volume = static_cast<std::uint16_t>(volume);
+    inside(w).state().volume = static_cast<std::uint16_t>(volume);
     const QImage& face = Paint(w);
     EXPECT_TRUE(HoldsRegion(face, 25, 54 - rows, sheet, 136, 50 - rows, 4, rows));
     EXPECT_TRUE(ShowsBackground(face, 25, 4, 4, 50 - rows, sheet));
   }
   // Face pixel (25, 53) is the strip's bottom row, (28, 5) its second row at volume 98.
-  w.state.volume = 98;
+  inside(w).state().volume = 98;
   EXPECT_EQ(Paint(w).pixel(25, 53), sheet.pixel(136, 49));
   EXPECT_EQ(Paint(w).pixel(28, 5), sheet.pixel(139, 1));
   EXPECT_EQ(Paint(w).pixel(28, 4), sheet.pixel(28, 4));
@@ -56,7 +56,7 @@ TEST_F(FacePaintTest, VolumeFillsTheBottomRowsOfTheSlot) {
 TEST_F(FacePaintTest, PositionFillsTheLeftColumnsOfTheBar) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.activeSheet.picture = sheet;
+  inside(w).activeSheet().picture = sheet;
   struct Case {
     int position, length, columns;
   };
@@ -70,8 +70,8 @@ TEST_F(FacePaintTest, PositionFillsTheLeftColumnsOfTheBar) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.position << " of " << c.length);
-    w.state.position = c.position;
-    w.state.length = c.length;
+    inside(w).state().position = c.position;
+    inside(w).state().length = c.length;
     const QImage& face = Paint(w);
     EXPECT_TRUE(HoldsRegion(face, 34, 40, sheet, 0, 58, c.columns, 14));
     EXPECT_TRUE(ShowsBackground(face, 34 + c.columns, 40, 102 - c.columns, 14, sheet));
@@ -82,15 +82,16 @@ TEST_F(FacePaintTest, PositionFillsTheLeftColumnsOfTheBar) {
 TEST_F(FacePaintTest, LoopAndPlaylistLightsShowWhereverTheMouseIs) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.activeSheet.picture = sheet;
+  inside(w).activeSheet().picture = sheet;
   PlaylistBrowser list;
+  w.setPlaylistBrowser(&list);
   EXPECT_TRUE(ShowsBackground(Paint(w), 95, 27, 12, 12, sheet));
   EXPECT_TRUE(ShowsBackground(Paint(w), 121, 27, 12, 12, sheet));
 
-  w.loopAction->setChecked(true);
+  inside(w).loopAction()->setChecked(true);
   list.show();
-  w.state.mouseX = 40;
-  w.state.mouseY = 10;
+  inside(w).state().mouseX = 40;
+  inside(w).state().mouseY = 10;
   const QImage& face = Paint(w);
   EXPECT_TRUE(HoldsRegion(face, 95, 27, sheet, 111, 58, 12, 12));
   EXPECT_TRUE(HoldsRegion(face, 121, 27, sheet, 135, 58, 12, 12));
@@ -104,7 +105,7 @@ TEST_F(FacePaintTest, LoopAndPlaylistLightsShowWhereverTheMouseIs) {
 TEST_F(FacePaintTest, PressedElementShowsItsImageWhileTheMouseIsOverIt) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.activeSheet.picture = sheet;
+  inside(w).activeSheet().picture = sheet;
   struct Case {
     Element element;
     int mx, my;          // a point of the element
@@ -124,14 +125,14 @@ TEST_F(FacePaintTest, PressedElementShowsItsImageWhileTheMouseIsOverIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "element " << int(c.element));
-    w.state.pressedElement = c.element;
-    w.state.mouseX = static_cast<std::uint16_t>(c.mx);
-    w.state.mouseY = static_cast<std::uint16_t>(c.my);
+    inside(w).state().pressedElement = c.element;
+    inside(w).state().mouseX = static_cast<std::uint16_t>(c.mx);
+    inside(w).state().mouseY = static_cast<std::uint16_t>(c.my);
     EXPECT_TRUE(HoldsRegion(Paint(w), c.fx, c.fy, sheet, c.sx, c.sy, c.sw, c.sh));
     // Off the element the image goes at the next paint, and comes back over it.
-    w.state.mouseX = 20;
+    inside(w).state().mouseX = 20;
     EXPECT_TRUE(ShowsBackground(Paint(w), c.fx, c.fy, c.sw, c.sh, sheet));
-    w.state.mouseX = static_cast<std::uint16_t>(c.mx);
+    inside(w).state().mouseX = static_cast<std::uint16_t>(c.mx);
     EXPECT_TRUE(HoldsRegion(Paint(w), c.fx, c.fy, sheet, c.sx, c.sy, c.sw, c.sh));
   }
 }
@@ -139,16 +140,16 @@ TEST_F(FacePaintTest, PressedElementShowsItsImageWhileTheMouseIsOverIt) {
 TEST_F(FacePaintTest, PressingOneHalfAndMovingIntoTheOtherShowsNoOverlay) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.activeSheet.picture = sheet;
-  w.state.pressedElement = Element::Previous;
-  w.state.mouseX = 125;
-  w.state.mouseY = 5;  // the next half
+  inside(w).activeSheet().picture = sheet;
+  inside(w).state().pressedElement = Element::Previous;
+  inside(w).state().mouseX = 125;
+  inside(w).state().mouseY = 5;  // the next half
   EXPECT_TRUE(ShowsBackground(Paint(w), 109, 3, 24, 23, sheet));
   // The volume slot and the position bar have no pressed image.
-  w.state.pressedElement = Element::Seek;
-  w.state.mouseX = 120;
-  w.state.mouseY = 50;
-  w.state.length = 10;
+  inside(w).state().pressedElement = Element::Seek;
+  inside(w).state().mouseX = 120;
+  inside(w).state().mouseY = 50;
+  inside(w).state().length = 10;
   EXPECT_TRUE(ShowsBackground(Paint(w), 34, 40, 100, 15, sheet));
 }
 
@@ -157,14 +158,14 @@ TEST_F(FacePaintTest, PressingOneHalfAndMovingIntoTheOtherShowsNoOverlay) {
 TEST_F(FacePaintTest, CompactWindowDrawsOnlyBackgroundVolumeAndExpand) {
   MainWindow& w = StartStill(32, 58);
   const QImage sheet = CoordinateSheet();
-  w.activeSheet.picture = sheet;
-  w.state.volume = 100;
-  w.state.length = 0;
-  w.loopAction->setChecked(true);
-  w.state.pressedElement = Element::Play;
-  w.state.mouseX = 40;
-  w.state.mouseY = 10;
-  w.state.displayText = QStringLiteral("HHHHHHHHH");
+  inside(w).activeSheet().picture = sheet;
+  inside(w).state().volume = 100;
+  inside(w).state().length = 0;
+  inside(w).loopAction()->setChecked(true);
+  inside(w).state().pressedElement = Element::Play;
+  inside(w).state().mouseX = 40;
+  inside(w).state().mouseY = 10;
+  inside(w).state().displayText = QStringLiteral("HHHHHHHHH");
   QImage want = sheet.copy(0, 0, 136, 58);
   for (int y = 0; y < 50; ++y) {
     for (int x = 0; x < 4; ++x) want.setPixel(25 + x, 4 + y, sheet.pixel(136 + x, y));
@@ -181,7 +182,7 @@ TEST_F(FacePaintTest, CompactWindowDrawsOnlyBackgroundVolumeAndExpand) {
 TEST_F(FacePaintTest, ExpandedWindowShowsTheExpandLight) {
   MainWindow& w = StartStill(136, 115);
   const QImage sheet = CoordinateSheet();
-  w.activeSheet.picture = sheet;
+  inside(w).activeSheet().picture = sheet;
   EXPECT_TRUE(HoldsRegion(Paint(w), 82, 27, sheet, 99, 58, 12, 12));
   w.resize(136, 58);
   EXPECT_TRUE(ShowsBackground(Paint(w), 82, 27, 12, 12, sheet));
@@ -212,12 +213,12 @@ TEST_F(FacePaintTest, DisplayTextCharactersSitOnTheirOwnCentres) {
   if (util::PixelFont::smallFontsInstalled()) GTEST_SKIP() << "drawn with Small Fonts here";
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.activeSheet.picture = sheet;
-  w.state.length = 10;
+  inside(w).activeSheet().picture = sheet;
+  inside(w).state().length = 10;
   const util::PixelFont& font = util::PixelFont::display();
   const QRgb ink = w.palette().color(QPalette::WindowText).rgb();
   // The lone character's centre is 58 - 3 + 5 = 60: its ink lies within its glyph's box.
-  w.state.displayText = QStringLiteral("I");
+  inside(w).state().displayText = QStringLiteral("I");
   const TextPixels one = ChangedInDisplay(Paint(w), sheet);
   ASSERT_FALSE(one.columns.empty());
   const int width = font.width(U'I');
@@ -230,7 +231,7 @@ TEST_F(FacePaintTest, DisplayTextCharactersSitOnTheirOwnCentres) {
   for (const QString& text : {QStringLiteral("HHHHHHHHH"), QStringLiteral("Cargando"),
                               QStringLiteral("¿Qué?"), QStringLiteral("Tavro 2.1")}) {
     SCOPED_TRACE(text.toStdString());
-    w.state.displayText = text;
+    inside(w).state().displayText = text;
     QImage want = sheet.copy(0, 0, 136, 58);
     const int n = static_cast<int>(text.size());
     for (int i = 1; i <= n; ++i) {
@@ -238,7 +239,7 @@ TEST_F(FacePaintTest, DisplayTextCharactersSitOnTheirOwnCentres) {
       font.draw(want, displayCharX(n, i, font.width(ch)), 27, ch, ink);
     }
     EXPECT_TRUE(HoldsRegion(Paint(w), 30, 24, want, 30, 24, 55, 18));
-    EXPECT_FALSE(ChangedInDisplay(w.state.faceBuffer, sheet).columns.empty());
+    EXPECT_FALSE(ChangedInDisplay(inside(w).state().faceBuffer, sheet).columns.empty());
   }
 }
 
@@ -246,39 +247,39 @@ TEST_F(FacePaintTest, DisplayShowsAtMostNineCharacters) {
   if (util::PixelFont::smallFontsInstalled()) GTEST_SKIP() << "drawn with Small Fonts here";
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.activeSheet.picture = sheet;
-  w.state.length = 10;
-  w.state.displayText = QStringLiteral("ABCDEFGHI");
+  inside(w).activeSheet().picture = sheet;
+  inside(w).state().length = 10;
+  inside(w).state().displayText = QStringLiteral("ABCDEFGHI");
   const QImage nine = Paint(w);
-  w.state.displayText = QStringLiteral("ABCDEFGHIJKL");
+  inside(w).state().displayText = QStringLiteral("ABCDEFGHIJKL");
   EXPECT_EQ(Paint(w), nine);
   // A letter written with a combining accent is one character, drawn as the accented one.
-  w.state.displayText = QStringLiteral("Operá");
+  inside(w).state().displayText = QStringLiteral("Operá");
   const QImage combined = Paint(w);
-  w.state.displayText = QStringLiteral("Operá");
+  inside(w).state().displayText = QStringLiteral("Operá");
   EXPECT_EQ(Paint(w), combined);
 }
 
 TEST_F(FacePaintTest, EmptyDisplayTextDrawsNoText) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.activeSheet.picture = sheet;
-  w.state.length = 10;
-  w.state.displayText.clear();
+  inside(w).activeSheet().picture = sheet;
+  inside(w).state().length = 10;
+  inside(w).state().displayText.clear();
   EXPECT_TRUE(ChangedInDisplay(Paint(w), sheet).columns.empty());
 }
 
 TEST_F(FacePaintTest, SmallerSheetLeavesTheRestAsLastPainted) {
   MainWindow& w = StartStill();
-  w.state.length = 10;
+  inside(w).state().length = 10;
   const QImage sheet = CoordinateSheet();
-  w.activeSheet.picture = sheet;
+  inside(w).activeSheet().picture = sheet;
   Paint(w);
   QImage small(20, 10, QImage::Format_RGB32);
   small.fill(qRgb(200, 0, 0));
-  w.activeSheet.picture = small;
-  w.state.volume = 100;
-  w.loopAction->setChecked(true);
+  inside(w).activeSheet().picture = small;
+  inside(w).state().volume = 100;
+  inside(w).loopAction()->setChecked(true);
   const QImage& face = Paint(w);
   EXPECT_EQ(face.pixel(5, 5), qRgb(200, 0, 0));
   EXPECT_EQ(face.pixel(19, 9), qRgb(200, 0, 0));
@@ -289,12 +290,12 @@ TEST_F(FacePaintTest, SmallerSheetLeavesTheRestAsLastPainted) {
 TEST_F(FacePaintTest, WindowShowsTheFinishedFace) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  w.activeSheet.picture = sheet;
-  w.state.volume = 60;
-  w.composeFace();
+  inside(w).activeSheet().picture = sheet;
+  inside(w).state().volume = 60;
+  inside(w).composeFace();
   const QImage onScreen = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
   // The level strip is a child of its own; everything right of it is the buffer.
-  EXPECT_TRUE(HoldsRegion(onScreen, 22, 0, w.state.faceBuffer, 22, 0, 114, 58));
+  EXPECT_TRUE(HoldsRegion(onScreen, 22, 0, inside(w).state().faceBuffer, 22, 0, 114, 58));
 }
 
 }  // namespace

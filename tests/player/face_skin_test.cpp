@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <stdexcept>
 
-#include "player/face_elements.h"
+#include "player/exception_box.h"
+#include "player/logic/face_elements.h"
+#include "player/skin_sheets.h"
 #include "tests/player/face_test.h"
 
 namespace tavro::testing {
@@ -15,7 +17,7 @@ namespace {
 using SkinTest = FaceTest;
 
 QString Piel(MainWindow& w) {
-  return w.state.settings->readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString());
+  return inside(w).state().settings->readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString());
 }
 
 // The bits per pixel of a BMP file's header.
@@ -73,18 +75,18 @@ void RunAsTheApplicationDoes(Command command) {
   try {
     command();
   } catch (const std::exception& e) {
-    showExceptionBox(QString::fromUtf8(e.what()));
+    player::showExceptionBox(QString::fromUtf8(e.what()));
   }
 }
 
 TEST_F(SkinTest, DefaultSkinIsChosenAgain) {
   MainWindow& w = StartStill();
-  w.activeSheet.picture = CoordinateSheet();
+  inside(w).activeSheet().picture = CoordinateSheet();
   w.useBuiltInSkin();
   EXPECT_EQ(Piel(w), QStringLiteral("Sin Piel"));
-  EXPECT_EQ(w.activeSheet.picture, w.builtInSheet.picture);
+  EXPECT_EQ(inside(w).activeSheet().picture, inside(w).builtInSheet().picture);
   // Painted at once.
-  EXPECT_TRUE(ShowsBackground(w.state.faceBuffer, 0, 0, 136, 39, w.builtInSheet.picture));
+  EXPECT_TRUE(ShowsBackground(inside(w).state().faceBuffer, 0, 0, 136, 39, inside(w).builtInSheet().picture));
 }
 
 TEST_F(SkinTest, LoadedSheetIsShownAndRemembered) {
@@ -96,13 +98,13 @@ TEST_F(SkinTest, LoadedSheetIsShownAndRemembered) {
     ui.pictureAnswer = path;
     w.loadSkin();
     EXPECT_EQ(ui.openPictureCalls, 1);
-    EXPECT_EQ(w.activeSheet.picture, sheet);
+    EXPECT_EQ(inside(w).activeSheet().picture, sheet);
     EXPECT_EQ(Piel(w), path);
-    EXPECT_TRUE(ShowsBackground(w.state.faceBuffer, 0, 0, 136, 39, sheet));
+    EXPECT_TRUE(ShowsBackground(inside(w).state().faceBuffer, 0, 0, 136, 39, sheet));
   }
   d.reset();
   MainWindow& again = Start();
-  EXPECT_EQ(again.activeSheet.picture, sheet);
+  EXPECT_EQ(inside(again).activeSheet().picture, sheet);
 }
 
 TEST_F(SkinTest, RelativeChoiceIsStoredAsAFullPath) {
@@ -123,7 +125,7 @@ TEST_F(SkinTest, CancelledDialogChangesNothing) {
   ui.pictureAnswer.clear();
   w.loadSkin();
   EXPECT_EQ(ui.openPictureCalls, 1);
-  EXPECT_EQ(w.activeSheet.picture, w.builtInSheet.picture);
+  EXPECT_EQ(inside(w).activeSheet().picture, inside(w).builtInSheet().picture);
   EXPECT_EQ(ReadIni(), ini);
 }
 
@@ -148,7 +150,7 @@ TEST_F(SkinTest, FileThatIsNotABitmapIsRefusedBeforeAnythingChanges) {
   MainWindow& w = StartStill();
   w.useBuiltInSkin();
   const QByteArray ini = ReadIni();
-  const QImage face = w.state.faceBuffer;
+  const QImage face = inside(w).state().faceBuffer;
   for (const QString& path : {text, png, truncated}) {
     SCOPED_TRACE(path.toStdString());
     ui.boxes.clear();
@@ -156,9 +158,9 @@ TEST_F(SkinTest, FileThatIsNotABitmapIsRefusedBeforeAnythingChanges) {
     RunAsTheApplicationDoes([&] { w.loadSkin(); });
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, QStringLiteral("El archivo no es un mapa de bits válido"));
-    EXPECT_EQ(w.activeSheet.picture, w.builtInSheet.picture);
+    EXPECT_EQ(inside(w).activeSheet().picture, inside(w).builtInSheet().picture);
     EXPECT_EQ(ReadIni(), ini);
-    EXPECT_EQ(w.state.faceBuffer, face);
+    EXPECT_EQ(inside(w).state().faceBuffer, face);
   }
   // A file that cannot be opened says so, with its name.
   ui.boxes.clear();
@@ -178,19 +180,19 @@ TEST_F(SkinTest, FaceSizedSheetShowsItsFaceAndNothingElse) {
   ui.pictureAnswer = path;
   w.loadSkin();
   // Every overlay asked for at once: none lies inside the sheet.
-  w.state.volume = 100;
-  w.state.length = 0;
-  w.loopAction->setChecked(true);
-  w.state.pressedElement = player::Element::Play;
-  w.state.mouseX = 40;
-  w.state.mouseY = 10;
-  w.state.displayText.clear();
-  w.composeFace();
-  EXPECT_EQ(w.state.faceBuffer, sheet);
-  w.skinColorsAction->setChecked(true);
-  w.state.levelLeft = 128;
-  w.paintMeter();
-  EXPECT_TRUE(HoldsRegion(w.state.meterBuffer, 0, 0, sheet, 3, 3, 19, 52));
+  inside(w).state().volume = 100;
+  inside(w).state().length = 0;
+  inside(w).loopAction()->setChecked(true);
+  inside(w).state().pressedElement = player::Element::Play;
+  inside(w).state().mouseX = 40;
+  inside(w).state().mouseY = 10;
+  inside(w).state().displayText.clear();
+  inside(w).composeFace();
+  EXPECT_EQ(inside(w).state().faceBuffer, sheet);
+  inside(w).skinColorsAction()->setChecked(true);
+  inside(w).state().levelLeft = 128;
+  inside(w).paintMeter();
+  EXPECT_TRUE(HoldsRegion(inside(w).state().meterBuffer, 0, 0, sheet, 3, 3, 19, 52));
 }
 
 TEST_F(SkinTest, SheetsOfAnySizeAndDepthAreDrawnClipped) {
@@ -215,15 +217,15 @@ TEST_F(SkinTest, SheetsOfAnySizeAndDepthAreDrawnClipped) {
       {"big.bmp", CoordinateSheet(4000, 4000), 24},
   };
   MainWindow& w = StartStill(136, 115);
-  w.state.volume = 100;
-  w.loopAction->setChecked(true);
-  w.state.pressedElement = player::Element::Next;
-  w.state.mouseX = 130;
-  w.state.mouseY = 4;
-  w.state.displayText = QStringLiteral("123x045");
-  w.skinColorsAction->setChecked(true);
-  w.state.levelLeft = 128;
-  w.state.levelRight = 64;
+  inside(w).state().volume = 100;
+  inside(w).loopAction()->setChecked(true);
+  inside(w).state().pressedElement = player::Element::Next;
+  inside(w).state().mouseX = 130;
+  inside(w).state().mouseY = 4;
+  inside(w).state().displayText = QStringLiteral("123x045");
+  inside(w).skinColorsAction()->setChecked(true);
+  inside(w).state().levelLeft = 128;
+  inside(w).state().levelRight = 64;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = Path(QString::fromLatin1(c.name));
@@ -235,16 +237,16 @@ TEST_F(SkinTest, SheetsOfAnySizeAndDepthAreDrawnClipped) {
     ui.pictureAnswer = path;
     w.loadSkin();
     EXPECT_TRUE(ui.boxes.empty());
-    ASSERT_EQ(w.activeSheet.picture.size(), c.image.size());
-    EXPECT_EQ(w.activeSheet.picture.format(), QImage::Format_RGB32);
-    w.composeFace();
-    w.paintMeter();
-    EXPECT_EQ(w.state.faceBuffer.pixel(0, 0) & 0xFFFFFFu, c.image.pixel(0, 0) & 0xFFFFFFu);
-    EXPECT_EQ(w.state.faceBuffer.size(), QSize(136, 58));
-    EXPECT_EQ(w.state.meterBuffer.size(), QSize(19, 52));
+    ASSERT_EQ(inside(w).activeSheet().picture.size(), c.image.size());
+    EXPECT_EQ(inside(w).activeSheet().picture.format(), QImage::Format_RGB32);
+    inside(w).composeFace();
+    inside(w).paintMeter();
+    EXPECT_EQ(inside(w).state().faceBuffer.pixel(0, 0) & 0xFFFFFFu, c.image.pixel(0, 0) & 0xFFFFFFu);
+    EXPECT_EQ(inside(w).state().faceBuffer.size(), QSize(136, 58));
+    EXPECT_EQ(inside(w).state().meterBuffer.size(), QSize(19, 52));
   }
   // The big sheet's pixels right of and below the face are not used.
-  EXPECT_TRUE(HoldsRegion(w.state.faceBuffer, 0, 0, CoordinateSheet(4000, 4000), 0, 0, 25, 27));
+  EXPECT_TRUE(HoldsRegion(inside(w).state().faceBuffer, 0, 0, CoordinateSheet(4000, 4000), 0, 0, 25, 27));
 }
 
 TEST_F(SkinTest, ExportWritesTheBuiltInSheetWhateverIsActive) {
@@ -255,40 +257,40 @@ TEST_F(SkinTest, ExportWritesTheBuiltInSheetWhateverIsActive) {
     old.write("an older file, overwritten without asking");
   }
   MainWindow& w = StartStill();
-  w.activeSheet.picture = CoordinateSheet();
+  inside(w).activeSheet().picture = CoordinateSheet();
   const QByteArray ini = ReadIni();
   w.exportBuiltInSkin();
   EXPECT_EQ(BmpBitsPerPixel(exported), 24);
-  EXPECT_EQ(QImage(exported).convertToFormat(QImage::Format_RGB32), w.builtInSheet.picture);
-  EXPECT_EQ(w.activeSheet.picture, CoordinateSheet());
+  EXPECT_EQ(QImage(exported).convertToFormat(QImage::Format_RGB32), inside(w).builtInSheet().picture);
+  EXPECT_EQ(inside(w).activeSheet().picture, CoordinateSheet());
   EXPECT_EQ(ReadIni(), ini);
   EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(SkinTest, ExportedSheetLoadedBackGivesTheSameFace) {
   MainWindow& w = StartStill(136, 115);
-  w.state.volume = 64;
-  w.state.length = 40;
-  w.state.position = 17;
-  w.loopAction->setChecked(true);
-  w.state.pressedElement = player::Element::Pause;
-  w.state.mouseX = 60;
-  w.state.mouseY = 20;
-  w.state.displayText = QStringLiteral("Cargando");
-  w.skinColorsAction->setChecked(true);
-  w.state.levelLeft = 90;
+  inside(w).state().volume = 64;
+  inside(w).state().length = 40;
+  inside(w).state().position = 17;
+  inside(w).loopAction()->setChecked(true);
+  inside(w).state().pressedElement = player::Element::Pause;
+  inside(w).state().mouseX = 60;
+  inside(w).state().mouseY = 20;
+  inside(w).state().displayText = QStringLiteral("Cargando");
+  inside(w).skinColorsAction()->setChecked(true);
+  inside(w).state().levelLeft = 90;
   w.useBuiltInSkin();
-  w.paintMeter();
-  const QImage face = w.state.faceBuffer;
-  const QImage meter = w.state.meterBuffer;
+  inside(w).paintMeter();
+  const QImage face = inside(w).state().faceBuffer;
+  const QImage meter = inside(w).state().meterBuffer;
 
   w.exportBuiltInSkin();
   ui.pictureAnswer = Path(QStringLiteral("TAVRO_SKIN.BMP"));
-  w.state.faceBuffer.fill(Qt::black);
+  inside(w).state().faceBuffer.fill(Qt::black);
   w.loadSkin();
-  w.paintMeter();
-  EXPECT_EQ(w.state.faceBuffer, face);
-  EXPECT_EQ(w.state.meterBuffer, meter);
+  inside(w).paintMeter();
+  EXPECT_EQ(inside(w).state().faceBuffer, face);
+  EXPECT_EQ(inside(w).state().meterBuffer, meter);
   EXPECT_EQ(Piel(w), Path(QStringLiteral("TAVRO_SKIN.BMP")));
 }
 
@@ -307,26 +309,26 @@ TEST_F(SkinTest, ExportThatCannotBeWrittenSaysSoAndChangesNothing) {
 
 TEST_F(SkinTest, SkinColoursToggleAndAreStored) {
   MainWindow& w = StartStill();
-  w.paintMeter();
-  w.composeFace();
-  const QImage meter = w.state.meterBuffer;
-  const QImage face = w.state.faceBuffer;
-  w.state.levelLeft = 128;        // would show at the next paint
-  w.skinColorsAction->trigger();  // through the menu
-  EXPECT_TRUE(w.skinColorsAction->isChecked());
+  inside(w).paintMeter();
+  inside(w).composeFace();
+  const QImage meter = inside(w).state().meterBuffer;
+  const QImage face = inside(w).state().faceBuffer;
+  inside(w).state().levelLeft = 128;        // would show at the next paint
+  inside(w).skinColorsAction()->trigger();  // through the menu
+  EXPECT_TRUE(inside(w).skinColorsAction()->isChecked());
   EXPECT_TRUE(ReadIni().contains("BarraPiel=1"));
   // No repaint is asked for.
-  EXPECT_EQ(w.state.meterBuffer, meter);
-  EXPECT_EQ(w.state.faceBuffer, face);
+  EXPECT_EQ(inside(w).state().meterBuffer, meter);
+  EXPECT_EQ(inside(w).state().faceBuffer, face);
   w.toggleSkinColors();
-  EXPECT_FALSE(w.skinColorsAction->isChecked());
+  EXPECT_FALSE(inside(w).skinColorsAction()->isChecked());
   EXPECT_TRUE(ReadIni().contains("BarraPiel=0"));
   EXPECT_FALSE(ReadIni().contains("BarraPiel=1"));
 }
 
 TEST_F(SkinTest, ActiveSheetIsCopiedToTheClipboard) {
   MainWindow& w = StartStill();
-  w.activeSheet.picture = CoordinateSheet();
+  inside(w).activeSheet().picture = CoordinateSheet();
   QGuiApplication::clipboard()->clear();
   w.copySkin();
   EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), CoordinateSheet());

@@ -54,14 +54,14 @@ class FaceTest : public PlayerTest {
  protected:
   MainWindow& StartStill(int width = 136, int height = 58) {
     MainWindow& w = Start();
-    w.tickTimer.stop();
+    inside(w).tickTimer().stop();
     w.resize(width, height);
     return w;
   }
   // Paints with the coordinate sheet and returns the face.
   const QImage& Paint(MainWindow& w) {
-    w.composeFace();
-    return w.state.faceBuffer;
+    inside(w).composeFace();
+    return inside(w).state().faceBuffer;
   }
 };
 

@@ -15,25 +15,25 @@ using TickTest = FaceTest;
 
 TEST_F(TickTest, NothingLoadedShowsSilenceAndTheScrollingTitle) {
   MainWindow& w = StartStill();
-  w.activeSheet.picture = CoordinateSheet();
-  w.state.levelLeft = 77;
-  w.state.levelRight = 77;
-  w.state.position = 33;
-  w.state.meterBuffer.fill(Qt::black);
-  w.state.faceBuffer.fill(Qt::black);
-  ASSERT_EQ(w.state.trackTitle, QStringLiteral("Tavro 2.1"));
+  inside(w).activeSheet().picture = CoordinateSheet();
+  inside(w).state().levelLeft = 77;
+  inside(w).state().levelRight = 77;
+  inside(w).state().position = 33;
+  inside(w).state().meterBuffer.fill(Qt::black);
+  inside(w).state().faceBuffer.fill(Qt::black);
+  ASSERT_EQ(inside(w).state().trackTitle, QStringLiteral("Tavro 2.1"));
   std::vector<QString> shown;
   for (int t = 0; t < 4 * 11; ++t) {
-    w.onTick();
-    if (w.state.marqueeDelay == 0) shown.push_back(w.state.displayText);
+    inside(w).onTick();
+    if (inside(w).state().marqueeDelay == 0) shown.push_back(inside(w).state().displayText);
   }
   // The failed level query is silence, and both paints ran.
-  EXPECT_EQ(w.state.levelLeft, 0);
-  EXPECT_EQ(w.state.levelRight, 0);
-  EXPECT_EQ(w.state.meterBuffer, w.state.unlitMeter);
-  EXPECT_TRUE(ShowsBackground(w.state.faceBuffer, 0, 0, 136, 27, w.activeSheet.picture));
+  EXPECT_EQ(inside(w).state().levelLeft, 0);
+  EXPECT_EQ(inside(w).state().levelRight, 0);
+  EXPECT_EQ(inside(w).state().meterBuffer, inside(w).state().unlitMeter);
+  EXPECT_TRUE(ShowsBackground(inside(w).state().faceBuffer, 0, 0, 136, 27, inside(w).activeSheet().picture));
   // No channel, no position query.
-  EXPECT_EQ(w.state.position, 33);
+  EXPECT_EQ(inside(w).state().position, 33);
   ASSERT_EQ(shown.size(), 11u);
   EXPECT_EQ(shown[0], QStringLiteral("         "));
   EXPECT_EQ(shown[10], QStringLiteral("Tavro 2.1"));
@@ -41,37 +41,37 @@ TEST_F(TickTest, NothingLoadedShowsSilenceAndTheScrollingTitle) {
 
 TEST_F(TickTest, ShortTitleIsShownAtTheNextTick) {
   MainWindow& w = StartStill();
-  w.state.trackTitle = QStringLiteral("Ocho car");
-  w.state.displayText = QStringLiteral("Cargando");
-  w.onTick();
-  EXPECT_EQ(w.state.displayText, QStringLiteral("Ocho car"));
-  w.state.trackTitle.clear();
-  w.onTick();
-  EXPECT_EQ(w.state.displayText, QString());
+  inside(w).state().trackTitle = QStringLiteral("Ocho car");
+  inside(w).state().displayText = QStringLiteral("Cargando");
+  inside(w).onTick();
+  EXPECT_EQ(inside(w).state().displayText, QStringLiteral("Ocho car"));
+  inside(w).state().trackTitle.clear();
+  inside(w).onTick();
+  EXPECT_EQ(inside(w).state().displayText, QString());
 }
 
 TEST_F(TickTest, DragMovesTheWindowAfterTheCursor) {
   MainWindow& w = StartStill(136, 58);
   w.move(300, 300);
-  w.state.dragAnchorX = 10;
-  w.state.dragAnchorY = 20;
+  inside(w).state().dragAnchorX = 10;
+  inside(w).state().dragAnchorY = 20;
   QCursor::setPos(500, 300);
   ASSERT_EQ(QCursor::pos(), QPoint(500, 300));
-  w.onTick();
+  inside(w).onTick();
   EXPECT_EQ(w.pos(), QPoint(487, 277));
   QCursor::setPos(5, 5);
-  w.onTick();
+  inside(w).onTick();
   EXPECT_EQ(w.pos(), QPoint(0, 0));
   // Kept on the 1024 x 768 screen.
   w.resize(32, 58);
   QCursor::setPos(1023, 767);
-  w.onTick();
+  inside(w).onTick();
   EXPECT_EQ(w.pos(), QPoint(992, 710));
   EXPECT_EQ(w.size(), QSize(32, 58));
   // No anchor, no drag.
-  w.state.dragAnchorX = 0;
+  inside(w).state().dragAnchorX = 0;
   QCursor::setPos(400, 400);
-  w.onTick();
+  inside(w).onTick();
   EXPECT_EQ(w.pos(), QPoint(992, 710));
 }
 
@@ -79,15 +79,15 @@ TEST_F(TickTest, ModuleShowsItsOrderAndRow) {
   const std::string module =
       fixtures::WriteModule(AppDir().toStdString(), fixtures::Format::Xm, "a long module title", 8, 64);
   MainWindow& w = StartStill();
-  loadTrack(QString::fromStdString(module));
-  ASSERT_NE(w.state.musicHandle, 0u);
+  d->loadTrack(QString::fromStdString(module));
+  ASSERT_NE(inside(w).state().musicHandle, 0u);
   ASSERT_TRUE(BASS_Pause());
-  ASSERT_TRUE(BASS_ChannelSetPosition(w.state.musicHandle, MAKELONG(5, 12)));
+  ASSERT_TRUE(BASS_ChannelSetPosition(inside(w).state().musicHandle, MAKELONG(5, 12)));
   for (int t = 0; t < 5; ++t) {  // the title's scroll steps never show
-    w.onTick();
-    EXPECT_EQ(w.state.displayText, QStringLiteral("005x012"));
+    inside(w).onTick();
+    EXPECT_EQ(inside(w).state().displayText, QStringLiteral("005x012"));
   }
-  EXPECT_EQ(w.state.position, 5);
+  EXPECT_EQ(inside(w).state().position, 5);
 }
 
 TEST_F(TickTest, StreamPositionIsInUnitsOfAThousandBytes) {
@@ -95,14 +95,14 @@ TEST_F(TickTest, StreamPositionIsInUnitsOfAThousandBytes) {
   const std::string tone = fixtures::WriteTone(Path(QStringLiteral("tone.wav")).toStdString(), 8000, 1, 330.0,
                                                0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   MainWindow& w = StartStill();
-  loadTrack(QString::fromStdString(tone));
-  ASSERT_NE(w.state.streamHandle, 0u);
+  d->loadTrack(QString::fromStdString(tone));
+  ASSERT_NE(inside(w).state().streamHandle, 0u);
   ASSERT_TRUE(BASS_Pause());
-  ASSERT_TRUE(BASS_ChannelSetPosition(w.state.streamHandle, 5000998));
-  w.state.trackTitle = QStringLiteral("tono");
-  w.onTick();
-  EXPECT_EQ(w.state.position, 5000);
-  EXPECT_EQ(w.state.displayText, QStringLiteral("tono"));
+  ASSERT_TRUE(BASS_ChannelSetPosition(inside(w).state().streamHandle, 5000998));
+  inside(w).state().trackTitle = QStringLiteral("tono");
+  inside(w).onTick();
+  EXPECT_EQ(inside(w).state().position, 5000);
+  EXPECT_EQ(inside(w).state().displayText, QStringLiteral("tono"));
 }
 
 }  // namespace

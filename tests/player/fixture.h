@@ -14,6 +14,7 @@
 
 #include "player/main_window.h"
 #include "player/ui_seam.h"
+#include "tests/support/main_window_probe.h"
 
 namespace tavro::testing {
 

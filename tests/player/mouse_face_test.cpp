@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "player/face_elements.h"
+#include "player/logic/face_elements.h"
 #include "player/tray.h"
 #include "tests/player/playback_fixture.h"
 #include "util/settings.h"
@@ -13,9 +13,9 @@
 namespace tavro::testing {
 namespace {
 
-constexpr std::uint8_t kLeft = 0;
-constexpr std::uint8_t kRight = 1;
-constexpr std::uint8_t kMiddle = 2;
+constexpr player::MouseButton kLeft = player::MouseButton::Left;
+constexpr player::MouseButton kRight = player::MouseButton::Right;
+constexpr player::MouseButton kMiddle = player::MouseButton::Middle;
 
 // A point inside each element, and one outside them all.
 const QPoint kPlay(45, 14), kPause(70, 14), kStop(95, 14), kPrev(110, 20), kNext(125, 8);
@@ -27,45 +27,45 @@ class MouseTest : public PlaybackTest {
   MainWindow& WideWithModule(int orders = 8) {
     MainWindow& w = Start();
     w.resize(136, 58);
-    loadTrack(Module(QStringLiteral("slow.xm"), "slow", orders, 64));
-    EXPECT_NE(w.state.musicHandle, 0u);
-    BASS_ChannelSetPosition(w.state.musicHandle, MAKELONG(5, 0));
+    d->loadTrack(Module(QStringLiteral("slow.xm"), "slow", orders, 64));
+    EXPECT_NE(inside(w).state().musicHandle, 0u);
+    BASS_ChannelSetPosition(inside(w).state().musicHandle, MAKELONG(5, 0));
     return w;
   }
-  void Click(std::uint8_t button, QPoint p) {
-    d->facePressed(button, p.x(), p.y());
-    d->faceReleased(button, p.x(), p.y());
+  void Click(player::MouseButton button, QPoint p) {
+    inside(*d).facePressed(button, p.x(), p.y());
+    inside(*d).faceReleased(button, p.x(), p.y());
   }
 };
 
 TEST_F(MouseTest, PlayActsOnceAtTheRelease) {
   MainWindow& w = WideWithModule();
   w.stop();
-  w.facePressed(kLeft, kPlay.x(), kPlay.y());
-  EXPECT_EQ(w.state.pressedElement, player::Element::Play);
-  EXPECT_TRUE(w.state.stopped);  // nothing at the press
-  w.faceReleased(kLeft, kPlay.x(), kPlay.y());
-  EXPECT_FALSE(w.state.stopped);
+  inside(w).facePressed(kLeft, kPlay.x(), kPlay.y());
+  EXPECT_EQ(inside(w).state().pressedElement, player::Element::Play);
+  EXPECT_TRUE(inside(w).state().stopped);  // nothing at the press
+  inside(w).faceReleased(kLeft, kPlay.x(), kPlay.y());
+  EXPECT_FALSE(inside(w).state().stopped);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_EQ(LOWORD(Position()), 0);
-  EXPECT_EQ(w.state.pressedElement, player::Element::None);
+  EXPECT_EQ(inside(w).state().pressedElement, player::Element::None);
 }
 
 TEST_F(MouseTest, ReleaseMustBeOverThePressedElement) {
   MainWindow& w = WideWithModule();
   w.stop();
-  w.facePressed(kLeft, kPlay.x(), kPlay.y());
-  w.faceReleased(kLeft, kPause.x(), kPause.y());
-  EXPECT_TRUE(w.state.stopped);
+  inside(w).facePressed(kLeft, kPlay.x(), kPlay.y());
+  inside(w).faceReleased(kLeft, kPause.x(), kPause.y());
+  EXPECT_TRUE(inside(w).state().stopped);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_STOPPED);
-  EXPECT_EQ(w.state.pressedElement, player::Element::None);
+  EXPECT_EQ(inside(w).state().pressedElement, player::Element::None);
 
   // Off the button and back before the release: it acts.
-  w.facePressed(kLeft, kPlay.x(), kPlay.y());
-  w.faceMoved(kPause.x(), kPause.y());
-  w.faceMoved(kPlay.x(), kPlay.y());
-  w.faceReleased(kLeft, kPlay.x(), kPlay.y());
-  EXPECT_FALSE(w.state.stopped);
+  inside(w).facePressed(kLeft, kPlay.x(), kPlay.y());
+  inside(w).faceMoved(kPause.x(), kPause.y());
+  inside(w).faceMoved(kPlay.x(), kPlay.y());
+  inside(w).faceReleased(kLeft, kPlay.x(), kPlay.y());
+  EXPECT_FALSE(inside(w).state().stopped);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
 }
 
@@ -73,17 +73,17 @@ TEST_F(MouseTest, ReleaseMustBeOverThePressedElement) {
 TEST_F(MouseTest, RightAndMiddleClicksActLikeLeftOnes) {
   MainWindow& w = WideWithModule();
   QTest::mouseClick(&w, Qt::RightButton, {}, kStop);
-  EXPECT_EQ(w.state.faceButton, kRight);
-  EXPECT_TRUE(w.state.stopped);
-  EXPECT_FALSE(w.tray->isAnimated());
+  EXPECT_EQ(inside(w).state().faceButton, kRight);
+  EXPECT_TRUE(inside(w).state().stopped);
+  EXPECT_FALSE(inside(w).tray()->isAnimated());
   QTest::mouseClick(&w, Qt::MiddleButton, {}, kPlay);
-  EXPECT_EQ(w.state.faceButton, kMiddle);
-  EXPECT_FALSE(w.state.stopped);
+  EXPECT_EQ(inside(w).state().faceButton, kMiddle);
+  EXPECT_FALSE(inside(w).state().stopped);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   QTest::mouseClick(&w, Qt::LeftButton, {}, kPause);
-  EXPECT_EQ(w.state.faceButton, kLeft);
+  EXPECT_EQ(inside(w).state().faceButton, kLeft);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PAUSED);
-  EXPECT_EQ(w.state.pressedElement, player::Element::None);
+  EXPECT_EQ(inside(w).state().pressedElement, player::Element::None);
 }
 
 TEST_F(MouseTest, EachButtonRunsItsCommand) {
@@ -99,11 +99,11 @@ TEST_F(MouseTest, EachButtonRunsItsCommand) {
   EXPECT_EQ(Position(), paused);
 
   Click(kLeft, kLoop);
-  EXPECT_TRUE(w.loopAction->isChecked());
+  EXPECT_TRUE(inside(w).loopAction()->isChecked());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);  // Loop plays
 
   Click(kLeft, kStop);
-  EXPECT_TRUE(w.state.stopped);
+  EXPECT_TRUE(inside(w).state().stopped);
 
   Click(kLeft, kLoad);
   EXPECT_EQ(ui.openFilesCalls, 1);
@@ -115,90 +115,90 @@ TEST_F(MouseTest, EachButtonRunsItsCommand) {
 TEST_F(MouseTest, VolumeFollowsALeftDragInsideTheSlot) {
   MainWindow& w = Start();
   w.resize(136, 58);
-  loadTrack(Wav(QStringLiteral("tone.wav"), 5.0));
+  d->loadTrack(Wav(QStringLiteral("tone.wav"), 5.0));
   ASSERT_EQ(ChannelVolume(), 100u);
 
-  w.facePressed(kLeft, 26, 28);
-  EXPECT_EQ(w.state.volume, 50);
+  inside(w).facePressed(kLeft, 26, 28);
+  EXPECT_EQ(inside(w).state().volume, 50);
   EXPECT_EQ(ChannelVolume(), 50u);
-  w.faceMoved(27, 53);
-  EXPECT_EQ(w.state.volume, 0);
+  inside(w).faceMoved(27, 53);
+  EXPECT_EQ(inside(w).state().volume, 0);
   EXPECT_EQ(ChannelVolume(), 0u);
-  w.faceMoved(30, 20);  // outside the slot: nothing until the pointer comes back
-  EXPECT_EQ(w.state.volume, 0);
-  w.faceMoved(25, 4);
-  EXPECT_EQ(w.state.volume, 98);
+  inside(w).faceMoved(30, 20);  // outside the slot: nothing until the pointer comes back
+  EXPECT_EQ(inside(w).state().volume, 0);
+  inside(w).faceMoved(25, 4);
+  EXPECT_EQ(inside(w).state().volume, 98);
   EXPECT_EQ(ChannelVolume(), 98u);
-  w.faceReleased(kLeft, 25, 4);
-  w.faceMoved(26, 28);  // released: no drag
-  EXPECT_EQ(w.state.volume, 98);
+  inside(w).faceReleased(kLeft, 25, 4);
+  inside(w).faceMoved(26, 28);  // released: no drag
+  EXPECT_EQ(inside(w).state().volume, 98);
 
-  w.facePressed(kRight, 26, 28);  // only the left button drags
-  EXPECT_EQ(w.state.volume, 98);
+  inside(w).facePressed(kRight, 26, 28);  // only the left button drags
+  EXPECT_EQ(inside(w).state().volume, 98);
   EXPECT_EQ(ChannelVolume(), 98u);
-  w.faceReleased(kRight, 26, 28);
+  inside(w).faceReleased(kRight, 26, 28);
 
-  w.facePressed(kLeft, 40, 10);  // a press elsewhere does not drag the slot
-  w.faceMoved(26, 28);
-  EXPECT_EQ(w.state.volume, 98);
+  inside(w).facePressed(kLeft, 40, 10);  // a press elsewhere does not drag the slot
+  inside(w).faceMoved(26, 28);
+  EXPECT_EQ(inside(w).state().volume, 98);
 }
 
 TEST_F(MouseTest, SlotAndBarDoNothingWithoutATrack) {
   MainWindow& w = Start();
   w.resize(136, 58);
-  w.state.volume = 33;
-  w.state.length = 5000;
-  w.state.position = 7;
-  w.facePressed(kLeft, 26, 28);
-  w.faceReleased(kLeft, 26, 28);
-  w.facePressed(kLeft, 84, 45);
-  w.faceReleased(kLeft, 84, 45);
-  EXPECT_EQ(w.state.volume, 33);
-  EXPECT_EQ(w.state.position, 7);
+  inside(w).state().volume = 33;
+  inside(w).state().length = 5000;
+  inside(w).state().position = 7;
+  inside(w).facePressed(kLeft, 26, 28);
+  inside(w).faceReleased(kLeft, 26, 28);
+  inside(w).facePressed(kLeft, 84, 45);
+  inside(w).faceReleased(kLeft, 84, 45);
+  EXPECT_EQ(inside(w).state().volume, 33);
+  EXPECT_EQ(inside(w).state().position, 7);
 }
 
 TEST_F(MouseTest, SeekingAStreamMovesToTheColumnsShareOfItsLength) {
   MainWindow& w = Start();
   w.resize(136, 58);
-  loadTrack(Wav(QStringLiteral("long.wav"), 50.0, 25000, 2));  // 5,000,000 bytes
-  ASSERT_EQ(w.state.length, 5000);
+  d->loadTrack(Wav(QStringLiteral("long.wav"), 50.0, 25000, 2));  // 5,000,000 bytes
+  ASSERT_EQ(inside(w).state().length, 5000);
   w.pause();  // a paused stream stays where it is put
 
-  w.facePressed(kLeft, 84, 45);
-  EXPECT_EQ(w.state.position, 2525);
+  inside(w).facePressed(kLeft, 84, 45);
+  EXPECT_EQ(inside(w).state().position, 2525);
   EXPECT_EQ(Position(), 2525000u);
-  w.faceMoved(34, 54);
-  EXPECT_EQ(w.state.position, 0);
+  inside(w).faceMoved(34, 54);
+  EXPECT_EQ(inside(w).state().position, 0);
   EXPECT_EQ(Position(), 0u);
-  w.faceMoved(84, 39);  // above the bar: nothing
+  inside(w).faceMoved(84, 39);  // above the bar: nothing
   EXPECT_EQ(Position(), 0u);
-  w.faceReleased(kLeft, 84, 39);
-  EXPECT_EQ(w.state.pressedElement, player::Element::None);
+  inside(w).faceReleased(kLeft, 84, 39);
+  EXPECT_EQ(inside(w).state().pressedElement, player::Element::None);
 }
 
 TEST_F(MouseTest, SeekingAModuleMovesToAnOrderAtRowZero) {
   MainWindow& w = WideWithModule(40);
-  ASSERT_EQ(w.state.length, 40);
+  ASSERT_EQ(inside(w).state().length, 40);
   w.pause();
-  ASSERT_TRUE(BASS_ChannelSetPosition(w.state.musicHandle, MAKELONG(3, 7)));
+  ASSERT_TRUE(BASS_ChannelSetPosition(inside(w).state().musicHandle, MAKELONG(3, 7)));
 
-  w.facePressed(kLeft, 84, 45);
-  EXPECT_EQ(w.state.position, 20);
+  inside(w).facePressed(kLeft, 84, 45);
+  EXPECT_EQ(inside(w).state().position, 20);
   EXPECT_EQ(Position(), MAKELONG(20, 0));
   // The last column asks for order 40, one past the last: the layer may refuse it.
-  w.faceMoved(133, 45);
-  EXPECT_EQ(w.state.position, 40);
-  w.faceReleased(kLeft, 133, 45);
+  inside(w).faceMoved(133, 45);
+  EXPECT_EQ(inside(w).state().position, 40);
+  inside(w).faceReleased(kLeft, 133, 45);
 }
 
 TEST_F(MouseTest, PointerCoordinatesAreKeptAsUnsigned16Bits) {
   MainWindow& w = Start();
-  w.faceMoved(-1, -2);
-  EXPECT_EQ(w.state.mouseX, 65535);
-  EXPECT_EQ(w.state.mouseY, 65534);
-  w.faceMoved(120, 14);
-  EXPECT_EQ(w.state.mouseX, 120);
-  EXPECT_EQ(w.state.mouseY, 14);
+  inside(w).faceMoved(-1, -2);
+  EXPECT_EQ(inside(w).state().mouseX, 65535);
+  EXPECT_EQ(inside(w).state().mouseY, 65534);
+  inside(w).faceMoved(120, 14);
+  EXPECT_EQ(inside(w).state().mouseX, 120);
+  EXPECT_EQ(inside(w).state().mouseY, 14);
 }
 
 TEST_F(MouseTest, ExpandGrowsInsideTheScreenAndCollapsingKeepsTheTop) {
@@ -233,9 +233,9 @@ TEST_F(MouseTest, ReleaseClearsThePressedElementEvenWhenTheCommandFails) {
   MainWindow& w = WideWithModule();
   ASSERT_TRUE(QFile::remove(IniPath()));
   ASSERT_TRUE(QDir().mkdir(IniPath()));
-  w.facePressed(kLeft, kLoop.x(), kLoop.y());
-  EXPECT_THROW(w.faceReleased(kLeft, kLoop.x(), kLoop.y()), util::SettingsWriteError);
-  EXPECT_EQ(w.state.pressedElement, player::Element::None);
+  inside(w).facePressed(kLeft, kLoop.x(), kLoop.y());
+  EXPECT_THROW(inside(w).faceReleased(kLeft, kLoop.x(), kLoop.y()), util::SettingsWriteError);
+  EXPECT_EQ(inside(w).state().pressedElement, player::Element::None);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ class PlaybackTest : public PlayerTest {
     return path;
   }
 
-  DWORD Channel() const { return d->state.musicHandle + d->state.streamHandle; }
+  DWORD Channel() const { return inside(*d).state().musicHandle + inside(*d).state().streamHandle; }
   DWORD Position() const { return BASS_ChannelGetPosition(Channel()); }
   DWORD ChannelVolume() const {
     DWORD volume = 12345;
@@ -59,8 +59,8 @@ class PlaybackTest : public PlayerTest {
     return volume;
   }
   QString LastDir() const {
-    return d->state.settings->readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"),
-                                         QStringLiteral("<none>"));
+    return inside(*d).state().settings->readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"),
+                                                   QStringLiteral("<none>"));
   }
 
   // Polls `done` (with events processed) until it holds or `seconds` pass.

@@ -32,24 +32,24 @@ TEST_F(LoadingTest, TitlesAndWhereTheyArePublished) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    loadTrack(c.path);
+    d->loadTrack(c.path);
     EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_EQ(w.state.musicHandle != 0, c.module);
-    EXPECT_EQ(w.state.streamHandle != 0, !c.module);
+    EXPECT_EQ(inside(w).state().musicHandle != 0, c.module);
+    EXPECT_EQ(inside(w).state().streamHandle != 0, !c.module);
     const QString title = QString::fromUtf8(c.title);
-    EXPECT_EQ(w.state.trackTitle, title);
+    EXPECT_EQ(inside(w).state().trackTitle, title);
     EXPECT_EQ(w.windowTitle(), title);
-    EXPECT_EQ(w.tray->hint(), title);
-    EXPECT_TRUE(w.levelStrip->toolTip().startsWith(title + QStringLiteral("\r\n\r\n")))
-        << w.levelStrip->toolTip().toStdString();
-    EXPECT_GT(w.levelStrip->toolTip().size(), title.size() + 4);  // the credit line follows
+    EXPECT_EQ(inside(w).tray()->hint(), title);
+    EXPECT_TRUE(inside(w).levelStrip()->toolTip().startsWith(title + QStringLiteral("\r\n\r\n")))
+        << inside(w).levelStrip()->toolTip().toStdString();
+    EXPECT_GT(inside(w).levelStrip()->toolTip().size(), title.size() + 4);  // the credit line follows
     EXPECT_EQ(LastDir(), dir.path() + u'/');
-    EXPECT_EQ(w.openDialog.initialDir, dir.path() + u'/');
+    EXPECT_EQ(inside(w).openDialog().initialDir, dir.path() + u'/');
     EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
-    EXPECT_TRUE(w.tray->isAnimated());
-    EXPECT_EQ(w.state.volume, 100);
+    EXPECT_TRUE(inside(w).tray()->isAnimated());
+    EXPECT_EQ(inside(w).state().volume, 100);
     if (c.module) {
-      EXPECT_EQ(w.state.length, 3);
+      EXPECT_EQ(inside(w).state().length, 3);
     }
   }
 }
@@ -57,38 +57,38 @@ TEST_F(LoadingTest, TitlesAndWhereTheyArePublished) {
 // The load paints "Cargando" and lets pending events run before it touches the old track.
 TEST_F(LoadingTest, CargandoIsOnTheFaceWhileTheOldTrackStillPlays) {
   MainWindow& w = Start();
-  loadTrack(Module(QStringLiteral("old.xm"), "Old", 4));
-  const DWORD old = w.state.musicHandle;
+  d->loadTrack(Module(QStringLiteral("old.xm"), "Old", 4));
+  const DWORD old = inside(w).state().musicHandle;
   QDir(dir.path()).mkdir(QStringLiteral("sub"));
   const QString next = Wav(QStringLiteral("sub/next.wav"), 1.0);
   QCoreApplication::processEvents();
-  w.tickTimer.stop();
-  w.state.marqueeOffset = 3;
+  inside(w).tickTimer().stop();
+  inside(w).state().marqueeOffset = 3;
   bool ran = false;
   QTimer::singleShot(0, &w, [&] {  // runs in the load's one round of event processing
     ran = true;
-    EXPECT_EQ(w.state.displayText, QStringLiteral("Cargando"));
-    EXPECT_EQ(w.state.marqueeOffset, 0);
-    EXPECT_EQ(w.state.musicHandle, old);
+    EXPECT_EQ(inside(w).state().displayText, QStringLiteral("Cargando"));
+    EXPECT_EQ(inside(w).state().marqueeOffset, 0);
+    EXPECT_EQ(inside(w).state().musicHandle, old);
     EXPECT_EQ(BASS_ChannelIsActive(old), CHANNEL_PLAYING);
     EXPECT_EQ(LastDir(), dir.path() + u'/');  // not yet the new folder
-    const QImage painted = w.state.faceBuffer.copy();
-    w.composeFace();
-    EXPECT_EQ(w.state.faceBuffer, painted);  // the face already shows "Cargando"
+    const QImage painted = inside(w).state().faceBuffer.copy();
+    inside(w).composeFace();
+    EXPECT_EQ(inside(w).state().faceBuffer, painted);  // the face already shows "Cargando"
   });
-  loadTrack(next);
+  d->loadTrack(next);
   EXPECT_TRUE(ran);
   EXPECT_EQ(LastDir(), Path(QStringLiteral("sub/")));
-  EXPECT_EQ(w.state.trackTitle, QStringLiteral("next"));
+  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("next"));
 }
 
 TEST_F(LoadingTest, LoadingReleasesThePreviousTrack) {
   MainWindow& w = Start();
-  loadTrack(Module(QStringLiteral("one.xm"), "one", 2));
-  const DWORD first = w.state.musicHandle;
-  loadTrack(Wav(QStringLiteral("two.wav"), 1.0));
-  EXPECT_EQ(w.state.musicHandle, 0u);
-  EXPECT_NE(w.state.streamHandle, 0u);
+  d->loadTrack(Module(QStringLiteral("one.xm"), "one", 2));
+  const DWORD first = inside(w).state().musicHandle;
+  d->loadTrack(Wav(QStringLiteral("two.wav"), 1.0));
+  EXPECT_EQ(inside(w).state().musicHandle, 0u);
+  EXPECT_NE(inside(w).state().streamHandle, 0u);
   EXPECT_EQ(BASS_ChannelIsActive(first), CHANNEL_STOPPED);
   EXPECT_FALSE(BASS_ChannelGetAttributes(first, nullptr, nullptr, nullptr));  // freed
 }
@@ -96,12 +96,12 @@ TEST_F(LoadingTest, LoadingReleasesThePreviousTrack) {
 TEST_F(LoadingTest, StreamLengthIsCountedInUnitsOf1000Bytes) {
   MainWindow& w = Start();
   // 11025 frames of 16-bit mono: 22050 bytes.
-  loadTrack(Wav(QStringLiteral("short.wav"), 1.0, 11025, 1));
-  EXPECT_EQ(BASS_StreamGetLength(w.state.streamHandle), 22050u);
-  EXPECT_EQ(w.state.length, 22);
+  d->loadTrack(Wav(QStringLiteral("short.wav"), 1.0, 11025, 1));
+  EXPECT_EQ(BASS_StreamGetLength(inside(w).state().streamHandle), 22050u);
+  EXPECT_EQ(inside(w).state().length, 22);
   // 1,250,000 frames of 16-bit stereo: 5,000,000 bytes.
-  loadTrack(Wav(QStringLiteral("long.wav"), 50.0, 25000, 2));
-  EXPECT_EQ(w.state.length, 5000);
+  d->loadTrack(Wav(QStringLiteral("long.wav"), 50.0, 25000, 2));
+  EXPECT_EQ(inside(w).state().length, 5000);
 }
 
 TEST_F(LoadingTest, BareFileNameWritesAnEmptyLastDir) {
@@ -109,46 +109,46 @@ TEST_F(LoadingTest, BareFileNameWritesAnEmptyLastDir) {
   Wav(QStringLiteral("here.wav"), 0.5);
   const QString cwd = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(dir.path()));
-  loadTrack(QStringLiteral("here.wav"));
+  d->loadTrack(QStringLiteral("here.wav"));
   QDir::setCurrent(cwd);
-  EXPECT_NE(w.state.streamHandle, 0u);
-  EXPECT_EQ(w.state.trackTitle, QStringLiteral("here"));
+  EXPECT_NE(inside(w).state().streamHandle, 0u);
+  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("here"));
   EXPECT_EQ(LastDir(), QString());
-  EXPECT_EQ(w.openDialog.initialDir, QString());
+  EXPECT_EQ(inside(w).openDialog().initialDir, QString());
 }
 
 TEST_F(LoadingTest, PlaylistPathOnlyPlaysTheCurrentTrackAgain) {
   WriteIni("[Tavro]\nLoop=1\n");
   MainWindow& w = Start();
-  loadTrack(Module(QStringLiteral("song.xm"), "Song", 4));
+  d->loadTrack(Module(QStringLiteral("song.xm"), "Song", 4));
   w.stop();
-  w.tickTimer.stop();  // the tick would rewrite the display
-  w.state.displayText = QStringLiteral("001-00");
-  w.state.marqueeOffset = 5;
-  w.state.volume = 42;
-  const DWORD music = w.state.musicHandle;
-  const QString tip = w.levelStrip->toolTip();
+  inside(w).tickTimer().stop();  // the tick would rewrite the display
+  inside(w).state().displayText = QStringLiteral("001-00");
+  inside(w).state().marqueeOffset = 5;
+  inside(w).state().volume = 42;
+  const DWORD music = inside(w).state().musicHandle;
+  const QString tip = inside(w).levelStrip()->toolTip();
 
   // The playlist does not exist: it is never opened.
-  loadTrack(QStringLiteral("/nowhere/Lists/Party.Plx"));
+  d->loadTrack(QStringLiteral("/nowhere/Lists/Party.Plx"));
 
-  EXPECT_EQ(w.state.displayText, QStringLiteral("Cargando"));
-  EXPECT_EQ(w.state.marqueeOffset, 0);
+  EXPECT_EQ(inside(w).state().displayText, QStringLiteral("Cargando"));
+  EXPECT_EQ(inside(w).state().marqueeOffset, 0);
   EXPECT_EQ(LastDir(), QStringLiteral("/nowhere/Lists/"));
-  EXPECT_EQ(w.openDialog.initialDir, QStringLiteral("/nowhere/Lists/"));
-  EXPECT_EQ(w.state.musicHandle, music);
-  EXPECT_EQ(w.state.streamHandle, 0u);
-  EXPECT_EQ(w.state.trackTitle, QStringLiteral("Song"));
+  EXPECT_EQ(inside(w).openDialog().initialDir, QStringLiteral("/nowhere/Lists/"));
+  EXPECT_EQ(inside(w).state().musicHandle, music);
+  EXPECT_EQ(inside(w).state().streamHandle, 0u);
+  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("Song"));
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Song"));
-  EXPECT_EQ(w.tray->hint(), QStringLiteral("Song"));
-  EXPECT_EQ(w.levelStrip->toolTip(), tip);
-  EXPECT_EQ(w.state.volume, 42);
-  EXPECT_EQ(w.state.length, 4);
+  EXPECT_EQ(inside(w).tray()->hint(), QStringLiteral("Song"));
+  EXPECT_EQ(inside(w).levelStrip()->toolTip(), tip);
+  EXPECT_EQ(inside(w).state().volume, 42);
+  EXPECT_EQ(inside(w).state().length, 4);
   EXPECT_TRUE(ui.boxes.empty());
   // Play was issued: the stopped track restarted.
-  EXPECT_FALSE(w.state.stopped);
+  EXPECT_FALSE(inside(w).state().stopped);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
-  EXPECT_TRUE(w.tray->isAnimated());
+  EXPECT_TRUE(inside(w).tray()->isAnimated());
 }
 
 TEST_F(LoadingTest, RejectedFilesShowTheErrorAndLeaveNoTrack) {
@@ -171,11 +171,11 @@ TEST_F(LoadingTest, RejectedFilesShowTheErrorAndLeaveNoTrack) {
   for (const auto& [path, expectedDir] : cases) {
     SCOPED_TRACE(path.toStdString());
     ui.boxes.clear();
-    loadTrack(Wav(QStringLiteral("good.wav"), 2.0));
-    const DWORD good = w.state.streamHandle;
-    w.state.volume = 77;
+    d->loadTrack(Wav(QStringLiteral("good.wav"), 2.0));
+    const DWORD good = inside(w).state().streamHandle;
+    inside(w).state().volume = 77;
 
-    loadTrack(path);
+    d->loadTrack(path);
 
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, path + kNotRecognised);
@@ -184,67 +184,67 @@ TEST_F(LoadingTest, RejectedFilesShowTheErrorAndLeaveNoTrack) {
     const int code = BASS_ErrorGetCode();
     EXPECT_NE(code, 0);
     EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Error Nº") + QString::number(code));
-    EXPECT_EQ(w.state.musicHandle + w.state.streamHandle, 0u);
+    EXPECT_EQ(inside(w).state().musicHandle + inside(w).state().streamHandle, 0u);
     EXPECT_EQ(BASS_ChannelIsActive(good), CHANNEL_STOPPED);
-    EXPECT_EQ(w.state.trackTitle, QStringLiteral("Mini Tavro"));
+    EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("Mini Tavro"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Mini Tavro"));
-    EXPECT_EQ(w.tray->hint(), QStringLiteral("Mini Tavro"));
-    EXPECT_TRUE(w.levelStrip->toolTip().startsWith(QStringLiteral("Mini Tavro\r\n\r\n")));
-    EXPECT_EQ(w.state.volume, 77);                                // no channel to ask: kept
-    EXPECT_EQ(w.state.length, std::int32_t(0xFFFFFFFFu / 1000));  // the failed query, divided
+    EXPECT_EQ(inside(w).tray()->hint(), QStringLiteral("Mini Tavro"));
+    EXPECT_TRUE(inside(w).levelStrip()->toolTip().startsWith(QStringLiteral("Mini Tavro\r\n\r\n")));
+    EXPECT_EQ(inside(w).state().volume, 77);                                // no channel to ask: kept
+    EXPECT_EQ(inside(w).state().length, std::int32_t(0xFFFFFFFFu / 1000));  // the failed query, divided
     EXPECT_EQ(LastDir(), expectedDir);
-    EXPECT_EQ(w.openDialog.initialDir, expectedDir);
+    EXPECT_EQ(inside(w).openDialog().initialDir, expectedDir);
   }
   // Every other setting is as it was.
-  EXPECT_TRUE(w.state.settings->readBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), false));
-  EXPECT_EQ(w.state.settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 0), 30);
+  EXPECT_TRUE(inside(w).state().settings->readBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), false));
+  EXPECT_EQ(inside(w).state().settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 0), 30);
   EXPECT_TRUE(ReadIni().contains("; kept\r\n"));
 }
 
 TEST_F(LoadingTest, ErrorBoxCodeIsTheCodeOfTheFailedOpen) {
   Start();
   const QString path = Bytes(QStringLiteral("noise.xm"), fixtures::RandomBytes(2000, 3));
-  loadTrack(path);
+  d->loadTrack(path);
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Error Nº") + QString::number(AUDIO_ERR_FILE_FORMAT));
   ui.boxes.clear();
-  loadTrack(Path(QStringLiteral("missing.xm")));
+  d->loadTrack(Path(QStringLiteral("missing.xm")));
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Error Nº") + QString::number(AUDIO_ERR_FILE_OPEN));
 }
 
 TEST_F(LoadingTest, RefusedLastDirWriteStopsTheLoadWithTheOldTrackPlaying) {
   MainWindow& w = Start();
-  loadTrack(Module(QStringLiteral("old.xm"), "Old", 4));
-  const DWORD old = w.state.musicHandle;
+  d->loadTrack(Module(QStringLiteral("old.xm"), "Old", 4));
+  const DWORD old = inside(w).state().musicHandle;
   const QString next = Wav(QStringLiteral("next.wav"), 1.0);
   // A folder where the settings file should be: every write is refused.
   ASSERT_TRUE(QFile::remove(IniPath()));
   ASSERT_TRUE(QDir().mkdir(IniPath()));
-  w.tickTimer.stop();  // the tick would rewrite the display
+  inside(w).tickTimer().stop();  // the tick would rewrite the display
 
   try {
-    loadTrack(next);
+    d->loadTrack(next);
     ADD_FAILURE() << "the refused write did not leave loadTrack";
   } catch (const util::SettingsWriteError& e) {
     EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Unable to write to ") + IniPath());
   }
-  EXPECT_EQ(w.state.musicHandle, old);
-  EXPECT_EQ(w.state.streamHandle, 0u);
+  EXPECT_EQ(inside(w).state().musicHandle, old);
+  EXPECT_EQ(inside(w).state().streamHandle, 0u);
   EXPECT_EQ(BASS_ChannelIsActive(old), CHANNEL_PLAYING);
-  EXPECT_EQ(w.state.trackTitle, QStringLiteral("Old"));
-  EXPECT_EQ(w.state.displayText, QStringLiteral("Cargando"));
-  EXPECT_EQ(w.openDialog.initialDir, dir.path() + u'/');
+  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("Old"));
+  EXPECT_EQ(inside(w).state().displayText, QStringLiteral("Cargando"));
+  EXPECT_EQ(inside(w).openDialog().initialDir, dir.path() + u'/');
   EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(LoadingTest, LoadAfterStopStartsTheNewTrackFromItsBeginning) {
   MainWindow& w = Start();
-  loadTrack(Module(QStringLiteral("a.xm"), "a", 8));
-  BASS_ChannelSetPosition(w.state.musicHandle, MAKELONG(5, 0));
+  d->loadTrack(Module(QStringLiteral("a.xm"), "a", 8));
+  BASS_ChannelSetPosition(inside(w).state().musicHandle, MAKELONG(5, 0));
   w.stop();
-  loadTrack(Module(QStringLiteral("b.xm"), "b", 8, 64));
-  EXPECT_FALSE(w.state.stopped);
+  d->loadTrack(Module(QStringLiteral("b.xm"), "b", 8, 64));
+  EXPECT_FALSE(inside(w).state().stopped);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_EQ(LOWORD(Position()), 0);
 }
@@ -260,7 +260,7 @@ TEST_F(LoadingTest, LoadCommandAsksForFilesAndLoadsTheFirst) {
   EXPECT_EQ(ui.lastInitialDir, QStringLiteral("/music/"));
   ASSERT_EQ(ui.lastFilters.size(), 6);
   EXPECT_TRUE(ui.lastFilters[0].startsWith(QStringLiteral("Música|*.mo3;")));
-  EXPECT_EQ(w.state.trackTitle, QStringLiteral("first"));
+  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("first"));
   EXPECT_TRUE(ui.boxes.empty());
 }
 
@@ -268,9 +268,9 @@ TEST_F(LoadingTest, CancelledLoadCommandChangesNothing) {
   MainWindow& w = Start();
   w.chooseTrack();
   EXPECT_EQ(ui.openFilesCalls, 1);
-  EXPECT_EQ(w.state.trackTitle, QStringLiteral("Tavro 2.1"));
-  EXPECT_EQ(w.state.displayText, QString());
-  EXPECT_EQ(w.openDialog.initialDir, QStringLiteral("."));
+  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("Tavro 2.1"));
+  EXPECT_EQ(inside(w).state().displayText, QString());
+  EXPECT_EQ(inside(w).openDialog().initialDir, QStringLiteral("."));
   EXPECT_FALSE(ReadIni().contains("LastDir"));
 }
 

@@ -19,28 +19,28 @@ class TransportTest : public PlaybackTest {
   // the start, and slow enough that no test races its own playback.
   MainWindow& StartAtOrder5() {
     MainWindow& w = Start();
-    loadTrack(Module(QStringLiteral("slow.xm"), "slow", 8, 64));
-    EXPECT_NE(w.state.musicHandle, 0u);
-    EXPECT_TRUE(BASS_ChannelSetPosition(w.state.musicHandle, MAKELONG(5, 0)));
+    d->loadTrack(Module(QStringLiteral("slow.xm"), "slow", 8, 64));
+    EXPECT_NE(inside(w).state().musicHandle, 0u);
+    EXPECT_TRUE(BASS_ChannelSetPosition(inside(w).state().musicHandle, MAKELONG(5, 0)));
     EXPECT_EQ(LOWORD(Position()), 5);
     return w;
   }
   bool LoopSetting() const {
-    return d->state.settings->readBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), false);
+    return inside(*d).state().settings->readBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), false);
   }
 };
 
 TEST_F(TransportTest, StopThenPlayRestartsAModuleAtOrderZero) {
   MainWindow& w = StartAtOrder5();
   w.stop();
-  EXPECT_TRUE(w.state.stopped);
-  EXPECT_FALSE(w.tray->isAnimated());
+  EXPECT_TRUE(inside(w).state().stopped);
+  EXPECT_FALSE(inside(w).tray()->isAnimated());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_STOPPED);
-  EXPECT_NE(w.state.musicHandle, 0u);  // still loaded
+  EXPECT_NE(inside(w).state().musicHandle, 0u);  // still loaded
 
   w.play();
-  EXPECT_FALSE(w.state.stopped);
-  EXPECT_TRUE(w.tray->isAnimated());
+  EXPECT_FALSE(inside(w).state().stopped);
+  EXPECT_TRUE(inside(w).tray()->isAnimated());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_EQ(LOWORD(Position()), 0);
   EXPECT_LT(HIWORD(Position()), 32);
@@ -48,8 +48,8 @@ TEST_F(TransportTest, StopThenPlayRestartsAModuleAtOrderZero) {
 
 TEST_F(TransportTest, StopThenPlayRestartsAStreamAtItsStart) {
   MainWindow& w = Start();
-  loadTrack(Wav(QStringLiteral("tone.wav"), 10.0));  // 16000 bytes a second
-  ASSERT_TRUE(BASS_ChannelSetPosition(w.state.streamHandle, 120000));
+  d->loadTrack(Wav(QStringLiteral("tone.wav"), 10.0));  // 16000 bytes a second
+  ASSERT_TRUE(BASS_ChannelSetPosition(inside(w).state().streamHandle, 120000));
   w.stop();
   w.play();
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
@@ -60,7 +60,7 @@ TEST_F(TransportTest, PlayWhilePlayingKeepsThePlace) {
   MainWindow& w = StartAtOrder5();
   w.play();
   EXPECT_EQ(LOWORD(Position()), 5);
-  EXPECT_TRUE(w.tray->isAnimated());
+  EXPECT_TRUE(inside(w).tray()->isAnimated());
 }
 
 TEST_F(TransportTest, PauseThenPlayContinuesAModule) {
@@ -68,14 +68,14 @@ TEST_F(TransportTest, PauseThenPlayContinuesAModule) {
   ASSERT_TRUE(Eventually([&] { return HIWORD(Position()) >= 1; }));
   w.pause();
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PAUSED);
-  EXPECT_FALSE(w.tray->isAnimated());
-  EXPECT_FALSE(w.state.stopped);
+  EXPECT_FALSE(inside(w).tray()->isAnimated());
+  EXPECT_FALSE(inside(w).state().stopped);
   const DWORD paused = Position();
   QThread::msleep(300);
   EXPECT_EQ(Position(), paused);  // a paused output does not move
 
   w.play();
-  EXPECT_TRUE(w.tray->isAnimated());
+  EXPECT_TRUE(inside(w).tray()->isAnimated());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_EQ(LOWORD(Position()), 5);
   EXPECT_GE(Progress(Position()), Progress(paused));
@@ -84,8 +84,8 @@ TEST_F(TransportTest, PauseThenPlayContinuesAModule) {
 
 TEST_F(TransportTest, PauseThenPlayContinuesAStream) {
   MainWindow& w = Start();
-  loadTrack(Wav(QStringLiteral("tone.wav"), 10.0));
-  ASSERT_TRUE(BASS_ChannelSetPosition(w.state.streamHandle, 80000));
+  d->loadTrack(Wav(QStringLiteral("tone.wav"), 10.0));
+  ASSERT_TRUE(BASS_ChannelSetPosition(inside(w).state().streamHandle, 80000));
   w.pause();
   const DWORD paused = Position();
   EXPECT_GE(paused, 80000u);
@@ -98,9 +98,9 @@ TEST_F(TransportTest, PauseAfterStopStillRestartsFromTheBeginning) {
   MainWindow& w = StartAtOrder5();
   w.stop();
   w.pause();
-  EXPECT_TRUE(w.state.stopped);
+  EXPECT_TRUE(inside(w).state().stopped);
   w.play();
-  EXPECT_FALSE(w.state.stopped);
+  EXPECT_FALSE(inside(w).state().stopped);
   EXPECT_EQ(LOWORD(Position()), 0);
 }
 
@@ -108,10 +108,10 @@ TEST_F(TransportTest, LoopToggledWhileStoppedRestartsWithTheNewSetting) {
   MainWindow& w = StartAtOrder5();
   w.stop();
   w.toggleLoop();
-  EXPECT_TRUE(w.loopAction->isChecked());
+  EXPECT_TRUE(inside(w).loopAction()->isChecked());
   EXPECT_TRUE(LoopSetting());
-  EXPECT_FALSE(w.state.stopped);
-  EXPECT_TRUE(w.tray->isAnimated());
+  EXPECT_FALSE(inside(w).state().stopped);
+  EXPECT_TRUE(inside(w).tray()->isAnimated());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_EQ(LOWORD(Position()), 0);
 }
@@ -120,12 +120,12 @@ TEST_F(TransportTest, LoopToggledWhilePausedResumes) {
   MainWindow& w = StartAtOrder5();
   w.pause();
   w.toggleLoop();
-  EXPECT_TRUE(w.loopAction->isChecked());
+  EXPECT_TRUE(inside(w).loopAction()->isChecked());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_EQ(LOWORD(Position()), 5);
-  EXPECT_TRUE(w.tray->isAnimated());
+  EXPECT_TRUE(inside(w).tray()->isAnimated());
   w.toggleLoop();
-  EXPECT_FALSE(w.loopAction->isChecked());
+  EXPECT_FALSE(inside(w).loopAction()->isChecked());
   EXPECT_FALSE(LoopSetting());
   EXPECT_NE(ReadIni().indexOf("Loop=0"), -1) << ReadIni().toStdString();
 }
@@ -147,9 +147,9 @@ TEST_F(TransportTest, LoopFlagTakesEffectAtOnce) {
   };
   for (const auto& t : tracks) {
     SCOPED_TRACE(t.kind);
-    if (!w.loopAction->isChecked()) w.toggleLoop();
-    loadTrack(t.path);
-    const auto key = [&] { return w.state.musicHandle != 0 ? Progress(Position()) : Position(); };
+    if (!inside(w).loopAction()->isChecked()) w.toggleLoop();
+    d->loadTrack(t.path);
+    const auto key = [&] { return inside(w).state().musicHandle != 0 ? Progress(Position()) : Position(); };
     DWORD last = key();
     EXPECT_TRUE(Eventually([&] {
       const DWORD now = key();
@@ -160,10 +160,10 @@ TEST_F(TransportTest, LoopFlagTakesEffectAtOnce) {
     EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
 
     w.toggleLoop();
-    EXPECT_FALSE(w.loopAction->isChecked());
+    EXPECT_FALSE(inside(w).loopAction()->isChecked());
     EXPECT_TRUE(Eventually([&] { return BASS_ChannelIsActive(Channel()) == CHANNEL_STOPPED; }))
         << "never ended";
-    EXPECT_TRUE(w.tray->isAnimated());
+    EXPECT_TRUE(inside(w).tray()->isAnimated());
   }
 }
 
@@ -172,15 +172,15 @@ TEST_F(TransportTest, NextAndPreviousChangeNothing) {
   w.pause();
   const DWORD position = Position();
   const QByteArray ini = ReadIni();
-  const QImage face = w.state.faceBuffer.copy();
+  const QImage face = inside(w).state().faceBuffer.copy();
   for (auto command : {&MainWindow::next, &MainWindow::previous}) {
     (w.*command)();
     EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PAUSED);
     EXPECT_EQ(Position(), position);
-    EXPECT_FALSE(w.state.stopped);
-    EXPECT_FALSE(w.tray->isAnimated());
+    EXPECT_FALSE(inside(w).state().stopped);
+    EXPECT_FALSE(inside(w).tray()->isAnimated());
     EXPECT_EQ(ReadIni(), ini);
-    EXPECT_EQ(w.state.faceBuffer, face);
+    EXPECT_EQ(inside(w).state().faceBuffer, face);
   }
 }
 
@@ -188,8 +188,8 @@ TEST_F(TransportTest, PlayWithNothingLoadedOnlyClearsStopped) {
   MainWindow& w = Start();
   w.stop();
   w.play();
-  EXPECT_FALSE(w.state.stopped);
-  EXPECT_FALSE(w.tray->isAnimated());
+  EXPECT_FALSE(inside(w).state().stopped);
+  EXPECT_FALSE(inside(w).tray()->isAnimated());
   EXPECT_EQ(Channel(), 0u);
   EXPECT_TRUE(ui.boxes.empty());
 }

@@ -14,16 +14,16 @@ using StartupTest = PlayerTest;
 
 TEST_F(StartupTest, FreshFolderStartsWithTheDefaults) {
   MainWindow& w = Start();
-  EXPECT_EQ(w.openDialog.initialDir, QStringLiteral("."));
-  EXPECT_FALSE(w.loopAction->isChecked());
-  EXPECT_FALSE(w.skinColorsAction->isChecked());
-  EXPECT_EQ(w.state.trackTitle, QStringLiteral("Tavro 2.1"));
-  EXPECT_EQ(w.state.musicHandle + w.state.streamHandle, 0u);
-  EXPECT_EQ(w.activeSheet.picture, w.builtInSheet.picture);
-  EXPECT_TRUE(w.builtInSheet.enabled);
-  EXPECT_TRUE(w.tickTimer.isActive());
-  EXPECT_EQ(w.tickTimer.interval(), 25);
-  EXPECT_EQ(w.state.faceBuffer.size(), QSize(136, 58));
+  EXPECT_EQ(inside(w).openDialog().initialDir, QStringLiteral("."));
+  EXPECT_FALSE(inside(w).loopAction()->isChecked());
+  EXPECT_FALSE(inside(w).skinColorsAction()->isChecked());
+  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("Tavro 2.1"));
+  EXPECT_EQ(inside(w).state().musicHandle + inside(w).state().streamHandle, 0u);
+  EXPECT_EQ(inside(w).activeSheet().picture, inside(w).builtInSheet().picture);
+  EXPECT_TRUE(inside(w).builtInSheet().enabled);
+  EXPECT_TRUE(inside(w).tickTimer().isActive());
+  EXPECT_EQ(inside(w).tickTimer().interval(), 25);
+  EXPECT_EQ(inside(w).state().faceBuffer.size(), QSize(136, 58));
   EXPECT_TRUE(ui.boxes.empty());
 }
 
@@ -39,16 +39,16 @@ TEST_F(StartupTest, CompactWindowIsDockedBottomRight) {
 TEST_F(StartupTest, SavedSettingsAreRead) {
   WriteIni("[Tavro]\r\nLastDir=/music/\r\nLoop=1\r\n[GUI]\r\nBarraPiel=1\r\n");
   MainWindow& w = Start();
-  EXPECT_EQ(w.openDialog.initialDir, QStringLiteral("/music/"));
-  EXPECT_TRUE(w.loopAction->isChecked());
-  EXPECT_TRUE(w.skinColorsAction->isChecked());
+  EXPECT_EQ(inside(w).openDialog().initialDir, QStringLiteral("/music/"));
+  EXPECT_TRUE(inside(w).loopAction()->isChecked());
+  EXPECT_TRUE(inside(w).skinColorsAction()->isChecked());
 }
 
 TEST_F(StartupTest, VanishedSkinFileFallsBackAndIsForgotten) {
   WriteIni("[GUI]\nPiel=/nonexistent/skin.bmp\n");
   MainWindow& w = Start();
-  EXPECT_EQ(w.activeSheet.picture, w.builtInSheet.picture);
-  EXPECT_EQ(w.state.settings->readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString()),
+  EXPECT_EQ(inside(w).activeSheet().picture, inside(w).builtInSheet().picture);
+  EXPECT_EQ(inside(w).state().settings->readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString()),
             QStringLiteral("Sin Piel"));
 }
 
@@ -59,19 +59,19 @@ TEST_F(StartupTest, SavedSkinFileIsLoaded) {
   ASSERT_TRUE(sheet.save(path, "BMP"));
   WriteIni(QByteArray("[GUI]\nPiel=") + path.toUtf8() + "\n");
   MainWindow& w = Start();
-  EXPECT_EQ(w.activeSheet.picture.pixel(0, 0), qRgb(10, 20, 30));
+  EXPECT_EQ(inside(w).activeSheet().picture.pixel(0, 0), qRgb(10, 20, 30));
 }
 
 TEST_F(StartupTest, HidingAndShowingDoesNotStartAgain) {
   MainWindow& w = Start();
   w.move(100, 100);
   w.resize(136, 58);
-  w.activeSheet.picture = QImage();
+  inside(w).activeSheet().picture = QImage();
   w.hide();
   w.show();
   EXPECT_EQ(w.pos(), QPoint(100, 100));
   EXPECT_EQ(w.width(), 136);
-  EXPECT_TRUE(w.activeSheet.picture.isNull());  // the skin was not chosen again
+  EXPECT_TRUE(inside(w).activeSheet().picture.isNull());  // the skin was not chosen again
   EXPECT_TRUE(ui.boxes.empty());
 }
 
@@ -92,7 +92,7 @@ TEST_F(StartupTest, NoOutputDeviceShowsTheInitErrorAndGoesOn) {
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Error en BASS_Init"));
   EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Error Nº") + QString::number(AUDIO_ERR_NO_DEVICE));
-  EXPECT_TRUE(w.tickTimer.isActive());
+  EXPECT_TRUE(inside(w).tickTimer().isActive());
   EXPECT_EQ(w.size(), QSize(32, 58));
 }
 
@@ -101,8 +101,9 @@ TEST_F(StartupTest, CommandLineThatIsNoFileStartsEmpty) {
   for (const QStringList& params : {QStringList{}, QStringList{QString()}, QStringList{folder},
                                     QStringList{Path(QStringLiteral("missing.xm"))}}) {
     MainWindow& w = Start(params);
-    EXPECT_EQ(w.state.musicHandle + w.state.streamHandle, 0u) << params.join(u' ').toStdString();
-    EXPECT_EQ(w.state.trackTitle, QStringLiteral("Tavro 2.1"));
+    EXPECT_EQ(inside(w).state().musicHandle + inside(w).state().streamHandle, 0u)
+        << params.join(u' ').toStdString();
+    EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("Tavro 2.1"));
     EXPECT_TRUE(ui.boxes.empty());
     d.reset();
   }
@@ -111,10 +112,10 @@ TEST_F(StartupTest, CommandLineThatIsNoFileStartsEmpty) {
 TEST_F(StartupTest, CloseReleasesEverything) {
   MainWindow& w = Start();
   w.close();
-  EXPECT_TRUE(w.closed);
-  EXPECT_FALSE(w.state.settings);
-  EXPECT_TRUE(w.state.faceBuffer.isNull());
-  EXPECT_FALSE(w.tickTimer.isActive());
+  EXPECT_TRUE(inside(w).closed());
+  EXPECT_FALSE(inside(w).state().settings);
+  EXPECT_TRUE(inside(w).state().faceBuffer.isNull());
+  EXPECT_FALSE(inside(w).tickTimer().isActive());
 }
 
 }  // namespace

@@ -42,23 +42,26 @@ TEST_F(WindowTest, StripPressSetsTheDragAnchorAndReleaseClearsIt) {
   };
   MainWindow& w = Start();
   for (const Case& c : cases) {
-    QTest::mousePress(w.levelStrip, c.button, {}, c.at);
-    EXPECT_EQ(QPoint(w.state.dragAnchorX, w.state.dragAnchorY), c.anchor) << "line " << c.line;
-    QTest::mouseRelease(w.levelStrip, c.button, {}, c.at);
-    EXPECT_EQ(QPoint(w.state.dragAnchorX, w.state.dragAnchorY), QPoint(0, 0)) << "line " << c.line;
+    QTest::mousePress(inside(w).levelStrip(), c.button, {}, c.at);
+    EXPECT_EQ(QPoint(inside(w).state().dragAnchorX, inside(w).state().dragAnchorY), c.anchor)
+        << "line " << c.line;
+    QTest::mouseRelease(inside(w).levelStrip(), c.button, {}, c.at);
+    EXPECT_EQ(QPoint(inside(w).state().dragAnchorX, inside(w).state().dragAnchorY), QPoint(0, 0))
+        << "line " << c.line;
   }
   // A release of any button ends a drag.
-  QTest::mousePress(w.levelStrip, Qt::LeftButton, {}, QPoint(4, 4));
-  w.stripReleased(1, 4, 4);
-  EXPECT_EQ(QPoint(w.state.dragAnchorX, w.state.dragAnchorY), QPoint(0, 0));
+  QTest::mousePress(inside(w).levelStrip(), Qt::LeftButton, {}, QPoint(4, 4));
+  inside(w).stripReleased(player::MouseButton::Right, 4, 4);
+  EXPECT_EQ(QPoint(inside(w).state().dragAnchorX, inside(w).state().dragAnchorY), QPoint(0, 0));
 }
 
 TEST_F(WindowTest, RightButtonOnTheStripOpensThePopupMenu) {
   MainWindow& w = Start();
-  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), w.levelStrip->mapToGlobal(QPoint(5, 5)));
-  QCoreApplication::sendEvent(w.levelStrip, &menu);
-  EXPECT_TRUE(w.popupMenu->isVisible());
-  w.popupMenu->hide();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5),
+                         inside(w).levelStrip()->mapToGlobal(QPoint(5, 5)));
+  QCoreApplication::sendEvent(inside(w).levelStrip(), &menu);
+  EXPECT_TRUE(inside(w).popupMenu()->isVisible());
+  inside(w).popupMenu()->hide();
 }
 
 TEST_F(WindowTest, DoubleClickTogglesCompactAndWide) {
@@ -81,10 +84,11 @@ TEST_F(WindowTest, DoubleClickTogglesCompactAndWide) {
   MainWindow& w = Start();
   for (const Case& c : cases) {
     w.setGeometry(c.before);
-    QTest::mousePress(w.levelStrip, Qt::LeftButton, {}, QPoint(8, 20));
+    QTest::mousePress(inside(w).levelStrip(), Qt::LeftButton, {}, QPoint(8, 20));
     w.toggleWidth();
     EXPECT_EQ(w.geometry(), c.after) << "line " << c.line;
-    EXPECT_EQ(QPoint(w.state.dragAnchorX, w.state.dragAnchorY), QPoint(0, 0)) << "line " << c.line;
+    EXPECT_EQ(QPoint(inside(w).state().dragAnchorX, inside(w).state().dragAnchorY), QPoint(0, 0))
+        << "line " << c.line;
   }
 }
 
@@ -93,20 +97,20 @@ TEST_F(WindowTest, DoubleClickOnTheDockedStripWidensIt) {
   const int sw = ScreenWidth();
   ASSERT_EQ(w.geometry().left(), sw - 32);  // docked at start: 992 on a 1024 screen
   const int top = w.y();
-  DoubleClick(w.levelStrip);
+  DoubleClick(inside(w).levelStrip());
   EXPECT_EQ(w.geometry(), QRect(sw - 136, top, 136, 58));  // 888 on a 1024 screen
-  EXPECT_EQ(QPoint(w.state.dragAnchorX, w.state.dragAnchorY), QPoint(0, 0));
-  DoubleClick(w.levelStrip);
+  EXPECT_EQ(QPoint(inside(w).state().dragAnchorX, inside(w).state().dragAnchorY), QPoint(0, 0));
+  DoubleClick(inside(w).levelStrip());
   EXPECT_EQ(w.geometry(), QRect(sw - 136, top, 32, 58));
 }
 
 TEST_F(WindowTest, TrayClickHidesAndShowsKeepingPlaceAndMode) {
   MainWindow& w = Start();
   w.setGeometry(200, 300, 136, 115);
-  emit w.tray->clicked();
+  emit inside(w).tray()->clicked();
   EXPECT_FALSE(w.isVisible());
-  EXPECT_TRUE(w.tickTimer.isActive());  // the tick goes on while hidden
-  emit w.tray->clicked();
+  EXPECT_TRUE(inside(w).tickTimer().isActive());  // the tick goes on while hidden
+  emit inside(w).tray()->clicked();
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(w.geometry(), QRect(200, 300, 136, 115));
   EXPECT_TRUE(ui.boxes.empty());  // and start-up did not run again
@@ -114,44 +118,45 @@ TEST_F(WindowTest, TrayClickHidesAndShowsKeepingPlaceAndMode) {
 
 TEST_F(WindowTest, HintsAndTrayBeforeTheFirstLoad) {
   MainWindow& w = Start();
-  EXPECT_EQ(w.levelStrip->toolTip(), player::stripCreditHint());
-  EXPECT_FALSE(w.levelStrip->toolTip().isEmpty());
+  EXPECT_EQ(inside(w).levelStrip()->toolTip(), player::stripCreditHint());
+  EXPECT_FALSE(inside(w).levelStrip()->toolTip().isEmpty());
   EXPECT_TRUE(w.testAttribute(Qt::WA_AlwaysShowToolTips));  // shown while another program is active
-  EXPECT_EQ(w.tray->hint(), player::trayCreditHint());
-  EXPECT_TRUE(w.tray->isActive());
-  EXPECT_FALSE(w.tray->isAnimated());
-  EXPECT_EQ(w.tray->popupMenu(), w.popupMenu);
+  EXPECT_EQ(inside(w).tray()->hint(), player::trayCreditHint());
+  EXPECT_TRUE(inside(w).tray()->isActive());
+  EXPECT_FALSE(inside(w).tray()->isAnimated());
+  EXPECT_EQ(inside(w).tray()->popupMenu(), inside(w).popupMenu());
 }
 
 TEST_F(WindowTest, PlayListFollowsTheBrowser) {
   MainWindow& w = Start();
   PlaylistBrowser list;
+  w.setPlaylistBrowser(&list);
   QObject::connect(&list, &PlaylistBrowser::closeRequested, &w, [&w] { w.togglePlaylist(); });
-  EXPECT_FALSE(w.playListAction->isChecked());
-  w.playListAction->trigger();
+  EXPECT_FALSE(inside(w).playListAction()->isChecked());
+  inside(w).playListAction()->trigger();
   EXPECT_TRUE(list.isVisible());
-  EXPECT_TRUE(w.playListAction->isChecked());
-  w.playListAction->trigger();
+  EXPECT_TRUE(inside(w).playListAction()->isChecked());
+  inside(w).playListAction()->trigger();
   EXPECT_FALSE(list.isVisible());
-  EXPECT_FALSE(w.playListAction->isChecked());
+  EXPECT_FALSE(inside(w).playListAction()->isChecked());
 
-  w.playListAction->trigger();
+  inside(w).playListAction()->trigger();
   QTest::mouseClick(list.closeButton, Qt::LeftButton);  // "Cerrar"
   EXPECT_FALSE(list.isVisible());
-  EXPECT_FALSE(w.playListAction->isChecked());
+  EXPECT_FALSE(inside(w).playListAction()->isChecked());
 }
 
 TEST_F(WindowTest, SalirClosesAndReleases) {
   MainWindow& w = Start();
-  w.quitAction->trigger();
-  EXPECT_TRUE(w.closed);
+  inside(w).quitAction()->trigger();
+  EXPECT_TRUE(inside(w).closed());
   EXPECT_FALSE(w.isVisible());
-  EXPECT_FALSE(w.tickTimer.isActive());
+  EXPECT_FALSE(inside(w).tickTimer().isActive());
 }
 
 TEST_F(WindowTest, MinimizarMinimises) {
   MainWindow& w = Start();
-  w.minimizeAction->trigger();
+  inside(w).minimizeAction()->trigger();
   EXPECT_TRUE(w.windowState() & Qt::WindowMinimized);
 }
 
@@ -163,35 +168,37 @@ class PlayingWindowTest : public PlayerTest {
     const std::string module =
         fixtures::WriteModule(dir.path().toStdString(), fixtures::Format::Xm, "tone", 8, 64);
     MainWindow& w = Start({QString::fromStdString(module)});
-    EXPECT_NE(w.state.musicHandle, 0u);
+    EXPECT_NE(inside(w).state().musicHandle, 0u);
     return w;
   }
-  DWORD Activity() const { return BASS_ChannelIsActive(d->state.musicHandle + d->state.streamHandle); }
+  DWORD Activity() const {
+    return BASS_ChannelIsActive(inside(*d).state().musicHandle + inside(*d).state().streamHandle);
+  }
 };
 
 TEST_F(PlayingWindowTest, MiddleButtonPausesAndResumes) {
   MainWindow& w = StartPlaying();
-  ASSERT_TRUE(w.tray->isAnimated());
+  ASSERT_TRUE(inside(w).tray()->isAnimated());
   ASSERT_EQ(Activity(), CHANNEL_PLAYING);
-  QTest::mousePress(w.levelStrip, Qt::MiddleButton, {}, QPoint(8, 20));
-  QTest::mouseRelease(w.levelStrip, Qt::MiddleButton, {}, QPoint(8, 20));
-  EXPECT_FALSE(w.tray->isAnimated());
+  QTest::mousePress(inside(w).levelStrip(), Qt::MiddleButton, {}, QPoint(8, 20));
+  QTest::mouseRelease(inside(w).levelStrip(), Qt::MiddleButton, {}, QPoint(8, 20));
+  EXPECT_FALSE(inside(w).tray()->isAnimated());
   EXPECT_EQ(Activity(), CHANNEL_PAUSED);
-  EXPECT_EQ(QPoint(w.state.dragAnchorX, w.state.dragAnchorY), QPoint(0, 0));
-  QTest::mousePress(w.levelStrip, Qt::MiddleButton, {}, QPoint(8, 20));
-  QTest::mouseRelease(w.levelStrip, Qt::MiddleButton, {}, QPoint(8, 20));
-  EXPECT_TRUE(w.tray->isAnimated());
+  EXPECT_EQ(QPoint(inside(w).state().dragAnchorX, inside(w).state().dragAnchorY), QPoint(0, 0));
+  QTest::mousePress(inside(w).levelStrip(), Qt::MiddleButton, {}, QPoint(8, 20));
+  QTest::mouseRelease(inside(w).levelStrip(), Qt::MiddleButton, {}, QPoint(8, 20));
+  EXPECT_TRUE(inside(w).tray()->isAnimated());
   EXPECT_EQ(Activity(), CHANNEL_PLAYING);
 }
 
 TEST_F(PlayingWindowTest, TrayDoubleClickPausesAndResumes) {
   MainWindow& w = StartPlaying();
-  ASSERT_TRUE(w.tray->isAnimated());
-  emit w.tray->doubleClicked();
-  EXPECT_FALSE(w.tray->isAnimated());
+  ASSERT_TRUE(inside(w).tray()->isAnimated());
+  emit inside(w).tray()->doubleClicked();
+  EXPECT_FALSE(inside(w).tray()->isAnimated());
   EXPECT_EQ(Activity(), CHANNEL_PAUSED);
-  emit w.tray->doubleClicked();
-  EXPECT_TRUE(w.tray->isAnimated());
+  emit inside(w).tray()->doubleClicked();
+  EXPECT_TRUE(inside(w).tray()->isAnimated());
   EXPECT_EQ(Activity(), CHANNEL_PLAYING);
 }
 

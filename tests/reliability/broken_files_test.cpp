@@ -24,6 +24,8 @@
 namespace tavro::reliability {
 namespace {
 
+using testing::inside;
+
 using tavro::fixtures::Format;
 
 // Longest a load may take, however broken the file.
@@ -88,7 +90,7 @@ const QByteArray kIni =
 
 class BrokenFiles : public testing::PlayerTest, public ::testing::WithParamInterface<std::size_t> {
  protected:
-  DWORD Channel() const { return d->state.musicHandle + d->state.streamHandle; }
+  DWORD Channel() const { return inside(*d).state().musicHandle + inside(*d).state().streamHandle; }
 
   // Loads `path` from a stopped player and checks that it either plays or shows the
   // error box. Returns true when it plays.
@@ -98,13 +100,13 @@ class BrokenFiles : public testing::PlayerTest, public ::testing::WithParamInter
     const std::size_t boxes = ui.boxes.size();
     {
       const Deadline deadline("loadTrack(" + path.toStdString() + ")", kLoadSeconds);
-      loadTrack(path);
+      d->loadTrack(path);
     }
     const bool plays = Channel() != 0;
     if (plays) {
       EXPECT_EQ(ui.boxes.size(), boxes);
-      EXPECT_TRUE(d->tray->isAnimated());
-      EXPECT_NE(d->state.trackTitle, QStringLiteral("Mini Tavro"));
+      EXPECT_TRUE(inside(*d).tray()->isAnimated());
+      EXPECT_NE(inside(*d).state().trackTitle, QStringLiteral("Mini Tavro"));
       const Deadline deadline("playing " + path.toStdString(), kLoadSeconds);
       RunFor(120);
     } else {
@@ -115,8 +117,8 @@ class BrokenFiles : public testing::PlayerTest, public ::testing::WithParamInter
                       .match(ui.boxes.back().caption)
                       .hasMatch())
           << ui.boxes.back().caption.toStdString();
-      EXPECT_EQ(d->state.trackTitle, QStringLiteral("Mini Tavro"));
-      EXPECT_FALSE(d->tray->isAnimated());
+      EXPECT_EQ(inside(*d).state().trackTitle, QStringLiteral("Mini Tavro"));
+      EXPECT_FALSE(inside(*d).tray()->isAnimated());
     }
     return plays;
   }
@@ -152,7 +154,7 @@ TEST_P(BrokenFiles, EachCopyPlaysOrShowsTheErrorBox) {
   EXPECT_GT(plays, 0);
 
   EXPECT_EQ(reliability::LinesWithout(ReadIni(), "LastDir"), reliability::LinesWithout(iniBefore, "LastDir"));
-  EXPECT_EQ(d->state.settings->readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), {}),
+  EXPECT_EQ(inside(*d).state().settings->readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), {}),
             folder + u'/');
 }
 

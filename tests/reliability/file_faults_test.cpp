@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTest>
 
+#include "player/skin_sheets.h"
 #include "tests/player/fixture.h"
 #include "tests/reliability/reliability.h"
 #include "tests/util/qt_print.h"
@@ -16,13 +17,15 @@
 namespace tavro::reliability {
 namespace {
 
+using testing::inside;
+
 const QRect kDisplay(34, 27, 46, 12);  // where the marquee moves
 
 class FileFaults : public testing::PlayerTest {
  protected:
   // The face buffer with the display window blanked, which the marquee changes.
   QImage FaceOutsideDisplay() const {
-    QImage face = d->state.faceBuffer.copy();
+    QImage face = inside(*d).state().faceBuffer.copy();
     for (int y = kDisplay.top(); y <= kDisplay.bottom(); ++y) {
       for (int x = kDisplay.left(); x <= kDisplay.right(); ++x) face.setPixel(x, y, 0);
     }
@@ -32,22 +35,22 @@ class FileFaults : public testing::PlayerTest {
 
 TEST_F(FileFaults, DeletedSkinKeepsDrawingAndTheNextStartFallsBack) {
   // A sheet that differs from the built-in one everywhere: its negative.
-  QImage sheet = builtInSkinSheet();
+  QImage sheet = player::builtInSkinSheet();
   sheet.invertPixels();
   const QString skin = Path(QStringLiteral("negativo.bmp"));
   ASSERT_TRUE(sheet.save(skin, "BMP"));
   WriteIni("[Tavro]\nLoop=1\n[GUI]\nDark=20\nPiel=" + skin.toUtf8() + "\nBarraPiel=1\n");
 
   Start();
-  ASSERT_EQ(d->activeSheet.picture, sheet);
+  ASSERT_EQ(inside(*d).activeSheet().picture, sheet);
   RunFor(100);
   const QImage drawn = FaceOutsideDisplay();
-  EXPECT_EQ(d->state.faceBuffer.pixel(0, 0), sheet.pixel(0, 0));
-  EXPECT_EQ(d->state.faceBuffer.pixel(135, 57), sheet.pixel(135, 57));
+  EXPECT_EQ(inside(*d).state().faceBuffer.pixel(0, 0), sheet.pixel(0, 0));
+  EXPECT_EQ(inside(*d).state().faceBuffer.pixel(135, 57), sheet.pixel(135, 57));
 
   ASSERT_TRUE(QFile::remove(skin));
   RunFor(300);  // a dozen ticks, each painting the face
-  EXPECT_EQ(d->activeSheet.picture, sheet);
+  EXPECT_EQ(inside(*d).activeSheet().picture, sheet);
   EXPECT_EQ(FaceOutsideDisplay(), drawn);
   EXPECT_TRUE(ui.boxes.empty());
   const QByteArray whileRunning = ReadIni();
@@ -55,7 +58,7 @@ TEST_F(FileFaults, DeletedSkinKeepsDrawingAndTheNextStartFallsBack) {
 
   d.reset();
   Start();
-  EXPECT_EQ(d->activeSheet.picture, builtInSkinSheet());
+  EXPECT_EQ(inside(*d).activeSheet().picture, player::builtInSkinSheet());
   EXPECT_TRUE(ui.boxes.empty());
   // "Sin Piel" written back, every other line as it was.
   EXPECT_EQ(ReadIni(), QByteArray(whileRunning).replace("Piel=" + skin.toUtf8(), "Piel=Sin Piel"));
@@ -64,19 +67,19 @@ TEST_F(FileFaults, DeletedSkinKeepsDrawingAndTheNextStartFallsBack) {
 TEST_F(FileFaults, DeletedSettingsFileIsRecreatedWithTheNextKeyAlone) {
   WriteIni("[Tavro]\nLastDir=/musica/\nLoop=0\n[GUI]\nColor1=16711680\nDark=20\nBarraPiel=0\n");
   Start();
-  ASSERT_FALSE(d->loopAction->isChecked());
+  ASSERT_FALSE(inside(*d).loopAction()->isChecked());
   ASSERT_TRUE(QFile::remove(IniPath()));
 
-  d->loopAction->trigger();
-  EXPECT_TRUE(d->loopAction->isChecked());
+  inside(*d).loopAction()->trigger();
+  EXPECT_TRUE(inside(*d).loopAction()->isChecked());
   EXPECT_EQ(ReadIni(), QByteArray("[Tavro]\nLoop=1\n"));
   // The keys that went with the file read as their defaults from now on.
-  EXPECT_EQ(
-      d->state.settings->readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QStringLiteral(".")),
-      QStringLiteral("."));
-  EXPECT_EQ(d->state.settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
+  EXPECT_EQ(inside(*d).state().settings->readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"),
+                                                    QStringLiteral(".")),
+            QStringLiteral("."));
+  EXPECT_EQ(inside(*d).state().settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
 
-  d->skinColorsAction->trigger();
+  inside(*d).skinColorsAction()->trigger();
   EXPECT_EQ(ReadIni(), QByteArray("[Tavro]\nLoop=1\n[GUI]\nBarraPiel=1\n"));
   EXPECT_TRUE(ui.boxes.empty());
 }
@@ -97,8 +100,8 @@ TEST_F(FileFaults, ReadOnlySettingsFileShowsTheBoxForEachRefusedWrite) {
 
   // From the menu, and from the face through the window's own mouse events: the box
   // shows and nothing leaves the handler.
-  d->loopAction->trigger();
-  d->defaultColorsAction->trigger();
+  inside(*d).loopAction()->trigger();
+  inside(*d).defaultColorsAction()->trigger();
   QTest::mouseClick(d.get(), Qt::LeftButton, {}, QPoint(101, 33));  // the loop button
   ASSERT_EQ(ui.boxes.size(), 3u);
   for (const auto& box : ui.boxes) {
@@ -116,9 +119,9 @@ TEST_F(FileFaults, MissingSkinWithAReadOnlySettingsFileStillStarts) {
   // The write-back of "Sin Piel" is refused and said; the start-up goes on to the end.
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Unable to write to ") + IniPath());
-  EXPECT_EQ(d->activeSheet.picture, builtInSkinSheet());
-  EXPECT_TRUE(d->skinColorsAction->isChecked());
-  EXPECT_TRUE(d->tickTimer.isActive());
+  EXPECT_EQ(inside(*d).activeSheet().picture, player::builtInSkinSheet());
+  EXPECT_TRUE(inside(*d).skinColorsAction()->isChecked());
+  EXPECT_TRUE(inside(*d).tickTimer().isActive());
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 namespace tavro::reliability {
 namespace {
 
+using testing::inside;
+
 class ScreenChange : public testing::PlayerTest {};
 
 TEST_F(ScreenChange, AWindowOutsideTheScreenComesBackInside) {
@@ -24,12 +26,12 @@ TEST_F(ScreenChange, AWindowOutsideTheScreenComesBackInside) {
   };
   for (const Case& c : cases) {
     d->move(c.at);
-    d->keepOnScreen();
+    inside(*d).keepOnScreen();
     EXPECT_EQ(d->pos(), c.expected) << "from " << c.at.x() << "," << c.at.y();
   }
   d->toggleWidth();  // wide: 136 pixels
   d->move(1000, 300);
-  d->keepOnScreen();
+  inside(*d).keepOnScreen();
   EXPECT_EQ(d->pos(), QPoint(1024 - 136, 300));
 }
 

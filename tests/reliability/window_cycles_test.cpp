@@ -17,6 +17,8 @@
 namespace tavro::reliability {
 namespace {
 
+using testing::inside;
+
 constexpr long kGrowthBoundKiB = 4096;
 
 class WindowCycles : public testing::PlayerTest {};
@@ -41,12 +43,16 @@ TEST_F(WindowCycles, ThousandsOfLoadsKeepMemoryFlat) {
     const Deadline deadline("the load cycles", 280);
     for (int i = 0; i < cycles; ++i) {
       d->stop();
-      loadTrack(tracks[i % tracks.size()]);
-      if (d->state.musicHandle + d->state.streamHandle == 0 || !d->tray->isAnimated()) ++failed;
+      d->loadTrack(tracks[i % tracks.size()]);
+      if (inside(*d).state().musicHandle + inside(*d).state().streamHandle == 0 ||
+          !inside(*d).tray()->isAnimated())
+        ++failed;
       // One refresh tick's worth of the window's own work on the new track.
-      d->onTick();
+      inside(*d).onTick();
       QCoreApplication::processEvents();
-      if (BASS_ChannelIsActive(d->state.musicHandle + d->state.streamHandle) != CHANNEL_PLAYING) ++silent;
+      if (BASS_ChannelIsActive(inside(*d).state().musicHandle + inside(*d).state().streamHandle) !=
+          CHANNEL_PLAYING)
+        ++silent;
       if (i == warmUp) rssAfterWarmUp = ResidentKiB();
     }
   }

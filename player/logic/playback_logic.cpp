@@ -1,5 +1,5 @@
 // The arithmetic behind loading, seeking, the volume slot and the height toggle.
-#include "player/playback_logic.h"
+#include "player/logic/playback_logic.h"
 
 #include "util/paths.h"
 

@@ -1,6 +1,6 @@
 // The face's element map: the hit rectangles of the pictures on the face that the mouse
 // acts on, and the hit test over them.
-#include "player/face_elements.h"
+#include "player/logic/face_elements.h"
 
 namespace tavro::player {
 namespace {

@@ -1,0 +1,24 @@
+// The exception box (see exception_box.h).
+#include "player/exception_box.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include "player/ui_seam.h"
+
+namespace tavro::player {
+namespace {
+
+QPointer<QWidget> boxOwner;
+
+}  // namespace
+
+void setExceptionBoxOwner(QWidget* owner) { boxOwner = owner; }
+
+void showExceptionBox(const QString& message) {
+  QWidget* owner = boxOwner.data();
+  const QString caption = owner != nullptr ? owner->windowTitle() : QStringLiteral("Tavro");
+  ui().errorBox(owner, caption, message);
+}
+
+}  // namespace tavro::player

@@ -1,0 +1,45 @@
+// The level strip's events, each handed to the main window's handler for it.
+#include "player/level_strip.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "player/exception_box.h"
+#include "player/main_window.h"
+
+using tavro::player::mouseButtonOf;
+using tavro::player::runHandler;
+
+LevelStrip::LevelStrip(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void LevelStrip::paintEvent(QPaintEvent*) {
+  if (window_.state.meterBuffer.isNull()) return;
+  QPainter painter(this);
+  painter.drawImage(0, 0, window_.state.meterBuffer);
+}
+
+void LevelStrip::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  runHandler([&] { window_.stripPressed(mouseButtonOf(event->button()), p.x(), p.y()); });
+}
+
+void LevelStrip::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  runHandler([&] { window_.stripReleased(mouseButtonOf(event->button()), p.x(), p.y()); });
+}
+
+void LevelStrip::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    runHandler([this] { window_.toggleWidth(); });
+  } else {
+    mousePressEvent(event);
+  }
+}
+
+void LevelStrip::contextMenuEvent(QContextMenuEvent* event) {
+  if (window_.popupMenu != nullptr) window_.popupMenu->popup(event->globalPos());
+}
