@@ -11,7 +11,7 @@
 
 namespace {
 
-void WriteText(const std::string& path, const std::string& text) {
+void writeText(const std::string& path, const std::string& text) {
   tavro::fixtures::WriteBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
@@ -40,12 +40,12 @@ int main(int argc, char** argv) {
   fx::WriteTone(streams + "/mono.ogg", 22050, 1, 0.1, 0.5, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
   fx::WriteTone(streams + "/tone.opus", 48000, 2, 0.1, 0.5, SF_FORMAT_OGG | SF_FORMAT_OPUS);
 
-  WriteText(settings + "/typical.ini",
+  writeText(settings + "/typical.ini",
             "[Tavro]\nLastDir=/home/ana/música/\nLoop=1\n[GUI]\nColor1=255\nColor2=65280\nDark=0x1E\n"
             "Piel=/home/ana/Mis pieles/piel.bmp\nBarraPiel=0\n");
-  WriteText(settings + "/crlf.ini",
+  writeText(settings + "/crlf.ini",
             "\xEF\xBB\xBF[gui]\r\n  piel = \"Sin Piel\"  \r\n; comment\r\n\r\n[Tavro]\r\nLoop=0");
-  WriteText(settings + "/odd.ini",
+  writeText(settings + "/odd.ini",
             "Orphan=1\n[GUI]\nDark=-12\nDark=30\n[GUI]\nPiel='q'\n[ Tavro ]\n=x\n[broken\nLastDir\n#x=y\n");
   return 0;
 }

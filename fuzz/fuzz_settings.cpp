@@ -10,7 +10,7 @@
 
 namespace {
 
-QByteArray Contents(const std::string& path) {
+QByteArray fileBytes(const std::string& path) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) std::abort();
   return file.readAll();
@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;  // a value that cannot stand on one line, or a file too large
   }
   if (ini.readString(gui, key, QString()) != value) std::abort();
-  const QByteArray once = Contents(input.path());
+  const QByteArray once = fileBytes(input.path());
   ini.writeString(gui, key, value);
-  if (Contents(input.path()) != once) std::abort();
+  if (fileBytes(input.path()) != once) std::abort();
   return 0;
 }

@@ -18,7 +18,8 @@ struct Span {
 
 // Clips the rectangle to the source and the destination; false when nothing is left.
 // 64-bit arithmetic, so that extreme coordinates cannot overflow.
-bool Clip(const QImage& dst, int dx, int dy, const QImage& src, int sx, int sy, int w, int h, Span& out) {
+bool clipToBoth(const QImage& dst, int dx, int dy, const QImage& src, int sx, int sy, int w, int h,
+                Span& out) {
   std::int64_t x0 = sx, y0 = sy, x1 = std::int64_t{sx} + w, y1 = std::int64_t{sy} + h;
   // Into the source.
   x0 = std::max<std::int64_t>(x0, 0);
@@ -38,7 +39,7 @@ bool Clip(const QImage& dst, int dx, int dy, const QImage& src, int sx, int sy, 
 }
 
 // The destination in RGB32; an image of another format is converted once.
-void MakeRgb32(QImage& image) {
+void makeRgb32(QImage& image) {
   if (image.format() != QImage::Format_RGB32) image.convertTo(QImage::Format_RGB32);
 }
 
@@ -47,17 +48,17 @@ void MakeRgb32(QImage& image) {
 // is walked right to left (`backward`) when it moves pixels right along the same row, so
 // overlapping pixels are read before they are overwritten.
 template <typename CopyRow>
-void CopySpan(QImage& dst, int dx, int dy, const QImage& srcAny, int sx, int sy, int w, int h,
+void copySpan(QImage& dst, int dx, int dy, const QImage& srcAny, int sx, int sy, int w, int h,
               CopyRow copyRow) {
   if (dst.isNull() || srcAny.isNull()) return;
   const bool same = &dst == &srcAny;
-  MakeRgb32(dst);
+  makeRgb32(dst);
   const QImage converted = same || srcAny.format() == QImage::Format_RGB32
                                ? QImage()
                                : srcAny.convertToFormat(QImage::Format_RGB32);
   const QImage& src = converted.isNull() ? (same ? dst : srcAny) : converted;
   Span s{};
-  if (!Clip(dst, dx, dy, src, sx, sy, w, h, s)) return;
+  if (!clipToBoth(dst, dx, dy, src, sx, sy, w, h, s)) return;
   // The destination's pointer first: writing may detach it from data the source shares.
   uchar* dstBits = dst.bits();
   const uchar* srcBits = src.constBits();
@@ -83,7 +84,7 @@ void copyRect(QImage& dst, int dx, int dy, const QImage& src, int sx, int sy, in
     std::memcpy(d, src.constBits(), static_cast<std::size_t>(src.sizeInBytes()));
     return;
   }
-  CopySpan(dst, dx, dy, src, sx, sy, w, h, [](QRgb* d, const QRgb* p, int n, bool) {
+  copySpan(dst, dx, dy, src, sx, sy, w, h, [](QRgb* d, const QRgb* p, int n, bool) {
     std::memmove(d, p, static_cast<std::size_t>(n) * sizeof(QRgb));
   });
 }
@@ -92,7 +93,7 @@ void copyReplacingBlack(QImage& dst, int dx, int dy, const QImage& src, int sx, 
                         QRgb brush) {
   const QRgb fill = brush | 0xFF000000u;
   const auto pick = [fill](QRgb c) { return (c & 0x00FFFFFFu) == 0 ? fill : c; };
-  CopySpan(dst, dx, dy, src, sx, sy, w, h, [pick](QRgb* d, const QRgb* p, int n, bool backward) {
+  copySpan(dst, dx, dy, src, sx, sy, w, h, [pick](QRgb* d, const QRgb* p, int n, bool backward) {
     if (backward) {
       for (int i = n - 1; i >= 0; --i) d[i] = pick(p[i]);
     } else {

@@ -33,8 +33,8 @@ const QString kNotABitmap = QStringLiteral("El archivo no es un mapa de bits vá
 const QString kCutOff =
     QStringLiteral("El mapa de bits está incompleto: el archivo termina antes que sus píxeles");
 
-quint32 Le16(const uchar* p) { return p[0] | quint32{p[1]} << 8; }
-quint32 Le32(const uchar* p) { return Le16(p) | Le16(p + 2) << 16; }
+quint32 le16(const uchar* p) { return p[0] | quint32{p[1]} << 8; }
+quint32 le32(const uchar* p) { return le16(p) | le16(p + 2) << 16; }
 
 // The fields of the headers that say where the pixels are and how many bytes they take.
 struct Header {
@@ -50,29 +50,29 @@ struct Header {
 
 // Reads and checks the headers: nothing unless they are those of a bitmap the reader
 // decodes, with all their masks and colours in the file.
-std::optional<Header> ReadHeader(const uchar* data, qint64 size) {
+std::optional<Header> readHeader(const uchar* data, qint64 size) {
   if (size < kFileHeaderSize + 4 || data[0] != 'B' || data[1] != 'M') return std::nullopt;
   Header h;
-  h.pixelOffset = Le32(data + 10);
-  h.infoSize = Le32(data + kFileHeaderSize);
+  h.pixelOffset = le32(data + 10);
+  h.infoSize = le32(data + kFileHeaderSize);
   const uchar* info = data + kFileHeaderSize;
   quint32 planes = 0, colorsUsed = 0;
   if (h.infoSize == kCoreHeader) {
     if (size < kFileHeaderSize + kCoreHeader) return std::nullopt;
-    h.width = static_cast<qint16>(Le16(info + 4));
-    h.height = static_cast<qint16>(Le16(info + 6));
-    planes = Le16(info + 8);
-    h.bitCount = Le16(info + 10);
+    h.width = static_cast<qint16>(le16(info + 4));
+    h.height = static_cast<qint16>(le16(info + 6));
+    planes = le16(info + 8);
+    h.bitCount = le16(info + 10);
   } else if (h.infoSize == kInfoHeader || h.infoSize == kOs2Header || h.infoSize == kV4Header ||
              h.infoSize == kV5Header) {
     if (size < kFileHeaderSize + h.infoSize) return std::nullopt;
-    h.width = static_cast<qint32>(Le32(info + 4));
-    h.height = static_cast<qint32>(Le32(info + 8));
-    planes = Le16(info + 12);
-    h.bitCount = Le16(info + 14);
-    h.compression = Le32(info + 16);
-    h.imageSize = Le32(info + 20);
-    colorsUsed = Le32(info + 32);
+    h.width = static_cast<qint32>(le32(info + 4));
+    h.height = static_cast<qint32>(le32(info + 8));
+    planes = le16(info + 12);
+    h.bitCount = le16(info + 14);
+    h.compression = le32(info + 16);
+    h.imageSize = le32(info + 20);
+    colorsUsed = le32(info + 32);
   } else {
     return std::nullopt;
   }
@@ -106,7 +106,7 @@ std::optional<Header> ReadHeader(const uchar* data, qint64 size) {
 // its end-of-bitmap mark or its last line's end, or when a run or a move leaves the image.
 // Pixels are written in raster order: moves only go right and down.
 template <typename Run>
-bool WalkRle(const uchar* p, const uchar* end, bool nibbles, qint64 width, qint64 height, Run run) {
+bool walkRle(const uchar* p, const uchar* end, bool nibbles, qint64 width, qint64 height, Run run) {
   qint64 x = 0, y = 0;
   while (y < height) {
     if (end - p < 2) return false;
@@ -141,7 +141,7 @@ bool WalkRle(const uchar* p, const uchar* end, bool nibbles, qint64 width, qint6
 
 // Sets every pixel the RLE stream does not write to colour 0. `image` is the reader's
 // 8-bit indexed image, one byte per pixel whatever the stream's depth.
-void ClearSkippedPixels(QImage& image, const Header& h, const uchar* begin, const uchar* end) {
+void clearSkippedPixels(QImage& image, const Header& h, const uchar* begin, const uchar* end) {
   const qint64 width = h.width, height = std::abs(h.height);
   // Stream rows run bottom-up; the reader turns a top-down bitmap's rows over.
   const auto rowOf = [&](qint64 y) { return static_cast<int>(h.height > 0 ? height - 1 - y : y); };
@@ -154,14 +154,14 @@ void ClearSkippedPixels(QImage& image, const Header& h, const uchar* begin, cons
       next += n;
     }
   };
-  WalkRle(begin, end, h.compression == kRle4, width, height, [&](qint64 x, qint64 y, qint64 n) {
+  walkRle(begin, end, h.compression == kRle4, width, height, [&](qint64 x, qint64 y, qint64 n) {
     clearUpTo(y * width + x);
     next = y * width + x + n;
   });
   clearUpTo(width * height);
 }
 
-BitmapFile Refused(const QString& message) { return BitmapFile{QImage(), message}; }
+BitmapFile refused(const QString& message) { return BitmapFile{QImage(), message}; }
 
 }  // namespace
 
@@ -169,11 +169,11 @@ BitmapFile readBitmapFile(const QString& path) {
   const QString cannotOpen =
       QStringLiteral("No se puede abrir el archivo %1").arg(QDir::toNativeSeparators(path));
   const QFileInfo info(path);
-  if (!info.exists()) return Refused(cannotOpen);
+  if (!info.exists()) return refused(cannotOpen);
   // Not a device, a pipe or a folder: none of them is read.
-  if (!info.isFile()) return Refused(kNotABitmap);
+  if (!info.isFile()) return refused(kNotABitmap);
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return Refused(cannotOpen);
+  if (!file.open(QIODevice::ReadOnly)) return refused(cannotOpen);
   const qint64 size = file.size();
   // Mapped rather than read, so that a large file costs no memory; read where the file
   // system cannot map.
@@ -186,8 +186,8 @@ BitmapFile readBitmapFile(const QString& path) {
     length = bytes.size();
   }
 
-  const std::optional<Header> header = ReadHeader(data, length);
-  if (!header) return Refused(kNotABitmap);
+  const std::optional<Header> header = readHeader(data, length);
+  if (!header) return refused(kNotABitmap);
   const Header& h = *header;
   const qint64 rows = std::abs(h.height);
   const uchar* pixels = data + std::min(h.dataStart, length);
@@ -195,13 +195,13 @@ BitmapFile readBitmapFile(const QString& path) {
   const bool rle = h.compression == kRle4 || h.compression == kRle8;
   if (rle) {
     if ((h.imageSize > 0 && h.dataStart + h.imageSize > length) ||
-        !WalkRle(pixels, end, h.compression == kRle4, h.width, rows, [](qint64, qint64, qint64) {})) {
-      return Refused(kCutOff);
+        !walkRle(pixels, end, h.compression == kRle4, h.width, rows, [](qint64, qint64, qint64) {})) {
+      return refused(kCutOff);
     }
   } else {
     // Every row, the last one too, is read whole: its pixels padded to 32 bits.
     const qint64 stride = (h.width * h.bitCount + 31) / 32 * 4;
-    if (h.dataStart + stride * rows > length) return Refused(kCutOff);
+    if (h.dataStart + stride * rows > length) return refused(kCutOff);
   }
 
   // Decoded from the same bytes that were checked; as a bitmap whatever the name says.
@@ -213,8 +213,8 @@ BitmapFile readBitmapFile(const QString& path) {
   reader.setAutoDetectImageFormat(false);
   QImage image = reader.read();
   // Also what the reader's allocation limit refuses.
-  if (image.isNull()) return Refused(kNotABitmap);
-  if (rle && image.format() == QImage::Format_Indexed8) ClearSkippedPixels(image, h, pixels, end);
+  if (image.isNull()) return refused(kNotABitmap);
+  if (rle && image.format() == QImage::Format_Indexed8) clearSkippedPixels(image, h, pixels, end);
   return BitmapFile{image.convertToFormat(QImage::Format_RGB32), QString()};
 }
 

@@ -8,14 +8,14 @@ namespace {
 
 // Two's-complement wrap to 32 bits, as the blend's arithmetic does on overflow (only a
 // percentage far outside 0..100, edited into the settings file, gets there).
-std::int32_t Wrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+std::int32_t wrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
-std::int32_t BlendChannel(std::int32_t a, std::int32_t b, std::int32_t percent) {
-  const std::int32_t weightA = Wrap32(std::int64_t{100} - percent);
+std::int32_t blendChannel(std::int32_t a, std::int32_t b, std::int32_t percent) {
+  const std::int32_t weightA = wrap32(std::int64_t{100} - percent);
   // Each product is divided on its own; C++ division truncates toward zero.
-  const std::int32_t partA = Wrap32(std::int64_t{a} * weightA) / 100;
-  const std::int32_t partB = Wrap32(std::int64_t{b} * percent) / 100;
-  return Wrap32(std::int64_t{partA} + partB);
+  const std::int32_t partA = wrap32(std::int64_t{a} * weightA) / 100;
+  const std::int32_t partB = wrap32(std::int64_t{b} * percent) / 100;
+  return wrap32(std::int64_t{partA} + partB);
 }
 
 }  // namespace
@@ -36,8 +36,8 @@ BgrColor blendColor(BgrColor a, BgrColor b, std::int32_t percent) {
   std::int32_t ra = 0, ga = 0, ba = 0, rb = 0, gb = 0, bb = 0;
   splitColor(a, ra, ga, ba);
   splitColor(b, rb, gb, bb);
-  return makeColor(BlendChannel(ra, rb, percent), BlendChannel(ga, gb, percent),
-                   BlendChannel(ba, bb, percent));
+  return makeColor(blendChannel(ra, rb, percent), blendChannel(ga, gb, percent),
+                   blendChannel(ba, bb, percent));
 }
 
 QRgb toQRgb(BgrColor color) {

@@ -10,17 +10,17 @@ namespace tavro::util {
 namespace {
 
 // The last character of `text` as a string; empty for an empty text.
-QStringView LastChar(const QString& text) {
+QStringView lastCharacter(const QString& text) {
   return text.isEmpty() ? QStringView() : QStringView(text).right(1);
 }
 
 // One pass over `p` removing parent references: every "<sep>..<sep>" loses its "<sep>.."
 // together with the segment before it and that segment's leading separator. `p` starts
 // with a guard separator so that the backward scan always stops.
-QString ParentPass(QString p, QChar sep) {
+QString removeParentReferences(QString p, QChar sep) {
   const QString parent = QString(sep) + QStringLiteral("..");
   const qsizetype length = p.size();
-  // 1-based positions, as the algorithm is stated; the text shrinks as the pass runs.
+  // Positions are 1-based; the text shrinks as the pass runs.
   for (qsizetype i = 1; i <= length; ++i) {
     if (i + 2 > p.size()) break;
     if (QStringView(p).mid(i - 1, 3) != parent) continue;
@@ -39,7 +39,7 @@ QString ParentPass(QString p, QChar sep) {
 }  // namespace
 
 QString withTrailingSeparator(const QString& path, QChar sep) {
-  if (LastChar(path) != QStringView(&sep, 1)) return path + sep;
+  if (lastCharacter(path) != QStringView(&sep, 1)) return path + sep;
   return path;
 }
 
@@ -90,7 +90,7 @@ QString normalizedPath(const QString& path, QChar sep) {
   } else {
     p = single + p;
     for (;;) {
-      QString next = ParentPass(p, sep);
+      QString next = removeParentReferences(p, sep);
       if (next == p) break;
       p = std::move(next);
     }

@@ -13,7 +13,7 @@ constexpr int kMaxGlyphWidth = 16;  // one row is kept as the bits of a 16-bit w
 constexpr int kMaxHeight = 64;
 
 // The text's lines without their line ends ("\n" or "\r\n").
-std::vector<QStringView> Lines(QStringView text) {
+std::vector<QStringView> splitLines(QStringView text) {
   std::vector<QStringView> lines;
   qsizetype start = 0;
   while (start <= text.size()) {
@@ -27,7 +27,7 @@ std::vector<QStringView> Lines(QStringView text) {
   return lines;
 }
 
-bool IsRow(QStringView line) {
+bool isGlyphRow(QStringView line) {
   for (QChar c : line) {
     if (c != u'#' && c != u'.') return false;
   }
@@ -60,7 +60,7 @@ PixelFont PixelFont::fromText(QStringView text, QString* error) {
     inGlyph = false;
   };
 
-  const std::vector<QStringView> lines = Lines(text);
+  const std::vector<QStringView> lines = splitLines(text);
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const QStringView line = lines[n].trimmed();
     const QString where = QStringLiteral("line %1: ").arg(n + 1);
@@ -83,7 +83,7 @@ PixelFont PixelFont::fromText(QStringView text, QString* error) {
       sound = ok && value <= 0x10FFFF && font.height_ > 0;
       code = static_cast<char32_t>(value);
       if (!sound) fail(where + QStringLiteral("bad code point or no height yet"));
-    } else if (IsRow(line)) {
+    } else if (isGlyphRow(line)) {
       if (!inGlyph) {
         fail(where + QStringLiteral("row outside a glyph"));
         continue;

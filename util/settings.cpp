@@ -54,7 +54,7 @@ struct Location {
   bool insertNeedsEol = false;  // that line is the last of the file and has no line ending
 };
 
-Line LineAt(const QByteArray& data, qsizetype begin) {
+Line lineAt(const QByteArray& data, qsizetype begin) {
   const qsizetype nl = data.indexOf('\n', begin);
   Line line;
   line.begin = begin;
@@ -64,7 +64,7 @@ Line LineAt(const QByteArray& data, qsizetype begin) {
   return line;
 }
 
-Parsed ParseLine(const QByteArray& data, const Line& line) {
+Parsed parseLine(const QByteArray& data, const Line& line) {
   qsizetype begin = line.begin;
   // A UTF-8 byte order mark in front of the first line belongs to no name.
   if (begin == 0 && data.startsWith("\xEF\xBB\xBF")) begin = 3;
@@ -87,25 +87,25 @@ Parsed ParseLine(const QByteArray& data, const Line& line) {
   return parsed;
 }
 
-bool SameName(const QByteArray& inFile, const QString& wanted) {
+bool sameName(const QByteArray& inFile, const QString& wanted) {
   return QString::fromUtf8(inFile).compare(wanted.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 // Finds the first section named `section` and, in it, the first line of `key`.
-Location Locate(const QByteArray& data, const QString& section, const QString& key) {
+Location locate(const QByteArray& data, const QString& section, const QString& key) {
   Location loc;
   bool inSection = false;
   for (qsizetype pos = 0; pos < data.size();) {
-    const Line line = LineAt(data, pos);
+    const Line line = lineAt(data, pos);
     pos = line.next;
-    const Parsed parsed = ParseLine(data, line);
+    const Parsed parsed = parseLine(data, line);
     if (parsed.kind == Kind::kSection) {
       if (inSection) break;  // the end of the first matching section
-      if (!SameName(parsed.name, section)) continue;
+      if (!sameName(parsed.name, section)) continue;
       inSection = loc.sectionFound = true;
     } else if (!inSection || parsed.kind != Kind::kKey) {
       continue;
-    } else if (!loc.key && SameName(parsed.name, key)) {
+    } else if (!loc.key && sameName(parsed.name, key)) {
       loc.key = line;
       loc.keyName = parsed.name;
       loc.value = parsed.value;
@@ -127,7 +127,7 @@ struct Contents {
 // Reads the file only if it is a regular one of a sane size. Whatever else may stand at
 // the path is never read: a device (/dev/zero, /dev/urandom) would grow memory without
 // bound, and a pipe is opened without waiting for a writer and left alone.
-Contents ReadContents(const QString& fileName) {
+Contents readContents(const QString& fileName) {
   using Status = SettingsFile::Status;
   Contents contents;
   const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -171,7 +171,7 @@ Contents ReadContents(const QString& fileName) {
 
 // Whether an existing file may be replaced. Its write permission bits count even for a
 // user who could override them (root), as a read-only file refuses writes on Windows.
-bool MayReplace(const QString& fileName) {
+bool mayReplace(const QString& fileName) {
   const QByteArray native = QFile::encodeName(fileName);
   struct stat st {};
   if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -183,7 +183,7 @@ bool MayReplace(const QString& fileName) {
 // size is reserved first: a full disk or a size limit then refuses the write while the
 // old bytes are still all there, and the file is cut back to them. Only once the room is
 // there are the bytes written, the file cut to the new length and synced.
-bool RewriteInPlace(const QString& fileName, const QByteArray& content) {
+bool rewriteInPlace(const QString& fileName, const QByteArray& content) {
   const QByteArray native = QFile::encodeName(fileName);
   // Non-blocking, so that something put in the file's place meanwhile (a pipe) cannot
   // hold the write; it is then refused as no regular file.
@@ -214,12 +214,12 @@ bool RewriteInPlace(const QString& fileName, const QByteArray& content) {
 }
 
 // The line ending the file already uses (that of its first line); "\n" for a new file.
-QByteArray LineEnding(const QByteArray& data) {
+QByteArray lineEnding(const QByteArray& data) {
   const qsizetype nl = data.indexOf('\n');
   return nl > 0 && data.at(nl - 1) == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
 }
 
-QString Unquote(QString value) {
+QString unquoted(QString value) {
   if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
       value.back() == value.front()) {
     return value.mid(1, value.size() - 2);
@@ -228,7 +228,7 @@ QString Unquote(QString value) {
 }
 
 // At most kMaxStringLength user-visible characters; a cut never splits one.
-QString CutToLimit(const QString& text) {
+QString cutToLimit(const QString& text) {
   if (text.size() <= kMaxStringLength) return text;
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
   qsizetype end = 0;
@@ -239,7 +239,7 @@ QString CutToLimit(const QString& text) {
   return text.left(end);
 }
 
-int HexDigit(QChar c) {
+int hexDigit(QChar c) {
   const char16_t u = c.unicode();
   if (u >= u'0' && u <= u'9') return u - u'0';
   if (u >= u'a' && u <= u'f') return u - u'a' + 10;
@@ -249,11 +249,11 @@ int HexDigit(QChar c) {
 
 // A whole value as an integer: optional sign and decimal digits, or 0x / 0X and up to 32
 // bits of hexadecimal digits (read as two's complement). Anything else is no number.
-std::optional<int> ParseInteger(const QString& text) {
+std::optional<int> parseInteger(const QString& text) {
   if (text.size() > 2 && text.at(0) == u'0' && (text.at(1) == u'x' || text.at(1) == u'X')) {
     std::uint64_t v = 0;
     for (qsizetype i = 2; i < text.size(); ++i) {
-      const int digit = HexDigit(text.at(i));
+      const int digit = hexDigit(text.at(i));
       if (digit < 0) return std::nullopt;
       v = v * 16 + static_cast<std::uint64_t>(digit);
       if (v > 0xFFFFFFFFu) return std::nullopt;
@@ -276,7 +276,7 @@ std::optional<int> ParseInteger(const QString& text) {
 }
 
 // Names and values that would not survive as one line of the file.
-bool Writable(const QString& section, const QString& key, const QString& value) {
+bool fitsOnOneLine(const QString& section, const QString& key, const QString& value) {
   const auto breaksLine = [](const QString& s) { return s.contains(u'\n') || s.contains(u'\r'); };
   const QString k = key.trimmed();
   if (breaksLine(section) || breaksLine(key) || breaksLine(value)) return false;
@@ -291,18 +291,18 @@ SettingsWriteError::SettingsWriteError(const QString& fileName)
 
 SettingsFile::SettingsFile(QString fileName) : fileName_(std::move(fileName)) {}
 
-SettingsFile::Status SettingsFile::status() const { return ReadContents(fileName_).status; }
+SettingsFile::Status SettingsFile::status() const { return readContents(fileName_).status; }
 
 QString SettingsFile::readString(const QString& section, const QString& key, const QString& def) const {
-  const Contents contents = ReadContents(fileName_);
-  if (contents.status != Status::kReadable) return CutToLimit(def);
-  const Location loc = Locate(contents.data, section, key);
-  if (!loc.key) return CutToLimit(def);
-  return CutToLimit(Unquote(QString::fromUtf8(loc.value)));
+  const Contents contents = readContents(fileName_);
+  if (contents.status != Status::kReadable) return cutToLimit(def);
+  const Location loc = locate(contents.data, section, key);
+  if (!loc.key) return cutToLimit(def);
+  return cutToLimit(unquoted(QString::fromUtf8(loc.value)));
 }
 
 int SettingsFile::readInteger(const QString& section, const QString& key, int def) const {
-  return ParseInteger(readString(section, key, QString())).value_or(def);
+  return parseInteger(readString(section, key, QString())).value_or(def);
 }
 
 bool SettingsFile::readBool(const QString& section, const QString& key, bool def) const {
@@ -310,22 +310,22 @@ bool SettingsFile::readBool(const QString& section, const QString& key, bool def
 }
 
 void SettingsFile::writeString(const QString& section, const QString& key, const QString& value) {
-  if (!Writable(section, key, value)) throw SettingsWriteError(fileName_);
+  if (!fitsOnOneLine(section, key, value)) throw SettingsWriteError(fileName_);
 
   QByteArray data;
   const bool exists = QFileInfo::exists(fileName_);
   if (exists) {
-    if (!MayReplace(fileName_)) throw SettingsWriteError(fileName_);
-    Contents current = ReadContents(fileName_);
+    if (!mayReplace(fileName_)) throw SettingsWriteError(fileName_);
+    Contents current = readContents(fileName_);
     // A file that cannot be read (or is too large to be) cannot be rewritten without
     // losing its other keys.
     if (current.status != Status::kReadable) throw SettingsWriteError(fileName_);
     data = std::move(current.data);
   }
 
-  const QByteArray eol = LineEnding(data);
+  const QByteArray eol = lineEnding(data);
   const QByteArray valueBytes = value.toUtf8();
-  const Location loc = Locate(data, section, key);
+  const Location loc = locate(data, section, key);
   QByteArray out;
   if (loc.key) {
     out = data.left(loc.key->begin) + loc.keyName + '=' + valueBytes + data.mid(loc.key->end);
@@ -353,7 +353,7 @@ void SettingsFile::writeString(const QString& section, const QString& key, const
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     // The folder takes no new file, but the file itself may be writable: then it is
     // rewritten where it is. A file that does not exist yet cannot be made there.
-    if (!exists || !RewriteInPlace(fileName_, out)) throw SettingsWriteError(fileName_);
+    if (!exists || !rewriteInPlace(fileName_, out)) throw SettingsWriteError(fileName_);
     return;
   }
   if (file.write(out) != out.size()) {
