@@ -69,7 +69,15 @@ SingleInstance::Outcome SingleInstance::claimOrHandOver(const QByteArray& reques
   // claim happen under a lock (one a crashed holder does not keep).
   QLockFile lock(socketPath_ + QStringLiteral(".lock"));
   if (!lock.tryLock(kLockMs)) return Outcome::Unavailable;
-  if (handOver(request)) return Outcome::HandedOver;
+  switch (handOver(request)) {
+    case Delivery::Delivered:
+      return Outcome::HandedOver;
+    case Delivery::Failed:
+      // A player answers but does not take the request: it keeps its socket.
+      return Outcome::Unavailable;
+    case Delivery::NoPlayer:
+      break;
+  }
   // Nobody answers: whatever is at the socket's path was left by a player that ended
   // without removing it.
   QLocalServer::removeServer(socketPath_);
@@ -77,15 +85,17 @@ SingleInstance::Outcome SingleInstance::claimOrHandOver(const QByteArray& reques
   return Outcome::Claimed;
 }
 
-bool SingleInstance::handOver(const QByteArray& request) {
+SingleInstance::Delivery SingleInstance::handOver(const QByteArray& request) {
   QLocalSocket socket;
   socket.connectToServer(socketPath_);
-  if (!socket.waitForConnected(kConnectMs)) return false;
-  socket.write(request + '\n');
-  if (!socket.waitForBytesWritten(kWriteMs)) return false;
+  if (!socket.waitForConnected(kConnectMs)) return Delivery::NoPlayer;
+  if (socket.write(request + '\n') < 0) return Delivery::Failed;
+  while (socket.bytesToWrite() > 0) {
+    if (!socket.waitForBytesWritten(kWriteMs)) return Delivery::Failed;
+  }
   socket.disconnectFromServer();
   if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kWriteMs);
-  return true;
+  return Delivery::Delivered;
 }
 
 void SingleInstance::serve(PlayerControls& controls) {

@@ -45,7 +45,8 @@ class SingleInstance : public QObject {
   static QString fileOfRequest(const QByteArray& request);
 
  private:
-  bool handOver(const QByteArray& request);
+  enum class Delivery { NoPlayer, Delivered, Failed };
+  Delivery handOver(const QByteArray& request);
   void acceptPending();
   void serveRequest(const QByteArray& request);
 
