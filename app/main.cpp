@@ -1,9 +1,14 @@
 // The program entry: the application object, the main window and the hidden playlist
 // browser wired together, and the default exception handler around every event.
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
 #include <exception>
 
 #include "browser/playlist_browser.h"
+#include "desktop/media_player_service.h"
+#include "desktop/single_instance.h"
+#include "player/desktop_controls.h"
 #include "player/exception_box.h"
 #include "player/main_window.h"
 #include "util/paths.h"
@@ -43,6 +48,14 @@ int main(int argc, char* argv[]) {
 
   QStringList params = QApplication::arguments();
   params.removeFirst();
+  // One player per user and display: a player that runs already takes this start's file,
+  // or shows its face, and this start ends before it makes any window.
+  using tavro::desktop::SingleInstance;
+  SingleInstance instance(SingleInstance::socketPathFor(qEnvironmentVariable("DISPLAY")));
+  if (instance.claimOrHandOver(SingleInstance::requestFor(params, QDir::currentPath())) ==
+      SingleInstance::Outcome::HandedOver)
+    return 0;
+
   MainWindow d(tavro::util::executableDirectory(), params);
   PlaylistBrowser list;
   d.setPlaylistBrowser(&list);
@@ -52,6 +65,11 @@ int main(int argc, char* argv[]) {
                    [&d](const QString& path) { runHandler([&d, &path] { d.loadTrack(path); }); });
   QObject::connect(&list, &PlaylistBrowser::closeRequested, &d,
                    [&d] { runHandler([&d] { d.togglePlaylist(); }); });
+  tavro::player::DesktopControls controls(d);
+  instance.serve(controls);
+  // Without a session bus the player runs as it would alone.
+  tavro::desktop::MediaPlayerService mediaPlayer(controls, QDBusConnection::sessionBus());
+  mediaPlayer.start();
   d.show();
   return QApplication::exec();
 }

@@ -26,6 +26,7 @@
 class PlaylistBrowser;
 
 namespace tavro::player {
+class DesktopControls;
 class TrayIcon;
 }
 
@@ -87,6 +88,7 @@ class MainWindow : public QWidget {
 
  private:
   friend class LevelStrip;
+  friend class tavro::player::DesktopControls;
   friend class tavro::testing::MainWindowProbe;
   struct Menu;
 

@@ -38,6 +38,7 @@ struct PlayerState {
   QImage unlitMeter;               // unlit meter, 19 x 52
   QImage meterBuffer;              // back buffer of the level strip
   QString trackTitle = QStringLiteral("Tavro 2.1");
+  QString trackPath;  // absolute path of the loaded file; empty when none is loaded
   std::unique_ptr<util::SettingsFile> settings;
   std::uint16_t volume = 0;                    // channel volume 0..100
   QImage faceBuffer;                           // back buffer of the face, 136 x 58

@@ -1,6 +1,7 @@
 // Track loading: loadTrack, the one way a file becomes the current track, and the load
 // command that asks for a file with the open dialog.
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include "audio/layer.h"
 #include "player/logic/face_logic.h"
@@ -52,12 +53,14 @@ void MainWindow::loadTrack(const QString& fileName) {
   s.musicHandle = 0;
   s.streamHandle = 0;
   s.trackTitle.clear();
+  s.trackPath.clear();
 
   const QByteArray path = fileName.toUtf8();
   s.musicHandle = BASS_MusicLoad(AUDIO_FALSE, path.constData(), 0, 0, kModuleLoadFlags);
   if (s.musicHandle == 0) {
     s.streamHandle = BASS_StreamCreateFile(AUDIO_FALSE, path.constData(), 0, 0, kStreamFlags);
   }
+  if (s.musicHandle + s.streamHandle != 0) s.trackPath = QFileInfo(fileName).absoluteFilePath();
   if (static_cast<std::int32_t>(s.musicHandle) > 0) {
     const char* name = BASS_MusicGetName(s.musicHandle);
     if (name != nullptr) s.trackTitle = QString::fromUtf8(name);

@@ -1,0 +1,47 @@
+// The main window as the desktop sees it: the controls that the single-instance server
+// and the media-player service drive, mapped onto the window's own commands, so that every
+// rule of the menu's commands holds for them too.
+#pragma once
+
+#include <optional>
+
+#include "desktop/player_controls.h"
+#include "desktop/track_time.h"
+
+class MainWindow;
+
+namespace tavro::player {
+
+class DesktopControls final : public tavro::desktop::PlayerControls {
+ public:
+  explicit DesktopControls(MainWindow& window);
+
+  void play() override;
+  void pause() override;
+  void stop() override;
+  void next() override;
+  void previous() override;
+  bool loop() const override;
+  void setLoop(bool on) override;
+  int volume() const override;
+  void setVolume(int volume) override;
+  std::optional<std::int64_t> lengthMicroseconds() const override;
+  std::int64_t positionMicroseconds() const override;
+  bool seekTo(std::int64_t microseconds) override;
+  QString title() const override;
+  QString filePath() const override;
+  tavro::desktop::PlaybackStatus status() const override;
+  void raiseFace() override;
+  void quit() override;
+  void openFile(const QString& path) override;
+
+ private:
+  // The loaded stream's format, read once per file.
+  const std::optional<tavro::desktop::StreamFormat>& streamFormat() const;
+
+  MainWindow& window_;
+  mutable QString formatFile_;
+  mutable std::optional<tavro::desktop::StreamFormat> format_;
+};
+
+}  // namespace tavro::player

@@ -1,0 +1,142 @@
+// The main window's controls for the desktop, on the real window offscreen: what they
+// read back from the face and the layer, and that their commands are the window's.
+#include "player/desktop_controls.h"
+
+#include <QFileInfo>
+
+#include "tests/player/playback_fixture.h"
+
+namespace tavro::testing {
+namespace {
+
+using desktop::PlaybackStatus;
+using player::DesktopControls;
+
+class DesktopControlsTest : public PlaybackTest {
+ protected:
+  DesktopControls& Controls() {
+    if (!controls_) controls_ = std::make_unique<DesktopControls>(*d);
+    return *controls_;
+  }
+  void TearDown() override {
+    controls_.reset();
+    PlaybackTest::TearDown();
+  }
+  std::unique_ptr<DesktopControls> controls_;
+};
+
+TEST_F(DesktopControlsTest, NothingLoaded) {
+  Start();
+  EXPECT_EQ(Controls().status(), PlaybackStatus::Stopped);
+  EXPECT_FALSE(Controls().lengthMicroseconds().has_value());
+  EXPECT_EQ(Controls().positionMicroseconds(), 0);
+  EXPECT_TRUE(Controls().filePath().isEmpty());
+  EXPECT_FALSE(Controls().seekTo(0));
+  const std::uint16_t volume = inside(*d).state().volume;
+  Controls().setVolume(40);  // as the slot: no channel, nothing to set
+  EXPECT_EQ(inside(*d).state().volume, volume);
+}
+
+TEST_F(DesktopControlsTest, StreamTimeByItsRateAndChannels) {
+  struct Case {
+    int rate;
+    int channels;
+  } cases[] = {{22050, 2}, {48000, 1}, {44100, 2}};
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rate << " Hz x" << c.channels);
+    const QString wav = Wav(QStringLiteral("tone %1.wav").arg(c.rate), 2.0, c.rate, c.channels);
+    Controls().openFile(wav);
+    EXPECT_EQ(Controls().filePath(), QFileInfo(wav).absoluteFilePath());
+    EXPECT_EQ(Controls().title(), QStringLiteral("tone %1").arg(c.rate));
+    ASSERT_TRUE(Controls().lengthMicroseconds().has_value());
+    EXPECT_NEAR(double(*Controls().lengthMicroseconds()), 2e6, 100);
+    EXPECT_TRUE(Eventually([&] { return Controls().status() == PlaybackStatus::Playing; }));
+    ASSERT_TRUE(Controls().seekTo(1'500'000));
+    EXPECT_EQ(Position(), DWORD(c.rate * 3 / 2 * c.channels * 2));
+    EXPECT_EQ(inside(*d).state().position, std::int32_t(Position() / 1000));  // the bar shows it
+    EXPECT_NEAR(double(Controls().positionMicroseconds()), 1.5e6, 50'000);
+    EXPECT_FALSE(Controls().seekTo(2'100'000));
+    EXPECT_FALSE(Controls().seekTo(-1));
+  }
+}
+
+TEST_F(DesktopControlsTest, ModuleTimeByOrders) {
+  Start();
+  const QString module = Module(QStringLiteral("song.xm"), "Eight orders", 8, 16);
+  Controls().openFile(module);
+  EXPECT_EQ(Controls().title(), QStringLiteral("Eight orders"));
+  const auto length = Controls().lengthMicroseconds();
+  ASSERT_TRUE(length.has_value());
+  // 8 orders of 16 rows of the fixture's row time.
+  EXPECT_NEAR(double(*length), 8 * 16 * fixtures::RowSeconds() * 1e6, 50'000);
+  ASSERT_TRUE(Controls().seekTo(*length * 5 / 8 + 1000));
+  EXPECT_EQ(LOWORD(Position()), 5);
+  EXPECT_EQ(inside(*d).state().position, 5);
+  EXPECT_EQ(Controls().positionMicroseconds(), desktop::moduleMicroseconds(5, 8, *length));
+  // The time read back moves the track to the same order.
+  ASSERT_TRUE(Controls().seekTo(Controls().positionMicroseconds()));
+  EXPECT_EQ(LOWORD(Position()), 5);
+}
+
+TEST_F(DesktopControlsTest, TransportIsTheWindowsOwn) {
+  Start();
+  Controls().openFile(Wav(QStringLiteral("tone.wav"), 3.0));
+  EXPECT_TRUE(Eventually([&] { return Controls().status() == PlaybackStatus::Playing; }));
+  Controls().pause();
+  EXPECT_EQ(Controls().status(), PlaybackStatus::Paused);
+  Controls().play();
+  EXPECT_EQ(Controls().status(), PlaybackStatus::Playing);
+  Controls().stop();
+  EXPECT_EQ(Controls().status(), PlaybackStatus::Stopped);
+  EXPECT_TRUE(inside(*d).state().stopped);
+  Controls().next();
+  Controls().previous();
+  EXPECT_EQ(Controls().status(), PlaybackStatus::Stopped);
+
+  // Loop as the menu's command: saved, and the track plays again.
+  Controls().setLoop(true);
+  EXPECT_TRUE(inside(*d).loopAction()->isChecked());
+  EXPECT_TRUE(ReadIni().contains("Loop=1"));
+  EXPECT_EQ(Controls().status(), PlaybackStatus::Playing);
+  Controls().setLoop(true);
+  EXPECT_TRUE(Controls().loop());
+  Controls().setLoop(false);
+  EXPECT_TRUE(ReadIni().contains("Loop=0"));
+
+  Controls().setVolume(40);
+  EXPECT_EQ(Controls().volume(), 40);
+  EXPECT_EQ(ChannelVolume(), 40u);
+}
+
+TEST_F(DesktopControlsTest, AFailedLoadLeavesNoFile) {
+  Start();
+  Controls().openFile(Wav(QStringLiteral("tone.wav"), 1.0));
+  Controls().openFile(Bytes(QStringLiteral("noise.xm"), fixtures::RandomBytes(64, 7)));
+  EXPECT_EQ(ui.boxes.size(), 1u);
+  EXPECT_TRUE(Controls().filePath().isEmpty());
+  EXPECT_EQ(Controls().title(), QStringLiteral("Mini Tavro"));
+  EXPECT_EQ(Controls().status(), PlaybackStatus::Stopped);
+}
+
+TEST_F(DesktopControlsTest, RaisedFaceIsShownAndNotMinimised) {
+  Start();
+  d->toggleShown();  // hidden through the tray
+  ASSERT_FALSE(d->isVisible());
+  Controls().raiseFace();
+  EXPECT_TRUE(d->isVisible());
+  d->minimize();
+  ASSERT_TRUE(d->isMinimized());
+  Controls().raiseFace();
+  EXPECT_FALSE(d->isMinimized());
+  EXPECT_TRUE(d->isVisible());
+}
+
+TEST_F(DesktopControlsTest, QuitIsSalir) {
+  Start();
+  Controls().quit();
+  EXPECT_TRUE(inside(*d).closed());
+}
+
+}  // namespace
+}  // namespace tavro::testing

@@ -1,0 +1,296 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the real Tavro program among the programs of a desktop.
+
+Two real players on one display (the second hands its file or its wish to see the face
+to the first and ends), a player that crashed, and the media-player service on a private
+session bus driven through gdbus while the real audio layer plays. Every case runs on its
+own Xvfb, as the end-to-end tests of tests/e2e do, with their helpers.
+
+    desktop_e2e.py CASE --tavro PATH --tool PATH --skin PATH [--keep]
+"""
+
+import glob
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+from urllib.parse import quote
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from tavro_e2e import Failure, Player, check, log, main, onset, wait_for  # noqa: E402
+
+SERVICE = "org.mpris.MediaPlayer2.tavro"
+OBJECT = "/org/mpris/MediaPlayer2"
+ROOT = "org.mpris.MediaPlayer2"
+TRANSPORT = "org.mpris.MediaPlayer2.Player"
+
+
+def runtime_dir(c):
+    return os.path.join(c.work, "runtime")
+
+
+def sockets(c):
+    return [p for p in glob.glob(os.path.join(runtime_dir(c), "tavro-*")) if not p.endswith(".lock")]
+
+
+def start_first(c, *args, extra_env=None):
+    """The first player; returns it once its face is up and its socket is there."""
+    p = c.start(*args, extra_env=extra_env)
+    p.main_window()
+    wait_for("the player's socket", lambda: sockets(c), 10)
+    return p
+
+
+def start_again(c, label, *args, cwd=None):
+    """Another start on the same display and runtime folder: it must end within a second
+    with status 0 and say nothing. Returns the seconds it took."""
+    work = os.path.join(c.work, label)
+    os.makedirs(work, exist_ok=True)
+    started = time.monotonic()
+    q = Player(c.x, c.opts.tavro, work, args, cwd, extra_env={"XDG_RUNTIME_DIR": runtime_dir(c)})
+    try:
+        rc = q.proc.wait(5)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"the {label} start is still running after 5 s:\n{q.read_log()}")
+    finally:
+        q.close()
+    took = time.monotonic() - started
+    log(f"{label} start ended with {rc} after {took:.2f} s")
+    check(rc == 0, f"the {label} start ended with {rc}:\n{q.read_log()}")
+    check(took < 1.0, f"the {label} start took {took:.2f} s")
+    check(q.read_log() == "", f"the {label} start said something:\n{q.read_log()}")
+    return took
+
+
+def stacking(c):
+    """The top-level windows from bottom to top (xwininfo lists the top first)."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], env=c.x.env, capture_output=True, text=True,
+                         check=True).stdout
+    return [int(m, 16) for m in reversed(re.findall(r"^\s+(0x[0-9a-f]+)", out, re.M))]
+
+
+def case_hand_over(c):
+    """A start with a file while a player runs: the running player plays it as a double-
+    click in the browser does (the words of the command line joined, resolved against the
+    second start's folder), and the second start ends at once."""
+    path = os.path.join(c.music, "handed over.xm")
+    os.rename(c.module("handed over", 8, 16), path)
+    p = start_first(c)
+    check(onset(p.samples()) is None, "sound before anything was loaded")
+    folder = os.path.dirname(os.path.realpath(path))
+    words = os.path.basename(path).split(" ")
+    start_again(c, "second", *words, cwd=folder)
+    wait_for("the handed file's title on the first player", lambda: p.name(p.main) == "handed over", 10)
+    wait_for("sound of the handed file", lambda: onset(p.samples()), 20)
+    check(p.ini_value("Tavro", "LastDir") == folder + "/", f"LastDir {p.ini_value('Tavro', 'LastDir')!r}")
+    check(len(p.windows()) == 1, f"windows of the first player: {p.windows()}")
+
+
+def case_raise_face(c):
+    """A start without a file while a player runs brings the face above the windows that
+    cover it, and ends."""
+    p = start_first(c)
+    p.menu_command(*["Down"] * 8)  # ..., Loop, Cargar, Play List
+    browser = p.find_window("the browser", lambda wid: p.name(wid) == "Play List", 10)
+    fx, fy, _, _ = p.geometry(p.main)
+    c.x.xdotool("windowmove", "--sync", browser, fx - 100, fy - 60)
+    wait_for("the browser over the face", lambda: stacking(c).index(browser) > stacking(c).index(p.main), 10)
+    start_again(c, "second")
+    wait_for("the face above the browser", lambda: stacking(c).index(p.main) > stacking(c).index(browser), 10)
+    check(p.main in p.windows(), "the face is not shown")
+
+
+def case_stale_socket(c):
+    """A player that crashed leaves its socket: the next start plays its file all the
+    same, and answers the start after it."""
+    path = c.module("after a crash", 8, 16)
+    p = start_first(c)
+    stale = sockets(c)
+    p.proc.send_signal(signal.SIGKILL)
+    p.proc.wait(5)
+    check(sockets(c) == stale, "the crashed player's socket went away by itself")
+
+    work = os.path.join(c.work, "again")
+    os.makedirs(work)
+    c.player = Player(c.x, c.opts.tavro, work, [path], extra_env={"XDG_RUNTIME_DIR": runtime_dir(c)})
+    again = c.player
+    again.main_window()
+    wait_for("the file's title", lambda: again.name(again.main) == "after a crash", 10)
+    wait_for("sound of the file", lambda: onset(again.samples()), 20)
+    start_again(c, "third")
+    check(again.proc.poll() is None, "the player ended")
+
+
+# --- the session bus ---------------------------------------------------------------------
+
+class Bus:
+    """A private session bus and a gdbus client on it."""
+
+    def __init__(self, work):
+        self.log_path = os.path.join(work, "dbus.log")
+        self.proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                                     stdout=subprocess.PIPE, stderr=open(self.log_path, "wb"), text=True)
+        self.address = self.proc.stdout.readline().strip()
+        check(self.address, "dbus-daemon gave no address")
+        self.monitor_path = os.path.join(work, "monitor.log")
+        self.monitor = None
+
+    def gdbus(self, *args, check_rc=True):
+        res = subprocess.run(["gdbus", *args[:1], "--address", self.address, *args[1:]], capture_output=True,
+                             text=True, timeout=10)
+        if check_rc and res.returncode != 0:
+            raise Failure(f"gdbus {' '.join(args)}: {res.stderr.strip()}")
+        return res
+
+    def call(self, method, *args, check_rc=True):
+        return self.gdbus("call", "--dest", SERVICE, "--object-path", OBJECT, "--method", method, "--", *args,
+                          check_rc=check_rc)
+
+    def get(self, interface, name):
+        out = self.call("org.freedesktop.DBus.Properties.Get", interface, name).stdout.strip()
+        m = re.fullmatch(r"\(<(.*)>,\)", out, re.S)
+        check(m, f"unexpected answer to Get {name}: {out}")
+        return m.group(1)
+
+    def set(self, name, value):
+        self.call("org.freedesktop.DBus.Properties.Set", TRANSPORT, name, value)
+
+    def has_service(self):
+        out = self.gdbus("call", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+                         "--method", "org.freedesktop.DBus.NameHasOwner", SERVICE).stdout
+        return "true" in out
+
+    def watch(self):
+        self.monitor = subprocess.Popen(["gdbus", "monitor", "--address", self.address, "--dest", SERVICE],
+                                        stdout=open(self.monitor_path, "w"), stderr=subprocess.STDOUT)
+        time.sleep(0.3)  # until the monitor's match rules are in
+
+    def heard(self):
+        with open(self.monitor_path) as f:
+            return f.read()
+
+    def close(self):
+        for proc in (self.monitor, self.proc):
+            if proc and proc.poll() is None:
+                proc.terminate()
+                proc.wait(5)
+
+
+def int64(text):
+    m = re.fullmatch(r"(?:int64 )?(-?\d+)", text)
+    check(m, f"not an int64: {text}")
+    return int(m.group(1))
+
+
+def metadata(bus):
+    text = bus.get(TRANSPORT, "Metadata")
+    entries = dict(re.findall(r"'([^']+)': <([^>]*)>", text))
+    return {k: v.strip("'") if not v.startswith(("int64", "objectpath")) else v for k, v in entries.items()}
+
+
+def case_media_player(c):
+    """The media-player service: every method and property through gdbus while the real
+    layer plays, and the announcements of what changed."""
+    module = c.module("bus tune", 16, 8)  # 16 orders of about one second
+    wav = os.path.join(c.music, "ramp.wav")
+    c.tool("ramp", wav, 12)  # 48000 Hz mono: 96000 bytes a second
+    bus = Bus(c.work)
+    try:
+        p = c.start(module, extra_env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        p.main_window()
+        wait_for("the service on the bus", bus.has_service, 10)
+        bus.watch()
+        wait_for("sound in the capture", lambda: onset(p.samples()), 20)
+
+        for name, value in [("Identity", "'Tavro'"), ("DesktopEntry", "'tavro'"), ("CanQuit", "true"),
+                            ("CanRaise", "true"), ("HasTrackList", "false"), ("SupportedUriSchemes", "['file']")]:
+            got = bus.get(ROOT, name)
+            check(got == value, f"{name} is {got}, expected {value}")
+        check("'audio/x-xm'" in bus.get(ROOT, "SupportedMimeTypes"), "xm not among the MIME types")
+        for name in ["CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek", "CanControl"]:
+            check(bus.get(TRANSPORT, name) == "true", f"{name} is not true")
+        check(bus.get(TRANSPORT, "Rate") == "1.0", "rate")
+
+        check(bus.get(TRANSPORT, "PlaybackStatus") == "'Playing'", "not playing after the start")
+        check(bus.get(TRANSPORT, "LoopStatus") == "'None'", "looping at the start")
+        check(float(bus.get(TRANSPORT, "Volume")) == 1.0, "volume at the start")
+        m = metadata(bus)
+        log(f"metadata: {m}")
+        check(m.get("xesam:title") == "bus tune", f"title {m.get('xesam:title')}")
+        check(m.get("xesam:url") == "file://" + quote(os.path.realpath(module)), f"url {m.get('xesam:url')}")
+        length = int64(m.get("mpris:length", "0"))
+        check(12_000_000 < length < 20_000_000, f"module length {length} us")
+        track = m.get("mpris:trackid", "").replace("objectpath ", "")
+        check(track.startswith("'/") or track.startswith("/"), f"track id {track}")
+        track = track.strip("'")
+
+        first = int64(bus.get(TRANSPORT, "Position"))
+        time.sleep(1.5)
+        later = int64(bus.get(TRANSPORT, "Position"))
+        check(later > first, f"the position does not move: {first} then {later}")
+
+        bus.call(f"{TRANSPORT}.Pause")
+        check(bus.get(TRANSPORT, "PlaybackStatus") == "'Paused'", "Pause")
+        bus.call(f"{TRANSPORT}.PlayPause")
+        check(bus.get(TRANSPORT, "PlaybackStatus") == "'Playing'", "PlayPause from Paused")
+        bus.call(f"{TRANSPORT}.PlayPause")
+        check(bus.get(TRANSPORT, "PlaybackStatus") == "'Paused'", "PlayPause from Playing")
+        bus.call(f"{TRANSPORT}.Play")
+        check(bus.get(TRANSPORT, "PlaybackStatus") == "'Playing'", "Play")
+        bus.call(f"{TRANSPORT}.Stop")
+        check(bus.get(TRANSPORT, "PlaybackStatus") == "'Stopped'", "Stop")
+        bus.call(f"{TRANSPORT}.Play")  # from the beginning
+        check(bus.get(TRANSPORT, "PlaybackStatus") == "'Playing'", "Play after Stop")
+        check(int64(bus.get(TRANSPORT, "Position")) < 2_000_000, "Play after Stop did not start again")
+
+        bus.call(f"{TRANSPORT}.SetPosition", f"objectpath '{track}'", "8000000")
+        place = int64(bus.get(TRANSPORT, "Position"))
+        check(7_000_000 <= place <= 9_000_000, f"SetPosition to 8 s gave {place}")
+        bus.call(f"{TRANSPORT}.Seek", "-3000000")
+        back = int64(bus.get(TRANSPORT, "Position"))
+        check(back < place - 2_000_000, f"Seek back 3 s went from {place} to {back}")
+        bus.call(f"{TRANSPORT}.Next")
+        bus.call(f"{TRANSPORT}.Previous")
+        check(metadata(bus).get("xesam:title") == "bus tune", "Next or Previous changed the track")
+
+        bus.set("Volume", "<0.5>")
+        check(float(bus.get(TRANSPORT, "Volume")) == 0.5, "Volume set")
+        bus.set("LoopStatus", "<'Track'>")
+        check(bus.get(TRANSPORT, "LoopStatus") == "'Track'", "LoopStatus set")
+        check(p.ini_value("Tavro", "Loop") == "1", "Loop=1 not saved")
+        bus.set("LoopStatus", "<'None'>")
+        check(p.ini_value("Tavro", "Loop") == "0", "Loop=0 not saved")
+
+        # A stream: positions in microseconds of its own rate and channel count.
+        bus.call(f"{TRANSPORT}.OpenUri", "file://" + quote(os.path.realpath(wav)))
+        wait_for("the stream's title", lambda: metadata(bus).get("xesam:title") == "ramp", 10)
+        length = int64(metadata(bus).get("mpris:length", "0"))
+        check(abs(length - 12_000_000) < 50_000, f"stream length {length} us, expected 12 s")
+        check(bus.get(TRANSPORT, "PlaybackStatus") == "'Playing'", "the opened stream does not play")
+        track = metadata(bus)["mpris:trackid"].replace("objectpath ", "").strip("'")
+        bus.call(f"{TRANSPORT}.SetPosition", f"objectpath '{track}'", "6000000")
+        place = int64(bus.get(TRANSPORT, "Position"))
+        check(6_000_000 <= place < 7_000_000, f"stream SetPosition to 6 s gave {place}")
+        refused = bus.call(f"{TRANSPORT}.OpenUri", "http://example.org/a.mod", check_rc=False)
+        check(refused.returncode != 0, "an http URI was taken")
+
+        bus.call(f"{ROOT}.Raise")
+        heard = bus.heard()
+        for change in ["'PlaybackStatus': <'Paused'>", "'PlaybackStatus': <'Stopped'>", "'Volume': <0.5>",
+                       "'LoopStatus': <'Track'>", "'xesam:title': <'ramp'>"]:
+            check(change in heard, f"no announcement of {change}:\n{heard}")
+        check("Seeked" in heard, "no Seeked signal")
+
+        bus.call(f"{ROOT}.Quit")
+        wait_for("the player to end", lambda: p.proc.poll() is not None, 5)
+        check(p.proc.returncode == 0, f"the player ended with {p.proc.returncode}")
+    finally:
+        bus.close()
+
+
+CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+if __name__ == "__main__":
+    sys.exit(main(CASES, __doc__))
