@@ -7,7 +7,7 @@
 #   3. the playback layer's stress and device tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh
+scripts/deps.sh test
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 

@@ -1,17 +1,47 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Tavro builds, runs and tests with. Does nothing when
-# they are all there already; uses sudo when not run as root.
+# Installs the Debian packages Tavro needs:
+#   scripts/deps.sh          what builds and runs the player (./tavro.sh, the install);
+#   scripts/deps.sh test     that and what builds and runs the tests (./test.sh);
+#   scripts/deps.sh --list [test]   prints the list and installs nothing.
+# Does nothing when they are all there already; uses sudo when not run as root. apt's
+# own output goes to a log that is shown only when the install fails.
 set -euo pipefail
 
-packages=(
+# Building and running. The sound server is the desktop's own: SDL brings the PulseAudio
+# client library, which also speaks to PipeWire; the pulseaudio daemon is not wanted here.
+run_packages=(
   cmake g++ ninja-build pkg-config
-  qt6-base-dev libqt6opengl6-dev libgl-dev
+  qt6-base-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n
   libopenmpt-dev libsndfile1-dev libsoxr-dev libsdl2-dev
+  desktop-file-utils shared-mime-info fonts-dejavu-core
+)
+
+# Testing: unit tests and benchmarks, the real program under Xvfb with a window manager,
+# a tray host (trayer: Debian 12 has no stalonetray), a session bus and a private sound
+# server, the sanitizer builds, the layout check.
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core python3
-  pulseaudio pulseaudio-utils x11-xserver-utils xclip
+  xvfb xauth xdotool x11-utils x11-xserver-utils xclip imagemagick python3
+  icewm trayer dbus-daemon dbus-bin
+  pulseaudio pulseaudio-utils
   clang libclang-rt-14-dev clang-format
 )
+
+list_only=0
+if [ "${1:-}" = "--list" ]; then
+  list_only=1
+  shift
+fi
+packages=("${run_packages[@]}")
+case "${1:-run}" in
+  run) ;;
+  test) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: scripts/deps.sh [--list] [run|test]" >&2; exit 2 ;;
+esac
+if [ $list_only -eq 1 ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,15 +49,26 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
-sudo_cmd=()
+as_root=(env DEBIAN_FRONTEND=noninteractive)
 if [ "$(id -u)" -ne 0 ]; then
-  sudo_cmd=(sudo)
+  if ! command -v sudo >/dev/null; then
+    echo "scripts/deps.sh: these Debian packages are missing and sudo is not installed;" \
+      "as root run: apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
 fi
-"${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+echo "Installing ${#missing[@]} Debian packages: ${missing[*]}"
+log=$(mktemp "${TMPDIR:-/tmp}/tavro-apt.XXXXXX")
+if ! { "${as_root[@]}" apt-get update -q &&
+  "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  tail -n 40 "$log" >&2
+  echo "scripts/deps.sh: apt-get failed; its whole output is in $log" >&2
+  exit 1
+fi
+rm -f "$log"

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Draws Tavro's built-in pictures: the skin sheet resources/skin.bmp (159 x 96, 24-bit)
-and the tray icons resources/tray16.png and tray_frame0..3.png.
+"""Draws Tavro's built-in pictures: the skin sheet resources/skin.bmp (159 x 96, 24-bit),
+the tray icons resources/tray16.png and tray_frame0..3.png, and the program's icon for
+launchers and file managers, one picture as resources/icons/tavro-16.png ... tavro-128.png
+and as resources/icons/tavro.svg.
 
     tools/make_resources.py [--out DIR]
 
@@ -535,6 +537,93 @@ def draw_tray_icons(out_dir):
         write_png(frame, os.path.join(out_dir, f'tray_frame{i}.png'))
 
 
+# ---------------------------------------------------------------------------------------
+# The program's icon: the tray's badge and note as one drawing in a 16 x 16 grid, painted
+# at every size launchers ask for and written as SVG from the same numbers.
+
+APP_ICON_SIZES = (16, 32, 48, 64, 128)
+ICON_GRID = 16.0
+ICON_BADGE = (0.5, 0.5, 15.5, 15.5, 3.52)   # left, top, right, bottom, corner radius
+ICON_RIM = 0.6                             # width of the highlight along the badge's edge
+ICON_RIM_COLOR = (150, 200, 240)
+ICON_RIM_ALPHA = 110                       # at the top edge, fading out by the middle
+ICON_NOTE_HEAD = (5.6, 11.4, 2.9, 2.15)    # centre x, centre y, radius x, radius y
+ICON_NOTE_STEM = (7.0, 2.5, 8.5, 11.2)     # left, top, right, bottom
+ICON_NOTE_FLAG = ((8.5, 2.5), (10.2, 3.6), (11.8, 5.2), (12.2, 7.4), (11.4, 9.4), (11.2, 7.6),
+                  (10.4, 6.2), (8.5, 5.3))
+ICON_NOTE_COLOR = (255, 255, 255)
+
+
+def draw_app_icon(size):
+    """The program's icon at size x size pixels."""
+    s = size / ICON_GRID
+    c = Canvas(size, size)
+    x0, y0, x1, y1, r = ICON_BADGE
+    badge = rounded_rect(x0 * s, y0 * s, x1 * s, y1 * s, r * s)
+    c.fill_shape((0, 0, size, size), badge, lambda x, y: mix(BADGE_TOP, BADGE_BOTTOM, (y + 0.5) / size) + (255,))
+    w = ICON_RIM
+    inner = rounded_rect((x0 + w) * s, (y0 + w) * s, (x1 - w) * s, (y1 - w) * s, (r - w) * s)
+    c.fill_shape((0, 0, size, (size + 1) // 2), lambda px, py: badge(px, py) and not inner(px, py),
+                 lambda x, y: ICON_RIM_COLOR + (max(0, round(ICON_RIM_ALPHA * (1 - 2 * (y + 0.5) / size))),))
+    hx, hy, hrx, hry = ICON_NOTE_HEAD
+    sx0, sy0, sx1, sy1 = ICON_NOTE_STEM
+    note = union(ellipse(hx * s, hy * s, hrx * s, hry * s),
+                 polygon([(sx0 * s, sy0 * s), (sx1 * s, sy0 * s), (sx1 * s, sy1 * s), (sx0 * s, sy1 * s)]),
+                 polygon([(x * s, y * s) for x, y in ICON_NOTE_FLAG]))
+    c.fill_shape((0, 0, size, size), note, ICON_NOTE_COLOR + (255,))
+    return c
+
+
+def rounded_rect_path(x0, y0, x1, y1, r):
+    return (f'M{x0 + r:g},{y0:g} H{x1 - r:g} A{r:g},{r:g} 0 0 1 {x1:g},{y0 + r:g} V{y1 - r:g} '
+            f'A{r:g},{r:g} 0 0 1 {x1 - r:g},{y1:g} H{x0 + r:g} A{r:g},{r:g} 0 0 1 {x0:g},{y1 - r:g} '
+            f'V{y0 + r:g} A{r:g},{r:g} 0 0 1 {x0 + r:g},{y0:g} Z')
+
+
+def app_icon_svg():
+    """The same icon as scalable vector graphics."""
+    def hexc(rgb):
+        return '#%02x%02x%02x' % rgb
+    x0, y0, x1, y1, r = ICON_BADGE
+    w = ICON_RIM
+    hx, hy, hrx, hry = ICON_NOTE_HEAD
+    sx0, sy0, sx1, sy1 = ICON_NOTE_STEM
+    flag = ' '.join(f'{x:g},{y:g}' for x, y in ICON_NOTE_FLAG)
+    g = f'{ICON_GRID:g}'
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128" viewBox="0 0 {g} {g}">
+  <title>Tavro</title>
+  <defs>
+    <linearGradient id="badge" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="0" y2="{g}">
+      <stop offset="0" stop-color="{hexc(BADGE_TOP)}"/>
+      <stop offset="1" stop-color="{hexc(BADGE_BOTTOM)}"/>
+    </linearGradient>
+    <linearGradient id="rim" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="0" y2="{ICON_GRID / 2:g}">
+      <stop offset="0" stop-color="{hexc(ICON_RIM_COLOR)}" stop-opacity="{ICON_RIM_ALPHA / 255:.3f}"/>
+      <stop offset="1" stop-color="{hexc(ICON_RIM_COLOR)}" stop-opacity="0"/>
+    </linearGradient>
+  </defs>
+  <path fill="url(#badge)" d="{rounded_rect_path(x0, y0, x1, y1, r)}"/>
+  <path fill="url(#rim)" fill-rule="evenodd"
+        d="{rounded_rect_path(x0, y0, x1, y1, r)} {rounded_rect_path(x0 + w, y0 + w, x1 - w, y1 - w, r - w)}"/>
+  <g fill="{hexc(ICON_NOTE_COLOR)}">
+    <ellipse cx="{hx:g}" cy="{hy:g}" rx="{hrx:g}" ry="{hry:g}"/>
+    <rect x="{sx0:g}" y="{sy0:g}" width="{sx1 - sx0:g}" height="{sy1 - sy0:g}"/>
+    <polygon points="{flag}"/>
+  </g>
+</svg>
+"""
+
+
+def draw_app_icons(out_dir):
+    folder = os.path.join(out_dir, 'icons')
+    os.makedirs(folder, exist_ok=True)
+    for size in APP_ICON_SIZES:
+        write_png(draw_app_icon(size), os.path.join(folder, f'tavro-{size}.png'))
+    with open(os.path.join(folder, 'tavro.svg'), 'w', encoding='utf-8') as f:
+        f.write(app_icon_svg())
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     default_out = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'resources')
@@ -545,6 +634,7 @@ def main():
     check_sheet(sheet)
     write_bmp24(sheet, os.path.join(args.out, 'skin.bmp'))
     draw_tray_icons(args.out)
+    draw_app_icons(args.out)
 
 
 if __name__ == '__main__':

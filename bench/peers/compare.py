@@ -49,6 +49,9 @@ Targets, checked at the end (exit status 2 when one is missed):
   - a track given on the command line audible within 300 ms of the process start
     (median of the runs).
 
+The build given by --build (build-speed by default) is configured (Release, Ninja) when
+it is not there and brought up to date before the runs.
+
 The script installs, through apt-get (with sudo when not root), only what it runs and
 only when missing: openmpt123, mpg123, pulseaudio, pulseaudio-utils, xvfb, xdotool and
 the game-data packages with the music. The mp3 is written through libsndfile (ctypes)
@@ -108,11 +111,12 @@ def ensure_packages(allow_install):
         return
     if not allow_install:
         raise Failure("missing Debian packages: " + " ".join(missing))
-    log("installing:", " ".join(missing))
-    sudo = [] if os.geteuid() == 0 else ["sudo"]
-    subprocess.run(sudo + ["apt-get", "update", "-qq"], check=True)
-    subprocess.run(sudo + ["apt-get", "install", "-y", "-qq", "--no-install-recommends"] + missing, check=True,
-                   env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+    log(f"installing {len(missing)} Debian packages:", " ".join(missing))
+    as_root = (["sudo"] if os.geteuid() != 0 else []) + ["env", "DEBIAN_FRONTEND=noninteractive"]
+    for cmd in (["apt-get", "update", "-q"], ["apt-get", "install", "-y", "-q", "--no-install-recommends"] + missing):
+        res = subprocess.run(as_root + cmd, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        if res.returncode != 0:
+            raise Failure(f"{' '.join(cmd)} failed:\n{(res.stdout + res.stderr)[-3000:]}")
 
 
 def find_modules():
@@ -228,10 +232,10 @@ def prepare_music(work, modules, mp3_seconds):
     return tracks
 
 
-def run_quiet(cmd, **kw):
-    res = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, timeout=300, **kw)
+def run_quiet(cmd, timeout=300, **kw):
+    res = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout, **kw)
     if res.returncode != 0:
-        raise Failure(f"{' '.join(cmd)}: {res.stderr.decode(errors='replace')[-2000:]}")
+        raise Failure(f"{' '.join(cmd)}: {(res.stdout + res.stderr).decode(errors='replace')[-2000:]}")
     return res
 
 
@@ -552,9 +556,18 @@ def report(tracks, tavros, plays, sounds, args):
     return "\n".join(lines), failures
 
 
-def program_of(build):
+def program_of(build, make=False):
+    """The program of a build folder; with `make`, the folder is configured (Release) when
+    it is not there yet and the program built or brought up to date."""
     build = build if os.path.isabs(build) else os.path.join(REPO, build)
     exe = os.path.join(build, "app", "tavro")
+    if make:
+        if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+            log("configuring", build)
+            run_quiet(["cmake", "-S", REPO, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                       "-DTAVRO_TESTS=OFF"], timeout=600)
+        log("building", exe)
+        run_quiet(["cmake", "--build", build, "--target", "tavro"], timeout=1800)
     if not os.access(exe, os.X_OK):
         raise Failure(f"no program at {exe}: build it first")
     return exe
@@ -579,7 +592,7 @@ def main():
     if args.quick:
         args.seconds, args.repeat, args.sound_runs = 10, 1, 2
 
-    tavros = {"tavro": program_of(args.build)}
+    tavros = {"tavro": program_of(args.build, make=True)}
     for item in args.also:
         name, _, build = item.partition("=")
         if not name or not build or name in tavros or name == "peer":
