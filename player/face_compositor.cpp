@@ -16,6 +16,7 @@
 #include "util/pixelfont.h"
 
 using namespace tavro::player;
+using namespace tavro::player::layout;
 namespace util = tavro::util;
 
 namespace {
@@ -75,7 +76,7 @@ void drawDisplayText(QImage& face, const QString& text, QRgb color) {
     for (int i = 1; i <= n; ++i) {
       const QString& ch = chars[i - 1];
       const int x = displayCharX(n, i, metrics.horizontalAdvance(ch));
-      painter.drawText(x, kDisplayTextTop + metrics.ascent(), ch);
+      painter.drawText(x, layout::kDisplayWindow.y + metrics.ascent(), ch);
     }
     return;
   }
@@ -83,7 +84,7 @@ void drawDisplayText(QImage& face, const QString& text, QRgb color) {
   for (int i = 1; i <= n; ++i) {
     // A character the font lacks is measured and drawn as its replacement.
     const char32_t ch = font.displayable(chars[i - 1].toUcs4().value(0));
-    font.draw(face, displayCharX(n, i, font.width(ch)), kDisplayTextTop, ch, color);
+    font.draw(face, displayCharX(n, i, font.width(ch)), layout::kDisplayWindow.y, ch, color);
   }
 }
 
@@ -99,12 +100,18 @@ void MainWindow::composeFace() {
 
   // The bottom h rows of the volume strip into the bottom h rows of the slot.
   const int h = volumeFillHeight(state.volume);
-  if (h > 0) util::copyRect(face, 25, 54 - h, sheet, 136, 50 - h, 4, h);
+  if (h > 0) {
+    util::copyRect(face, kVolumeSlot.x, kVolumeSlot.y + kVolumeSlot.h - h, sheet, kSheetVolumeFill.x,
+                   kSheetVolumeFill.y + kSheetVolumeFill.h - h, kSheetVolumeFill.w, h);
+  }
 
   // The compact window shows the level strip and the volume slot only.
-  if (width() > kCompactWidth) {
+  if (width() > layout::kCompactWidth) {
     const std::int32_t w = positionFillWidth(state.position, state.length);
-    if (w > 0) util::copyRect(face, 34, 40, sheet, 0, 58, w, 14);
+    if (w > 0) {
+      util::copyRect(face, kPositionBar.x, kPositionBar.y, sheet, kSheetPositionFill.x, kSheetPositionFill.y,
+                     w, kSheetPositionFill.h);
+    }
 
     if (const PlaylistBrowser* browser = browser_.data(); browser != nullptr && browser->isVisible()) {
       copySheetPart(face, sheet, kPlayListLit);
@@ -118,7 +125,7 @@ void MainWindow::composeFace() {
     drawDisplayText(face, state.displayText, palette().color(QPalette::WindowText).rgb());
   }
 
-  if (height() > kFaceHeight) copySheetPart(face, sheet, kExpandLit);
+  if (height() > layout::kFaceHeight) copySheetPart(face, sheet, kExpandLit);
 
   // One synchronous transfer of what changed since the last one: the changed part of the
   // face, and the level strip when paintMeter drew a new meter (the strip paints itself, so

@@ -1,5 +1,6 @@
 // The level meter strip: the generated lit and unlit meter images, the painter that
 // composes the strip from them or from the skin sheet, and the colour commands.
+#include "player/logic/face_layout.h"
 #include "player/logic/face_logic.h"
 #include "player/main_window.h"
 #include "player/settings_keys.h"
@@ -12,21 +13,17 @@ namespace util = tavro::util;
 
 namespace {
 
-constexpr int kMeterWidth = 19;
-constexpr int kMeterHeight = 52;
-constexpr int kSeparator = 9;  // the column between the left (0..8) and right (10..18) columns
-constexpr int kColumnWidth = 9;
+using layout::kBandWidth;
+using layout::kSheetLeftBand;
+using layout::kSheetRightBand;
+constexpr int kMeterWidth = layout::kMeter.w;
+constexpr int kMeterHeight = layout::kMeter.h;
+constexpr int kSeparator = layout::kMeterSeparator;
+constexpr int kColumnWidth = layout::kMeterColumnWidth;
 
 // The brush colour of the meter buffer's canvas: the pure black of a band copy is drawn
 // in it.
 constexpr QRgb kMeterBrush = 0xFFFFFFFFu;
-
-// Skin sheet regions of the skin-colour mode.
-constexpr int kSheetMeterLeft = 3;  // the unlit meter window at (3, 3) of the face background
-constexpr int kSheetMeterTop = 3;
-constexpr int kSheetLeftBand = 140;  // lit bands, 10 columns each, sharing column 149
-constexpr int kSheetRightBand = 149;
-constexpr int kBandWidth = 10;
 
 constexpr int kDefaultColor1 = 255;    // pure red
 constexpr int kDefaultColor2 = 65280;  // pure green
@@ -76,7 +73,8 @@ void MainWindow::paintMeter() {
   if (!isVisible()) return;
   const MeterHeights lit = meterLitHeights(state.levelLeft, state.levelRight);
   if (skinColorsAction->isChecked()) {
-    util::drawImage(state.meterBuffer, -kSheetMeterLeft, -kSheetMeterTop, activeSheet.picture);
+    // The unlit meter window of the face's background.
+    util::drawImage(state.meterBuffer, -layout::kMeter.x, -layout::kMeter.y, activeSheet.picture);
     util::copyReplacingBlack(state.meterBuffer, 0, kMeterHeight - lit.left, activeSheet.picture,
                              kSheetLeftBand, kMeterHeight - lit.left, kBandWidth, lit.left, kMeterBrush);
     // Second, so that it decides the shared column in its rows.

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "player/exception_box.h"
+#include "player/logic/face_layout.h"
 #include "player/skin_sheets.h"
 #include "player/tray.h"
 
@@ -37,10 +38,11 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
 
   meterPanel = new QWidget(this);
   meterPanel->setObjectName(QStringLiteral("meterPanel"));
-  meterPanel->setGeometry(3, 3, 19, 52);
+  namespace layout = tavro::player::layout;
+  meterPanel->setGeometry(layout::kMeter.x, layout::kMeter.y, layout::kMeter.w, layout::kMeter.h);
   levelStrip = new LevelStrip(*this, meterPanel);
   levelStrip->setObjectName(QStringLiteral("levelStrip"));
-  levelStrip->setGeometry(0, 0, 19, 52);
+  levelStrip->setGeometry(0, 0, layout::kMeter.w, layout::kMeter.h);
 
   builtInSheet.picture = tavro::player::builtInSkinSheet();
   builtInSheet.enabled = false;

@@ -8,6 +8,7 @@
 
 #include "audio/layer.h"
 #include "player/exception_box.h"
+#include "player/logic/face_layout.h"
 #include "player/main_window.h"
 #include "player/settings_keys.h"
 #include "player/skin_sheets.h"
@@ -20,9 +21,6 @@ namespace util = tavro::util;
 
 namespace {
 
-constexpr int kFaceWidth = 136;
-constexpr int kFaceHeight = 58;
-constexpr int kCompactWidth = 32;
 constexpr int kTaskbarRoom = 28;
 
 // The command-line parameters joined with single spaces, so that a path with spaces
@@ -50,7 +48,7 @@ void MainWindow::initialize() {
   state.dragAnchorY = 0;
   buildMeterImages();
   state.meterBuffer = state.litMeter.copy();
-  state.faceBuffer = QImage(kFaceWidth, kFaceHeight, QImage::Format_RGB32);
+  state.faceBuffer = QImage(layout::kFaceWidth, layout::kFaceHeight, QImage::Format_RGB32);
   state.faceBuffer.fill(Qt::white);
   loopAction->setChecked(state.settings->readBool(keys::kTavro, keys::kLoop, false));
   if (BASS_GetVersion() != MAKELONG(1, 2)) {
@@ -71,7 +69,7 @@ void MainWindow::firstShow() {
   const QString path = joinedParams(params);
   if (!path.isEmpty() && QFileInfo(path).isFile()) loadTrack(path);
 
-  resize(kCompactWidth, kFaceHeight);
+  resize(layout::kCompactWidth, layout::kFaceHeight);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   move(screen.width() - width(), screen.height() - (height() + kTaskbarRoom));
   watchScreen();

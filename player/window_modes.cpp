@@ -5,15 +5,11 @@
 #include <algorithm>
 
 #include "browser/playlist_browser.h"
+#include "player/logic/face_layout.h"
 #include "player/main_window.h"
 #include "player/tray.h"
 
-namespace {
-
-constexpr int kCompactWidth = 32;
-constexpr int kWideWidth = 136;
-
-}  // namespace
+namespace {}  // namespace
 
 void MainWindow::toggleShown() {
   setVisible(!isVisible());
@@ -49,7 +45,8 @@ void MainWindow::stripReleased(tavro::player::MouseButton, int, int) {
 void MainWindow::toggleWidth() {
   state.dragAnchorX = 0;
   state.dragAnchorY = 0;
-  resize(width() == kCompactWidth ? kWideWidth : kCompactWidth, height());
+  namespace layout = tavro::player::layout;
+  resize(width() == layout::kCompactWidth ? layout::kFaceWidth : layout::kCompactWidth, height());
   const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
   if (screenWidth - width() < x()) move(screenWidth - width(), y());
 }

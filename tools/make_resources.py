@@ -13,6 +13,7 @@ as the control it covers and lines up with it pixel for pixel."""
 
 import argparse
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -381,10 +382,48 @@ def draw_sheet():
     return c
 
 
+FACE_LAYOUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'player', 'logic', 'face_layout.h')
+
+
+def read_face_layout(path=FACE_LAYOUT):
+    """The numbers of the player's face layout header: `kName = n` as an int and
+    `kName{a, b, ...}` of plain numbers as a tuple."""
+    with open(path, encoding='utf-8') as f:
+        text = f.read()
+    layout = {name: int(value) for name, value in re.findall(r'constexpr int (k\w+) = (\d+);', text)}
+    for name, values in re.findall(r'constexpr \w+ (k\w+)\{([\d, ]+)\};', text):
+        layout[name] = tuple(int(v) for v in values.split(','))
+    return layout
+
+
+def check_layout(layout):
+    """Checks that the sheet is drawn where the player's layout header reads it."""
+    same = [('kSheetWidth', SHEET_W), ('kSheetHeight', SHEET_H), ('kFaceWidth', FACE_W), ('kFaceHeight', FACE_H),
+            ('kMeter', METER), ('kVolumeSlot', VOLUME_SLOT), ('kSplitButton', SPLIT),
+            ('kDisplayWindow', DISPLAY_WINDOW), ('kPositionBar', POSITION), ('kSheetVolumeFill', VOLUME_FILL),
+            ('kSheetPositionFill', POSITION_FILL), ('kSheetLeftBand', METER_LEFT_X),
+            ('kSheetRightBand', METER_RIGHT_X), ('kCompactWidth', DIVIDER_X + 1)]
+    names = {'play': 'Play', 'pause': 'Pause', 'stop': 'Stop', 'expand': 'Expand', 'loop': 'Loop', 'load': 'Load',
+             'playlist': 'PlayList', 'prev': 'Previous', 'next': 'Next'}
+    for kind, (x, y) in BIG_BUTTONS.items():
+        same.append((f'k{names[kind]}Button', (x, y, BIG, BIG)))
+        same.append((f'k{names[kind]}Pressed', BIG_PRESSED[kind] + (BIG, BIG, x, y)))
+    for kind, (x, y) in SMALL_BUTTONS.items():
+        same.append((f'k{names[kind]}Button', (x, y, SMALL, SMALL)))
+        same.append((f'k{names[kind]}Lit', SMALL_LIT[kind] + (SMALL, SMALL, x, y)))
+    for half, (sx, sy) in SPLIT_PRESSED.items():
+        same.append((f'k{names[half]}Pressed', (sx, sy, SPLIT[2], SPLIT[3], SPLIT[0], SPLIT[1])))
+    assert METER_BAND_H == layout['kMeter'][3], 'meter bands and meter differ in height'
+    for name, ours in same:
+        assert name in layout, f'{name} is not in {FACE_LAYOUT}'
+        assert layout[name] == ours, f'{name} is {layout[name]} in the layout header, {ours} here'
+
+
 def check_sheet(c):
     """Checks the promises the compositor and the level meter rely on; raises
     AssertionError naming the first one broken."""
     assert (c.width, c.height) == (SHEET_W, SHEET_H)
+    check_layout(read_face_layout())
     rgb = lambda x, y: c.get(x, y)[:3]  # noqa: E731
 
     # Main colours where the layout puts them.

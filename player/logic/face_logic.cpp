@@ -5,31 +5,9 @@
 #include "player/logic/marquee.h"
 
 namespace tavro::player {
-namespace {
-
-struct Overlay {
-  Element element;
-  SheetCopy copy;
-};
-
-// The pressed images; the playlist and loop elements show their lit images.
-constexpr Overlay kPressedOverlays[] = {
-    {Element::PlayList, kPlayListLit},
-    {Element::Play, {0, 73, 23, 23, 34, 3}},
-    {Element::Pause, {23, 73, 23, 23, 59, 3}},
-    {Element::Stop, {46, 73, 23, 23, 84, 3}},
-    {Element::Previous, {69, 73, 24, 23, 109, 3}},
-    {Element::Next, {93, 73, 24, 23, 109, 3}},
-    {Element::Load, kLoadLit},
-    {Element::Loop, kLoopLit},
-    {Element::Expand, kExpandLit},
-};
-
-}  // namespace
-
 const SheetCopy* pressedOverlay(Element element) {
-  for (const Overlay& o : kPressedOverlays) {
-    if (o.element == element) return &o.copy;
+  for (const layout::ElementImage& image : layout::kPressedImages) {
+    if (image.element == element) return &image.copy;
   }
   return nullptr;
 }
@@ -37,19 +15,22 @@ const SheetCopy* pressedOverlay(Element element) {
 int volumeFillHeight(std::uint16_t volume) { return volume / 2; }
 
 std::int32_t positionFillWidth(std::int32_t position, std::int32_t length) {
-  if (length == 0) return 99;
+  if (length == 0) return layout::kPositionSpan;
   // The product wraps as a 32-bit integer would; so does the one quotient that overflows.
-  const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(std::int64_t{position} * 99));
+  const auto product =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(std::int64_t{position} * layout::kPositionSpan));
   if (length == -1) return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(product));
   return product / length;
 }
 
-int displayCharX(int n, int i, int glyphWidth) { return 58 - 3 * n + 5 * i - glyphWidth / 2; }
+int displayCharX(int n, int i, int glyphWidth) {
+  return layout::kDisplayCentre - 3 * n + layout::kDisplayPitch * i - glyphWidth / 2;
+}
 
 QPoint dragTarget(QPoint cursor, std::int32_t anchorX, std::int32_t anchorY, QSize screen, QSize window) {
-  // The level strip's panel stands at (3, 3) of the borderless window.
-  int x = cursor.x() - (anchorX + 3);
-  int y = cursor.y() - (anchorY + 3);
+  // The level strip's panel stands at kMeter's corner of the borderless window.
+  int x = cursor.x() - (anchorX + layout::kMeter.x);
+  int y = cursor.y() - (anchorY + layout::kMeter.y);
   if (x < 0) x = 0;
   if (y < 0) y = 0;
   if (x > screen.width() - window.width()) x = screen.width() - window.width();

@@ -11,28 +11,13 @@
 
 #include "audio/layer.h"
 #include "player/logic/face_elements.h"
+#include "player/logic/face_layout.h"
 #include "player/logic/marquee.h"
 #include "player/logic/meter_levels.h"
 
 namespace tavro::player {
 
-// One same-size copy from the skin sheet to a back buffer: w x h at (sx, sy) of the
-// sheet to (dx, dy) of the buffer.
-struct SheetCopy {
-  int sx, sy, w, h, dx, dy;
-};
-
-// Size of the face and of the display window's text line.
-constexpr int kFaceWidth = 136;
-constexpr int kFaceHeight = 58;
-constexpr int kCompactWidth = 32;
-constexpr int kDisplayTextTop = 27;
-
-// Lit images of the small buttons.
-constexpr SheetCopy kPlayListLit{135, 58, 12, 12, 121, 27};
-constexpr SheetCopy kLoopLit{111, 58, 12, 12, 95, 27};
-constexpr SheetCopy kLoadLit{123, 58, 12, 12, 108, 27};
-constexpr SheetCopy kExpandLit{99, 58, 12, 12, 82, 27};
+using layout::SheetCopy;
 
 // The image shown while `element` is pressed under the mouse; nullptr for the elements
 // without one (Element::None, Element::Volume, Element::Seek).

@@ -3,7 +3,7 @@
 
 namespace tavro::player {
 
-int meterLitHeight(std::uint8_t level) { return level * 52 / 128; }
+int meterLitHeight(std::uint8_t level) { return level * layout::kMeter.h / layout::kMaxLevel; }
 
 MeterHeights meterLitHeights(std::uint8_t levelLeft, std::uint8_t levelRight) {
   const int lh = meterLitHeight(levelLeft);
@@ -16,7 +16,7 @@ MeterColumns buildMeterColumns(util::BgrColor high, util::BgrColor low, std::int
   // 100 - Dark as a 32-bit integer: a hand-edited value far out of range wraps.
   const auto q = static_cast<std::int32_t>(100u - static_cast<std::uint32_t>(darkPercent));
   MeterColumns c{};
-  for (int r = 0; r < 52; ++r) {
+  for (int r = 0; r < layout::kMeter.h; ++r) {
     c.bright[r] = util::blendColor(high, low, r * 8 / 5);
     c.dark[r] = util::blendColor(c.bright[r], 0, q);
   }

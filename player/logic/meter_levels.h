@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "audio/layer.h"
+#include "player/logic/face_layout.h"
 #include "util/color.h"
 
 namespace tavro::player {
@@ -20,8 +21,8 @@ MeterHeights meterLitHeights(std::uint8_t levelLeft, std::uint8_t levelRight);
 
 // The colours of one column of the generated meter, row 0 at the top.
 struct MeterColumns {
-  std::array<util::BgrColor, 52> bright;
-  std::array<util::BgrColor, 52> dark;
+  std::array<util::BgrColor, layout::kMeter.h> bright;
+  std::array<util::BgrColor, layout::kMeter.h> dark;
 };
 // The lit gradient from `high` (top) towards `low`, its unlit copy at `darkPercent`
 // percent, and the darker stripes on the even rows.

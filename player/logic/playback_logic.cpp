@@ -1,6 +1,7 @@
 // The arithmetic behind loading, seeking, the volume slot and the height toggle.
 #include "player/logic/playback_logic.h"
 
+#include "player/logic/face_layout.h"
 #include "util/paths.h"
 
 namespace tavro::player {
@@ -35,8 +36,8 @@ std::uint16_t volumeFromRow(int y) { return static_cast<std::uint16_t>(100 - 2 *
 std::int32_t seekPositionFromColumn(int x, std::int32_t length) {
   // 64-bit product: the quotient is what 32-bit arithmetic gives for every column of the
   // bar, and a coordinate from elsewhere cannot overflow.
-  const std::int64_t product = static_cast<std::int64_t>(x - 34) * length;
-  return static_cast<std::int32_t>(product / 99);
+  const std::int64_t product = static_cast<std::int64_t>(x - layout::kPositionBar.x) * length;
+  return static_cast<std::int32_t>(product / layout::kPositionSpan);
 }
 
 DWORD seekTarget(bool module, std::int32_t position) {
@@ -45,8 +46,8 @@ DWORD seekTarget(bool module, std::int32_t position) {
 }
 
 ToggledGeometry toggledHeight(int height, int top, int screenHeight) {
-  if (height > kCollapsedHeight) return {kCollapsedHeight, top};
-  ToggledGeometry g{kExpandedHeight, top};
+  if (height > layout::kFaceHeight) return {layout::kFaceHeight, top};
+  ToggledGeometry g{layout::kExpandedHeight, top};
   if (g.height + g.top > screenHeight) g.top = screenHeight - g.height;
   return g;
 }

@@ -32,10 +32,6 @@ std::int32_t seekPositionFromColumn(int x, std::int32_t length);
 // `position` at row 0 for a module.
 DWORD seekTarget(bool module, std::int32_t position);
 
-// The face's two heights.
-constexpr int kCollapsedHeight = 58;
-constexpr int kExpandedHeight = 115;
-
 // Window height and top after the height toggle.
 struct ToggledGeometry {
   int height;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "player/logic/face_elements.h"
-#include "player/main_window.h"
+#include "player/logic/face_layout.h"
 
 namespace tavro::player {
 namespace {
@@ -331,6 +331,37 @@ TEST(TickLogicTest, StreamPositionValue) {
   EXPECT_EQ(streamPositionValue(999), 0);
   // Divided as an unsigned number: a failed query reads as a large position.
   EXPECT_EQ(streamPositionValue(DWORD(-1)), 4294967);
+}
+
+// The promises the compositor and the hit test make of the layout: every sheet copy
+// reads inside the sheet and writes inside the face, and no two element rectangles
+// overlap (each match of the hit test replaces the one before).
+TEST(FaceLayoutTest, CopiesFitAndElementsDoNotOverlap) {
+  using namespace layout;
+  const Rect sheet{0, 0, kSheetWidth, kSheetHeight};
+  const Rect face{0, 0, kFaceWidth, kFaceHeight};
+  for (const ElementImage& image : kPressedImages) {
+    const SheetCopy& c = image.copy;
+    SCOPED_TRACE(static_cast<int>(image.element));
+    EXPECT_TRUE(sheet.contains(c.sx, c.sy) && sheet.contains(c.sx + c.w - 1, c.sy + c.h - 1));
+    EXPECT_TRUE(face.contains(c.dx, c.dy) && face.contains(c.dx + c.w - 1, c.dy + c.h - 1));
+  }
+  for (const Rect& r : {kSheetVolumeFill, kSheetPositionFill}) {
+    EXPECT_TRUE(sheet.contains(r.x, r.y) && sheet.contains(r.right(), r.bottom()));
+  }
+  EXPECT_LE(kSheetRightBand + kBandWidth, kSheetWidth);
+  std::vector<Rect> rects{kSplitButton};
+  for (const ElementRect& e : kElementsBeforeSplit) rects.push_back(e.rect);
+  for (const ElementRect& e : kElementsAfterSplit) rects.push_back(e.rect);
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    const Rect& a = rects[i];
+    EXPECT_TRUE(face.contains(a.x, a.y) && face.contains(a.right(), a.bottom())) << i;
+    for (std::size_t j = i + 1; j < rects.size(); ++j) {
+      const Rect& b = rects[j];
+      const bool apart = a.right() < b.x || b.right() < a.x || a.bottom() < b.y || b.bottom() < a.y;
+      EXPECT_TRUE(apart) << i << " and " << j;
+    }
+  }
 }
 
 }  // namespace

@@ -7,13 +7,15 @@
 #include <QImage>
 #include <QString>
 
+#include "player/logic/face_layout.h"
 #include "tests/player/fixture.h"
 
 namespace tavro::testing {
 
 // A 159 x 96 sheet in which pixel (x, y) is (x, y, 77): a face pixel then names the sheet
 // pixel it came from, and no pixel is pure black.
-inline QImage CoordinateSheet(int width = 159, int height = 96) {
+inline QImage CoordinateSheet(int width = player::layout::kSheetWidth,
+                              int height = player::layout::kSheetHeight) {
   QImage sheet(width, height, QImage::Format_RGB32);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) sheet.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, 77));
@@ -52,7 +54,7 @@ inline ::testing::AssertionResult ShowsBackground(const QImage& image, int x, in
 // A started window, its tick stopped so that a test alone decides what is painted.
 class FaceTest : public PlayerTest {
  protected:
-  MainWindow& StartStill(int width = 136, int height = 58) {
+  MainWindow& StartStill(int width = player::layout::kFaceWidth, int height = player::layout::kFaceHeight) {
     MainWindow& w = Start();
     inside(w).tickTimer().stop();
     w.resize(width, height);
