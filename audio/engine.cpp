@@ -21,16 +21,15 @@ constexpr DWORD kMaxRate = 192000;
 // well ahead of it; plays, seeks and flushes wake the decoder at once.
 constexpr auto kDecoderPoll = std::chrono::milliseconds(40);
 
-// The whole of the module file at `path`. Refused before it is read whole when it is
-// larger than `cap`, or when its first bytes show it is no format libopenmpt knows: the
-// player offers every file to the module loader first, and a sample file of tens of
-// megabytes would otherwise be read into memory only to be turned away.
+// The whole of the module file at `path`. Refused before it is read whole when its first
+// bytes show it is no format libopenmpt knows (the player offers every file to the
+// module loader first, and a sample file of tens of megabytes would otherwise be read
+// into memory only to be turned away), or when it is a module larger than `cap`.
 std::vector<std::byte> readModuleFile(const std::string& path, std::uintmax_t cap) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) fail(AUDIO_ERR_FILE_OPEN);
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec) fail(AUDIO_ERR_FILE_OPEN);
-  if (size > cap) fail(AUDIO_ERR_FILE_TOO_BIG);
   std::ifstream in(path, std::ios::binary);
   if (!in) fail(AUDIO_ERR_FILE_OPEN);
   if (size == 0) fail(AUDIO_ERR_FILE_FORMAT);
@@ -41,6 +40,7 @@ std::vector<std::byte> readModuleFile(const std::string& path, std::uintmax_t ca
   if (openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, bytes.data(), bytes.size(),
                                  size) == openmpt::probe_file_header_result_failure)
     fail(AUDIO_ERR_FILE_FORMAT);
+  if (size > cap) fail(AUDIO_ERR_MODULE_TOO_LARGE);
   const std::size_t head = bytes.size();
   bytes.resize(static_cast<std::size_t>(size));
   in.read(reinterpret_cast<char*>(bytes.data() + head), std::streamsize(size - head));
@@ -168,7 +168,8 @@ DWORD Engine::loadModule(const char* path, DWORD flags) {
   std::vector<std::byte> bytes = readModuleFile(path, kMaxModuleFileBytes);
   auto loaded = ModuleChannel::parse(bytes, flags);
   const DWORD handle = newHandle();
-  auto channel = std::make_shared<ModuleChannel>(handle, rate_, std::move(bytes), flags, std::move(loaded));
+  bytes = {};  // libopenmpt holds what it needs: no copy of the file is kept
+  auto channel = std::make_shared<ModuleChannel>(handle, rate_, flags, std::move(loaded));
   add(channel, nullptr);
   return handle;
 }
@@ -241,14 +242,8 @@ void Engine::playModule(DWORD handle, DWORD pos, int flags, bool reset) {
   auto& module = static_cast<ModuleChannel&>(*channel);
   const int order = LOWORD(pos), row = HIWORD(pos);
   if (!module.isPlace(order, row)) fail(AUDIO_ERR_POSITION);
-  // A reset parses the kept file again (a fresh load), outside the engine lock.
-  ModuleChannel::LoadedPtr fresh = reset ? module.reparse() : nullptr;
-  ModuleChannel::LoadedPtr replaced;
-  {
-    std::lock_guard guard(lock_);
-    replaced = module.play_locked(order, row, (DWORD(flags) & PLAY_FLAG_LOOP) != 0, std::move(fresh));
-  }
-  // `replaced` is destroyed here, outside the lock.
+  std::lock_guard guard(lock_);
+  module.play_locked(order, row, (DWORD(flags) & PLAY_FLAG_LOOP) != 0, reset);
 }
 
 void Engine::playStream(DWORD handle, bool flush, DWORD flags) {

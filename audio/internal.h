@@ -56,7 +56,8 @@ constexpr int kBlockFrames = 1024;
 constexpr int kDeviceFrames = 2 * kBlockFrames;
 // Most channels open at once.
 constexpr int kMaxChannels = 256;
-// Largest module file read into memory.
+// Largest module file read into memory (a larger one is refused with
+// AUDIO_ERR_MODULE_TOO_LARGE).
 constexpr std::uintmax_t kMaxModuleFileBytes = 64u << 20;
 // Largest length or position of a stream in bytes (one below AUDIO_LENGTH_UNKNOWN).
 constexpr DWORD kMaxLengthBytes = AUDIO_LENGTH_UNKNOWN - 1;
@@ -149,11 +150,8 @@ class ModuleChannel final : public Channel {
   // needed or taken. Fails with AUDIO_ERR_FILE_FORMAT when libopenmpt refuses the bytes.
   static LoadedPtr parse(const std::vector<std::byte>& bytes, DWORD flags);
 
-  ModuleChannel(DWORD handle, DWORD outputRate, std::vector<std::byte> bytes, DWORD flags, LoadedPtr loaded);
+  ModuleChannel(DWORD handle, DWORD outputRate, DWORD flags, LoadedPtr loaded);
   ~ModuleChannel() override;
-
-  // A fresh copy of the module as it was loaded, for a reset. No lock needed.
-  LoadedPtr reparse() const { return parse(bytes_, flags_); }
 
   const std::string& title() const { return title_; }
   int orderCount() const { return int(rowsOfOrder_.size()); }
@@ -162,10 +160,11 @@ class ModuleChannel final : public Channel {
   // Whether (order, row) is a place the module can play from.
   bool isPlace(int order, int row) const;
 
-  // API thread, engine lock held. Plays from (order, row) with or without looping; a
-  // `fresh` module replaces the current one (a reset). Returns the replaced module, to be
-  // destroyed after the lock is released.
-  LoadedPtr play_locked(int order, int row, bool loop, LoadedPtr fresh);
+  // API thread, engine lock held. Plays from (order, row) with or without looping. With
+  // `reset` the module starts over as from a fresh load: libopenmpt's seek replays the
+  // song from its start to the place, so every channel, tempo and volume is as a fresh
+  // start has it there.
+  void play_locked(int order, int row, bool loop, bool reset);
   // API thread, engine lock held: moves to (order, row), playing or not.
   void seek_locked(int order, int row);
 
@@ -174,8 +173,6 @@ class ModuleChannel final : public Channel {
 
  private:
   // --- immutable
-  const std::vector<std::byte> bytes_;  // the file, kept for resets
-  const DWORD flags_;
   const DWORD outputRate_;
   std::string title_;
   std::vector<int> rowsOfOrder_;  // rows of the pattern each order plays (0: not playable)

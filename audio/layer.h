@@ -77,23 +77,24 @@ constexpr DWORD AUDIO_LENGTH_UNKNOWN = 0xFFFFFFFEu;
 
 // Error codes reported by BASS_ErrorGetCode, one per kind of failure.
 enum AudioError : int {
-  AUDIO_OK = 0,             // the last call succeeded
-  AUDIO_ERR_NOT_INIT,       // 1: the output has not been opened (BASS_Init) yet
-  AUDIO_ERR_ALREADY_INIT,   // 2: BASS_Init called again without BASS_Free
-  AUDIO_ERR_NO_DEVICE,      // 3: no output device could be opened
-  AUDIO_ERR_BAD_DEVICE,     // 4: the device number is not valid
-  AUDIO_ERR_BAD_ARG,        // 5: an argument is invalid (null path, from-memory, unknown flags)
-  AUDIO_ERR_BAD_HANDLE,     // 6: the handle is 0, stale or of the wrong kind
-  AUDIO_ERR_FILE_OPEN,      // 7: the file could not be opened or read
-  AUDIO_ERR_FILE_FORMAT,    // 8: the file's contents are not a format this layer plays
-  AUDIO_ERR_FILE_TOO_BIG,   // 9: the file is larger than the layer accepts
-  AUDIO_ERR_POSITION,       // 10: the position lies outside the track
-  AUDIO_ERR_NOT_PLAYING,    // 11: the channel does not play (level query)
-  AUDIO_ERR_MEMORY,         // 12: out of memory
-  AUDIO_ERR_INTERNAL,       // 13: anything else
-  AUDIO_ERR_NO_CHANNEL,     // 14: too many channels are open (or the run used up its handles)
-  AUDIO_ERR_NO_LENGTH,      // 15: the play length was not measured at load (no MUSIC_FLAG_CALCLEN)
-  AUDIO_ERR_NOT_SUPPORTED,  // 16: the layer cannot do that (changing a channel's frequency)
+  AUDIO_OK = 0,                // the last call succeeded
+  AUDIO_ERR_NOT_INIT,          // 1: the output has not been opened (BASS_Init) yet
+  AUDIO_ERR_ALREADY_INIT,      // 2: BASS_Init called again without BASS_Free
+  AUDIO_ERR_NO_DEVICE,         // 3: no output device could be opened
+  AUDIO_ERR_BAD_DEVICE,        // 4: the device number is not valid
+  AUDIO_ERR_BAD_ARG,           // 5: an argument is invalid (null path, from-memory, unknown flags)
+  AUDIO_ERR_BAD_HANDLE,        // 6: the handle is 0, stale or of the wrong kind
+  AUDIO_ERR_FILE_OPEN,         // 7: the file could not be opened or read
+  AUDIO_ERR_FILE_FORMAT,       // 8: the file's contents are not a format this layer plays
+  AUDIO_ERR_FILE_TOO_BIG,      // 9: the file is larger than the layer accepts
+  AUDIO_ERR_POSITION,          // 10: the position lies outside the track
+  AUDIO_ERR_NOT_PLAYING,       // 11: the channel does not play (level query)
+  AUDIO_ERR_MEMORY,            // 12: out of memory (a load or a play needed more than the system gave)
+  AUDIO_ERR_INTERNAL,          // 13: anything else
+  AUDIO_ERR_NO_CHANNEL,        // 14: too many channels are open (or the run used up its handles)
+  AUDIO_ERR_NO_LENGTH,         // 15: the play length was not measured at load (no MUSIC_FLAG_CALCLEN)
+  AUDIO_ERR_NOT_SUPPORTED,     // 16: the layer cannot do that (changing a channel's frequency)
+  AUDIO_ERR_MODULE_TOO_LARGE,  // 17: a module file larger than the layer reads (64 MiB)
 };
 
 // 1. The layer's version word, AUDIO_VERSION_WORD (a test may replace it, testing.h).
@@ -117,10 +118,12 @@ int BASS_ErrorGetCode(void);
 
 // 8. Opens a module file: any format libopenmpt reads. `mem` must be false (`file` is a
 //    zero-terminated UTF-8 path) and `offset` and `length` 0 (the whole file); `flags`
-//    are MUSIC_FLAG_*. The file is read whole, so files over 64 MiB are refused
-//    (AUDIO_ERR_FILE_TOO_BIG). 0 when it is not a module (AUDIO_ERR_FILE_FORMAT) or
-//    cannot be read (AUDIO_ERR_FILE_OPEN). The new channel is stopped at the module's
-//    start, volume 100, panning 0.
+//    are MUSIC_FLAG_*. The file is read whole, so a module over 64 MiB is refused
+//    (AUDIO_ERR_MODULE_TOO_LARGE); its first bytes decide, without reading the rest,
+//    whether it is a module at all. 0 when it is not a module (AUDIO_ERR_FILE_FORMAT),
+//    cannot be read (AUDIO_ERR_FILE_OPEN) or there is not memory enough for it
+//    (AUDIO_ERR_MEMORY). The new channel is stopped at the module's start, volume 100,
+//    panning 0. The layer keeps no copy of the file.
 HMUSIC BASS_MusicLoad(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags);
 // 9. Opens a sample stream file: any file libsndfile reads by its header (wav of every
 //    common encoding, mp1, mp2, mp3, flac, ogg, opus, ...) of 1000..768000 Hz from which
@@ -150,9 +153,9 @@ BOOL BASS_StreamFree(HSTREAM handle);
 // 15. Plays a module from `pos` (order in the low word, row in the high word; a place
 //     the module does not have fails with AUDIO_ERR_POSITION). With PLAY_FLAG_LOOP in
 //     `flags` it repeats forever; without, the channel stops at the song's end. `reset`
-//     starts from a fresh copy of the module parsed again from the file's bytes, as a
-//     new load would. Played while playing, at the place where it is, it goes on
-//     untouched and only takes the new loop flag.
+//     starts over from the song's initial state (tempo, volumes, every channel) as a new
+//     load would, without reading the file again. Without it, played while playing at
+//     the place where it is, it goes on untouched and only takes the new loop flag.
 BOOL BASS_MusicPlayEx(HMUSIC handle, DWORD pos, int flags, BOOL reset);
 // 16. Plays a stream, from its start when `flush` is true (or when it has played to its
 //     end), else from where it is; looping with PLAY_FLAG_LOOP. A new loop flag given to

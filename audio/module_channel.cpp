@@ -47,13 +47,8 @@ ModuleChannel::LoadedPtr ModuleChannel::parse(const std::vector<std::byte>& byte
   return loaded;
 }
 
-ModuleChannel::ModuleChannel(DWORD handle, DWORD outputRate, std::vector<std::byte> bytes, DWORD flags,
-                             LoadedPtr loaded)
-    : Channel(handle, Kind::Module, outputRate),
-      bytes_(std::move(bytes)),
-      flags_(flags),
-      outputRate_(outputRate),
-      module_(std::move(loaded)) {
+ModuleChannel::ModuleChannel(DWORD handle, DWORD outputRate, DWORD flags, LoadedPtr loaded)
+    : Channel(handle, Kind::Module, outputRate), outputRate_(outputRate), module_(std::move(loaded)) {
   openmpt::module& m = module_->module;
   title_ = m.get_metadata("title");
   const int orders = m.get_num_orders();
@@ -76,17 +71,16 @@ bool ModuleChannel::isPlace(int order, int row) const {
          row < std::max(rowsOfOrder_[std::size_t(order)], 1);
 }
 
-ModuleChannel::LoadedPtr ModuleChannel::play_locked(int order, int row, bool loop, LoadedPtr fresh) {
-  const bool fromHere =
-      playing.load() && !atEnd_ && !fresh && position.load() == MAKELONG(WORD(order), WORD(row));
-  if (fresh) std::swap(module_, fresh);
+void ModuleChannel::play_locked(int order, int row, bool loop, bool reset) {
   // Re-issuing Play at the place the channel is playing keeps it going untouched; any
-  // other place is a seek.
+  // other place, or a reset, is a seek, and a seek replays the song up to its target
+  // from the song's initial state.
+  const bool fromHere =
+      playing.load() && !atEnd_ && !reset && position.load() == MAKELONG(WORD(order), WORD(row));
   if (!fromHere) seek_locked(order, row);
   module_->module.set_repeat_count(loop ? -1 : 0);
   atEnd_ = false;
   playing.store(true);
-  return fresh;
 }
 
 void ModuleChannel::seek_locked(int order, int row) {

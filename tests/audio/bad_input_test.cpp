@@ -146,20 +146,6 @@ TEST_F(AudioTest, WavWithALyingHeader) {
   }
 }
 
-TEST_F(AudioTest, VeryLargeFilesAreRefusedWithoutReadingThem) {
-  // Sparse files: no disk space is used and nothing is read.
-  const std::string module = dir.File("huge.mod");
-  std::ofstream(module).close();
-  std::filesystem::resize_file(module, (64u << 20) + 1);
-  EXPECT_EQ(BASS_MusicLoad(AUDIO_FALSE, module.c_str(), 0, 0, kMusicFlags), 0u);
-  EXPECT_EQ(BASS_ErrorGetCode(), AUDIO_ERR_FILE_TOO_BIG);
-
-  const std::string stream = dir.File("huge.wav");
-  std::ofstream(stream).close();
-  std::filesystem::resize_file(stream, std::uintmax_t(6) << 30);
-  ExpectRefused(stream, {AUDIO_ERR_FILE_TOO_BIG, AUDIO_ERR_FILE_FORMAT});
-}
-
 // Bytes this process has read from files so far (/proc/self/io).
 std::uint64_t BytesRead() {
   std::ifstream io("/proc/self/io");
@@ -170,6 +156,28 @@ std::uint64_t BytesRead() {
   }
   ADD_FAILURE() << "no rchar in /proc/self/io";
   return 0;
+}
+
+TEST_F(AudioTest, VeryLargeFilesAreRefusedWithoutReadingThem) {
+  // Sparse files: no disk space is used and only their first bytes are read. A real
+  // module grown past the cap is a module too large; zeros are no module at all.
+  const std::string module = Module(Format::Xm, "huge", 2, 16);
+  std::filesystem::resize_file(module, (64u << 20) + 1);
+  const std::uint64_t before = BytesRead();
+  EXPECT_EQ(BASS_MusicLoad(AUDIO_FALSE, module.c_str(), 0, 0, kMusicFlags), 0u);
+  EXPECT_EQ(BASS_ErrorGetCode(), AUDIO_ERR_MODULE_TOO_LARGE);
+  EXPECT_LT(BytesRead() - before, std::uint64_t(1) << 20);
+  const std::string zeros = dir.File("zeros.mod");
+  std::ofstream(zeros).close();
+  std::filesystem::resize_file(zeros, (64u << 20) + 1);
+  EXPECT_EQ(BASS_MusicLoad(AUDIO_FALSE, zeros.c_str(), 0, 0, kMusicFlags), 0u);
+  EXPECT_EQ(BASS_ErrorGetCode(), AUDIO_ERR_FILE_FORMAT);
+  EXPECT_LT(BytesRead() - before, std::uint64_t(2) << 20);
+
+  const std::string stream = dir.File("huge.wav");
+  std::ofstream(stream).close();
+  std::filesystem::resize_file(stream, std::uintmax_t(6) << 30);
+  ExpectRefused(stream, {AUDIO_ERR_FILE_TOO_BIG, AUDIO_ERR_FILE_FORMAT});
 }
 
 TEST_F(AudioTest, ModuleLoaderTurnsAwayASampleFileAfterItsFirstBytes) {

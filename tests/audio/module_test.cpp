@@ -123,7 +123,14 @@ TEST_P(ModuleTest, StopKeepsThePlaceAndResetStartsOverAsAFreshLoad) {
   EXPECT_EQ(Peak(MixSeconds(0.1)), 0);  // stopped channels stay silent after Start
   ASSERT_TRUE(BASS_MusicPlayEx(h, 0, 0, AUDIO_TRUE));
   EXPECT_EQ(BASS_ChannelGetPosition(h), 0u);
-  EXPECT_EQ(MixSeconds(0.3), first);  // sample for sample what the first play gave
+  const Samples restarted = MixSeconds(0.3);
+  EXPECT_EQ(restarted, first);  // sample for sample what the first play gave
+  // And what a fresh load of the file gives, though the file is not read again.
+  ASSERT_TRUE(BASS_Stop());
+  ASSERT_TRUE(BASS_Start());
+  const HMUSIC fresh = Load(path);
+  ASSERT_TRUE(BASS_MusicPlayEx(fresh, 0, 0, AUDIO_FALSE));
+  EXPECT_EQ(MixSeconds(0.3), restarted);
 }
 
 TEST_P(ModuleTest, PlayWhilePlayingAtTheCurrentPlaceDoesNotJump) {
