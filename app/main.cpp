@@ -65,11 +65,13 @@ int main(int argc, char* argv[]) {
                    [&d](const QString& path) { runHandler([&d, &path] { d.loadTrack(path); }); });
   QObject::connect(&list, &PlaylistBrowser::closeRequested, &d,
                    [&d] { runHandler([&d] { d.togglePlaylist(); }); });
+  d.show();
+  // Requests from other starts and from the bus are served once the command line's track
+  // is loaded: a start that came meanwhile waits for its turn and then has its file played.
   tavro::player::DesktopControls controls(d);
   instance.serve(controls);
   // Without a session bus the player runs as it would alone.
   tavro::desktop::MediaPlayerService mediaPlayer(controls, QDBusConnection::sessionBus());
   mediaPlayer.start();
-  d.show();
   return QApplication::exec();
 }

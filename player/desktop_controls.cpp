@@ -152,7 +152,20 @@ void DesktopControls::quit() {
 }
 
 void DesktopControls::openFile(const QString& path) {
-  runHandler([this, &path] { window_.loadTrack(path); });
+  // A load lets pending events run, and one of them may ask for another file: that one
+  // is loaded once this load is done, so the file asked for last is the one that plays.
+  if (loading_) {
+    queued_ = path;
+    return;
+  }
+  loading_ = true;
+  QString next = path;
+  while (!next.isEmpty()) {
+    queued_.clear();
+    runHandler([this, &next] { window_.loadTrack(next); });
+    next = queued_;
+  }
+  loading_ = false;
 }
 
 }  // namespace tavro::player

@@ -40,6 +40,8 @@ class DesktopControls final : public tavro::desktop::PlayerControls {
   const std::optional<tavro::desktop::StreamFormat>& streamFormat() const;
 
   MainWindow& window_;
+  bool loading_ = false;
+  QString queued_;  // asked for during a load
   mutable QString formatFile_;
   mutable std::optional<tavro::desktop::StreamFormat> format_;
 };

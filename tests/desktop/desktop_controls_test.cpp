@@ -3,6 +3,7 @@
 #include "player/desktop_controls.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 #include "tests/player/playback_fixture.h"
 
@@ -117,6 +118,19 @@ TEST_F(DesktopControlsTest, AFailedLoadLeavesNoFile) {
   EXPECT_TRUE(Controls().filePath().isEmpty());
   EXPECT_EQ(Controls().title(), QStringLiteral("Mini Tavro"));
   EXPECT_EQ(Controls().status(), PlaybackStatus::Stopped);
+}
+
+// Another start hands its file over while a file is loading (the load lets events run):
+// the file asked for last plays.
+TEST_F(DesktopControlsTest, AFileAskedForDuringALoadPlaysAfterIt) {
+  Start();
+  const QString first = Wav(QStringLiteral("first.wav"), 1.0);
+  const QString second = Wav(QStringLiteral("second.wav"), 1.0);
+  QTimer::singleShot(0, d.get(), [&] { Controls().openFile(second); });
+  Controls().openFile(first);
+  EXPECT_EQ(Controls().filePath(), QFileInfo(second).absoluteFilePath());
+  EXPECT_EQ(Controls().title(), QStringLiteral("second"));
+  EXPECT_TRUE(Eventually([&] { return Controls().status() == PlaybackStatus::Playing; }));
 }
 
 TEST_F(DesktopControlsTest, RaisedFaceIsShownAndNotMinimised) {
