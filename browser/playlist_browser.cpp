@@ -15,72 +15,19 @@
 #include <QHideEvent>
 #include <QListView>
 #include <QScrollBar>
-#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStorageInfo>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "browser/directory_views.h"
+#include "util/formats.h"
+
 namespace tavro::browser {
 namespace {
-
-// Whether `path` lies inside the directory `dir` (not equal to it).
-bool isInside(const QString& path, const QString& dir) {
-  if (dir == u'/') return path.size() > 1 && path.startsWith(u'/');
-  return path.size() > dir.size() && path.startsWith(dir) && path[dir.size()] == u'/';
-}
-
-}  // namespace
-
-// The directory tree of one drive: of the file system model's rows it keeps the drive's
-// root, what lies below it, and the directories above it (so that the tree can be rooted
-// at the root's parent and show the root itself as its one top item).
-class DirBranchModel final : public QSortFilterProxyModel {
- public:
-  using QSortFilterProxyModel::QSortFilterProxyModel;
-
-  void setDrive(const QString& root) {
-    drive_ = root;
-    invalidateFilter();
-  }
-
- protected:
-  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
-    const auto* fs = static_cast<const QFileSystemModel*>(sourceModel());
-    const QString path = fs->filePath(fs->index(row, 0, parent));
-    return path == drive_ || isInside(path, drive_) || isInside(drive_, path);
-  }
-
- private:
-  QString drive_;
-};
-
-namespace {
-
-// Rows of one fixed height; the file list shows names only, as a file list box does.
-class RowDelegate final : public QStyledItemDelegate {
- public:
-  RowDelegate(int height, bool icons, QObject* parent)
-      : QStyledItemDelegate(parent), height_(height), icons_(icons) {}
-
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
-  }
-
- protected:
-  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-    QStyledItemDelegate::initStyleOption(option, index);
-    if (!icons_) option->features &= ~QStyleOptionViewItem::HasDecoration;
-  }
-
- private:
-  int height_;
-  bool icons_;
-};
 
 constexpr int kDesignWidth = 340;
 constexpr int kDesignHeight = 199;
@@ -104,11 +51,7 @@ QString existingDirectoryPath(const QString& dir) {
 
 using tavro::browser::DirBranchModel;
 
-QStringList PlaylistBrowser::audioMask() {
-  return {QStringLiteral("*.mo3"), QStringLiteral("*.xm"),  QStringLiteral("*.mod"), QStringLiteral("*.s3m"),
-          QStringLiteral("*.it"),  QStringLiteral("*.mtm"), QStringLiteral("*.wav"), QStringLiteral("*.mp1"),
-          QStringLiteral("*.mp2"), QStringLiteral("*.mp3")};
-}
+QStringList PlaylistBrowser::audioMask() { return tavro::util::playableWildcards(); }
 
 PlaylistBrowser::PlaylistBrowser(QWidget* parent) : QWidget(parent) {
   namespace b = tavro::browser;

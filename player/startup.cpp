@@ -14,6 +14,7 @@
 #include "player/skin_sheets.h"
 #include "player/tray.h"
 #include "player/ui_seam.h"
+#include "util/formats.h"
 #include "util/paths.h"
 
 using namespace tavro::player;
@@ -27,6 +28,27 @@ constexpr int kTaskbarRoom = 28;
 // given without quotes is put back together.
 QString joinedParams(const QStringList& params) { return params.join(u' '); }
 
+// The patterns of the "Música" filter: the formats the player was made for and its
+// playlists first, as the filter always listed them, then every other playable format.
+QString musicPatterns() {
+  QStringList patterns = util::playableWildcards(true);
+  patterns << QStringLiteral("*.plx");
+  for (const QString& pattern : util::playableWildcards()) {
+    if (!patterns.contains(pattern)) patterns << pattern;
+  }
+  return patterns.join(u';');
+}
+
+// The patterns of the "Modulos musicales" filter: the module formats its caption names.
+QString originalModulePatterns() {
+  QStringList patterns;
+  const QStringList originals = util::playableWildcards(true);
+  for (const QString& pattern : util::playableWildcards(util::FormatKind::Module)) {
+    if (originals.contains(pattern)) patterns << pattern;
+  }
+  return patterns.join(u';');
+}
+
 }  // namespace
 
 void MainWindow::initialize() {
@@ -35,8 +57,8 @@ void MainWindow::initialize() {
   state.settings = std::make_unique<util::SettingsFile>(iniPath);
   openDialog.initialDir = state.settings->readString(keys::kTavro, keys::kLastDir, QStringLiteral("."));
   openDialog.filters = {
-      QStringLiteral("Música|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.wav;*.mp1;*.mp2;*.mp3;*.plx"),
-      QStringLiteral("Modulos musicales (mo3/xm/mod/s3m/it/mtm)|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm"),
+      QStringLiteral("Música|") + musicPatterns(),
+      QStringLiteral("Modulos musicales (mo3/xm/mod/s3m/it/mtm)|") + originalModulePatterns(),
       QStringLiteral("Wave (wav)|*.wav"),
       QStringLiteral("Mpeg Layer I,II y III|*.mp1;*.mp2;*.mp3"),
       QStringLiteral("Listas|*.plx"),

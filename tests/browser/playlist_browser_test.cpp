@@ -128,8 +128,9 @@ TEST_F(BrowserTest, CerrarAsksToClose) {
 }
 
 TEST_F(BrowserTest, MaskListsAudioFilesWhateverTheirCase) {
-  for (const char* name : {"MUSIC.XM", "song.mod", "Mixed.Mp3", "a.it", "b.S3M", "c.mtm", "d.mo3", "e.WAV",
-                           "f.mp1", "g.mp2", "notes.txt", "list.plx", "x.it.bak", "xm", "noext"}) {
+  for (const char* name :
+       {"MUSIC.XM", "song.mod", "Mixed.Mp3", "a.it", "b.S3M", "c.mtm", "d.mo3", "e.WAV", "f.mp1", "g.mp2",
+        "h.FLAC", "i.ogg", "notes.txt", "list.plx", "x.it.bak", "xm", "noext"}) {
     Touch(Path(QString::fromLatin1(name)));
   }
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.xm")));
@@ -137,7 +138,7 @@ TEST_F(BrowserTest, MaskListsAudioFilesWhateverTheirCase) {
   ASSERT_TRUE(list.setDirectory(dir.path()));
   EXPECT_EQ(list.directory(), Canonical());
   EXPECT_TRUE(ListsExactly(list, {"MUSIC.XM", "song.mod", "Mixed.Mp3", "a.it", "b.S3M", "c.mtm", "d.mo3",
-                                  "e.WAV", "f.mp1", "g.mp2"}))
+                                  "e.WAV", "f.mp1", "g.mp2", "h.FLAC", "i.ogg"}))
       << Listed(list).join(u' ').toStdString();
 }
 

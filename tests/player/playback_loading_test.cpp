@@ -259,7 +259,14 @@ TEST_F(LoadingTest, LoadCommandAsksForFilesAndLoadsTheFirst) {
   EXPECT_EQ(ui.openFilesCalls, 1);
   EXPECT_EQ(ui.lastInitialDir, QStringLiteral("/music/"));
   ASSERT_EQ(ui.lastFilters.size(), 6);
-  EXPECT_TRUE(ui.lastFilters[0].startsWith(QStringLiteral("Música|*.mo3;")));
+  // The originals and the playlists first, as the filter always listed them, then the
+  // other formats the player plays.
+  EXPECT_TRUE(ui.lastFilters[0].startsWith(
+      QStringLiteral("Música|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.wav;*.mp1;*.mp2;*.mp3;*.plx;*.")));
+  EXPECT_TRUE(ui.lastFilters[0].contains(QStringLiteral(";*.flac;")));
+  EXPECT_EQ(ui.lastFilters[1],
+            QStringLiteral("Modulos musicales (mo3/xm/mod/s3m/it/mtm)|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm"));
+  EXPECT_EQ(ui.lastFilters[5], QStringLiteral("Todo|*"));
   EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("first"));
   EXPECT_TRUE(ui.boxes.empty());
 }
