@@ -89,6 +89,12 @@ const MenuEntry MainWindow::Menu::kEntries[] = {
 void MainWindow::buildMenu() {
   popupMenu = new QMenu(this);
   popupMenu->setObjectName(QStringLiteral("popupMenu"));
+  // The open menu takes the mouse, so the strip never sees the release of a left button
+  // held when it opened: opening it ends a drag of the window.
+  connect(popupMenu, &QMenu::aboutToShow, this, [this] {
+    state.dragAnchorX = 0;
+    state.dragAnchorY = 0;
+  });
   std::vector<QMenu*> open{popupMenu};
   std::size_t background = 0;
   for (const MenuEntry& e : Menu::kEntries) {

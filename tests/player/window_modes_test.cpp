@@ -64,6 +64,24 @@ TEST_F(WindowTest, RightButtonOnTheStripOpensThePopupMenu) {
   inside(w).popupMenu()->hide();
 }
 
+TEST_F(WindowTest, OpeningTheMenuDuringADragEndsIt) {
+  MainWindow& w = Start();
+  QTest::mousePress(inside(w).levelStrip(), Qt::LeftButton, {}, QPoint(6, 9));
+  ASSERT_EQ(QPoint(inside(w).state().dragAnchorX, inside(w).state().dragAnchorY), QPoint(6, 9));
+  // The right button while the left is held: the menu opens and takes the left's release.
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(6, 9),
+                         inside(w).levelStrip()->mapToGlobal(QPoint(6, 9)));
+  QCoreApplication::sendEvent(inside(w).levelStrip(), &menu);
+  ASSERT_TRUE(inside(w).popupMenu()->isVisible());
+  EXPECT_EQ(QPoint(inside(w).state().dragAnchorX, inside(w).state().dragAnchorY), QPoint(0, 0));
+  inside(w).popupMenu()->hide();
+  // The window stays where it is as the pointer moves on and the ticks run.
+  const QPoint at = w.pos();
+  QCursor::setPos(at + QPoint(-200, -150));
+  inside(w).onTick();
+  EXPECT_EQ(w.pos(), at);
+}
+
 TEST_F(WindowTest, DoubleClickTogglesCompactAndWide) {
   const int sw = ScreenWidth();
   struct Case {
