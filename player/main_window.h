@@ -28,7 +28,7 @@ class PlaylistBrowser;
 namespace tavro::player {
 class DesktopControls;
 class TrayIcon;
-}
+}  // namespace tavro::player
 
 namespace tavro::testing {
 class MainWindowProbe;

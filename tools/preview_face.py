@@ -17,8 +17,13 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from imaging import Canvas, read_bmp24, write_png  # noqa: E402
+from make_resources import read_face_layout  # noqa: E402
 
 RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'resources')
+# The player's face layout, read from its header.
+LAYOUT = read_face_layout()
+PRESSED = {'play': 'kPlayPressed', 'pause': 'kPausePressed', 'stop': 'kStopPressed', 'prev': 'kPreviousPressed',
+           'next': 'kNextPressed'}
 
 
 def load_font(path):
@@ -50,44 +55,54 @@ def copy_rect(dst, dx, dy, src, sx, sy, w, h, black_to=None):
             dst.set(dx + x, dy + y, p)
 
 
+def copy_sheet_part(face, sheet, copy):
+    sx, sy, w, h, dx, dy = copy
+    copy_rect(face, dx, dy, sheet, sx, sy, w, h)
+
+
 def draw_text(face, font, text, color=(0, 0, 0)):
     glyphs, _ = font
     n = len(text)
     for i, ch in enumerate(text, start=1):
         rows = glyphs.get(ord(ch), glyphs[ord('?')])
         w = len(rows[0])
-        x0 = 58 - 3 * n + 5 * i - w // 2
-        face.draw_bits(x0, 27, rows, color)
+        x0 = LAYOUT['kDisplayCentre'] - 3 * n + LAYOUT['kDisplayPitch'] * i - w // 2
+        face.draw_bits(x0, LAYOUT['kDisplayWindow'][1], rows, color)
 
 
 def compose(sheet, font, text='', volume=0, position=None, loop=False, pressed=None,
-            levels=(0, 0), width=136):
-    face = Canvas(136, 58)
-    copy_rect(face, 0, 0, sheet, 0, 0, 136, 58)
+            levels=(0, 0), width=LAYOUT['kFaceWidth']):
+    L = LAYOUT
+    face_w, face_h = L['kFaceWidth'], L['kFaceHeight']
+    face = Canvas(face_w, face_h)
+    copy_rect(face, 0, 0, sheet, 0, 0, face_w, face_h)
     h = volume // 2
-    copy_rect(face, 25, 54 - h, sheet, 136, 50 - h, 4, h)
-    if width > 32:
+    vx, vy, _, vh = L['kVolumeSlot']
+    fx, fy, fw, fh = L['kSheetVolumeFill']
+    copy_rect(face, vx, vy + vh - h, sheet, fx, fy + fh - h, fw, h)
+    if width > L['kCompactWidth']:
         if position is not None:
-            copy_rect(face, 34, 40, sheet, 0, 58, position, 14)
+            px, py = L['kPositionBar'][:2]
+            sx, sy, _, sh = L['kSheetPositionFill']
+            copy_rect(face, px, py, sheet, sx, sy, position, sh)
         if loop:
-            copy_rect(face, 95, 27, sheet, 111, 58, 12, 12)
-        overlays = {'play': (0, 73, 23, 34), 'pause': (23, 73, 23, 59), 'stop': (46, 73, 23, 84),
-                    'prev': (69, 73, 24, 109), 'next': (93, 73, 24, 109)}
-        if pressed in overlays:
-            sx, sy, w, dx = overlays[pressed]
-            copy_rect(face, dx, 3, sheet, sx, sy, w, 23)
+            copy_sheet_part(face, sheet, L['kLoopLit'])
+        if pressed in PRESSED:
+            copy_sheet_part(face, sheet, L[PRESSED[pressed]])
         if text:
             draw_text(face, font, text)
     # The level strip in skin colours, over the meter window.
-    meter = Canvas(19, 52)
-    copy_rect(meter, 0, 0, sheet, 3, 3, 19, 52)
-    lh, rh = (lv * 52 // 128 for lv in levels)
+    mx, my, mw, mh = L['kMeter']
+    meter = Canvas(mw, mh)
+    copy_rect(meter, 0, 0, sheet, mx, my, mw, mh)
+    lh, rh = (lv * mh // L['kMaxLevel'] for lv in levels)
     rh = rh or lh
     white = (255, 255, 255, 255)
-    copy_rect(meter, 0, 52 - lh, sheet, 140, 52 - lh, 10, lh, black_to=white)
-    copy_rect(meter, 9, 52 - rh, sheet, 149, 52 - rh, 10, rh, black_to=white)
-    copy_rect(face, 3, 3, meter, 0, 0, 19, 52)
-    return face.crop(0, 0, width, 58)
+    band = L['kBandWidth']
+    copy_rect(meter, 0, mh - lh, sheet, L['kSheetLeftBand'], mh - lh, band, lh, black_to=white)
+    copy_rect(meter, L['kMeterSeparator'], mh - rh, sheet, L['kSheetRightBand'], mh - rh, band, rh, black_to=white)
+    copy_rect(face, mx, my, meter, 0, 0, mw, mh)
+    return face.crop(0, 0, width, face_h)
 
 
 def save(canvas, out_dir, name, scale):
@@ -108,11 +123,11 @@ def main():
     save(compose(sheet, font, 'Tavro 2.1', volume=60, position=60, loop=True, pressed='play',
                  levels=(90, 70)),
          args.out_dir, 'face', args.scale)
-    save(compose(sheet, font, volume=60, levels=(90, 70), width=32), args.out_dir, 'compact',
+    save(compose(sheet, font, volume=60, levels=(90, 70), width=LAYOUT['kCompactWidth']), args.out_dir, 'compact',
          args.scale)
 
     samples = ['Tavro 2.1', '005x012', 'Cargando', '¡Canción', 'Ñandú!', 'ÁÉÍÓÚ¿ñü', 'ºªçÇàèò', 'MWTVXYmw']
-    sheet_rows = Canvas(136, 16 * len(samples), (239, 232, 239))
+    sheet_rows = Canvas(LAYOUT['kFaceWidth'], 16 * len(samples), (239, 232, 239))
     for row, text in enumerate(samples):
         face = compose(sheet, font, text, position=99)
         sheet_rows.paste(face.crop(30, 24, 54, 16), 0, 16 * row)
