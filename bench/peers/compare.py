@@ -6,7 +6,9 @@ use for the same files.
                                    [--also before=OTHER-BUILD ...] [--only xm,mp3] [--json FILE]
 
 For one tracker module of each of xm, it, s3m and mod (the largest of each kind in
-Debian's game-data packages) and for an mp3 made from the xm, the script plays the
+Debian's game-data packages), for two modules it writes itself whose one sample is that
+xm rendered (xm1m of 1.5 MiB and xm10m of 10 MiB: none of the packages' modules is over
+1 MB), and for an mp3 made from the xm, the script plays the
 file in real time with Tavro and with its peer (openmpt123 for a module, mpg123 for the
 mp3), both at the same time, both through the same output: a PulseAudio null sink of
 its own, started with a private runtime folder and stopped at the end. Tavro runs under
@@ -43,6 +45,13 @@ is the moment the block holding the track's first frame was written (the capture
 audible frame minus the track's own lead-in of silence), measured from the spawn. The
 disk driver adds no device buffer: a sound card adds its own latency on top.
 
+Idle. Tavro is then left alone in each of these states, a process of its own for each,
+on a display of its own with a window manager (icewm): playing the xm with its face
+widened (the yardstick), nothing loaded, stopped, paused, and playing with its window
+minimised ("hidden"). For each: its CPU (% of one core), its wake-ups per second (the
+times its threads were put on a CPU, from /proc/PID/task/TID/schedstat) and whether its
+stream on the sound server is corked (pactl); --idle-seconds sets how long, 0 skips it.
+
 Targets, checked at the end (exit status 2 when one is missed):
   - CPU while playing a module: at most 2 x openmpt123's;
   - peak resident memory while playing: at most 40 MiB;
@@ -53,18 +62,22 @@ The build given by --build (build-speed by default) is configured (Release, Ninj
 it is not there and brought up to date before the runs.
 
 The script installs, through apt-get (with sudo when not root), only what it runs and
-only when missing: openmpt123, mpg123, pulseaudio, pulseaudio-utils, xvfb, xdotool and
+only when missing: openmpt123, mpg123, pulseaudio, pulseaudio-utils, xvfb, xdotool, icewm and
 the game-data packages with the music. The mp3 is written through libsndfile (ctypes)
 from the xm rendered by openmpt123. Python 3 standard library only.
 """
 
 import argparse
+import array
 import ctypes
 import ctypes.util
+import itertools
 import json
+import math
 import os
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -76,7 +89,7 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 from headless import Failure, PulseServer, Xvfb, stop, wait_for  # noqa: E402 (the path above first)
 
-PACKAGES = ["openmpt123", "mpg123", "pulseaudio", "pulseaudio-utils", "xvfb", "xdotool",
+PACKAGES = ["openmpt123", "mpg123", "pulseaudio", "pulseaudio-utils", "xvfb", "xdotool", "icewm",
             "libsndfile1"]
 # Debian's game-data packages that carry module music, by the kinds they carry.
 MUSIC_PACKAGES = ["pekka-kana-2-data", "pachi-data", "madbomber-data", "circuslinux-data"]
@@ -202,6 +215,59 @@ def first_audible_frame(data, start=0):
     return None
 
 
+def write_sample_module(path, title, samples, rate):
+    """A FastTracker 2 module (XM 1.04) whose one instrument holds `samples` (signed 16-bit
+    mono at `rate` Hz, delta-coded as the format stores them), started on the first row
+    and heard once through; the pattern lasts longer than the sample, so a module that
+    loops starts the sample again."""
+    speed, bpm, rows = 31, 32, 64  # a row of 2.4 s: 155 s per pattern
+    head = bytearray(b"Extended Module: " + title.encode()[:20].ljust(20, b" ") + b"\x1a" +
+                     b"FastTracker v2.00   " + struct.pack("<HI", 0x0104, 276))
+    head += struct.pack("<8H", 1, 0, 4, 1, 1, 1, speed, bpm) + bytes(256)
+    cells = bytearray([0x80 | 0x01 | 0x02, 49, 1]) + bytes([0x80]) * (4 * rows - 1)  # C-4, instrument 1
+    pattern = struct.pack("<IBHH", 9, 0, rows, len(cells)) + cells
+    instrument = bytearray(struct.pack("<I", 263) + b"sample".ljust(22, b"\0") + struct.pack("<BHI", 0, 1, 40))
+    instrument += bytes(263 - len(instrument))
+    # The sample plays at its own rate on C-4 (8363 Hz): relative note and finetune say how far.
+    semitones = 12 * math.log2(rate / 8363.0)
+    relative = int(semitones)
+    finetune = int(round((semitones - relative) * 128))
+    header = struct.pack("<IIIBbBBbB", 2 * len(samples), 0, 0, 64, finetune, 0x10, 128, relative, 0)
+    header += b"sample".ljust(22, b"\0")
+    deltas = array.array("H", ((b - a) & 0xFFFF for a, b in zip(itertools.chain((0,), samples), samples)))
+    if sys.byteorder != "little":
+        deltas.byteswap()
+    with open(path, "wb") as f:
+        f.write(head + pattern + instrument + header)
+        f.write(deltas.tobytes())
+
+
+def generated_modules(work, source_module):
+    """Modules of over 1 MB and of 10 MB, their sample music: `source_module` rendered by
+    openmpt123 (the left channel), as long as each size needs."""
+    gen = os.path.join(work, "out", "gen")
+    os.makedirs(gen, exist_ok=True)
+    sizes = {"xm1m": int(1.5 * 1024 * 1024), "xm10m": 10 * 1024 * 1024}
+    source = os.path.join(gen, "source.xm")
+    shutil.copyfile(source_module, source)
+    seconds = max(sizes.values()) / 2 / RATE + 1
+    run_quiet(["openmpt123", "-q", "--render", "--force", "--no-float", "--samplerate", str(RATE), "--repeat", "-1",
+               "--end-time", str(int(seconds) + 1), "--output-type", "wav", source])
+    with wave.open(source + ".wav", "rb") as w:
+        frames = memoryview(w.readframes(w.getnframes())).cast("h")
+    left = frames[0::2]
+    out = {}
+    for label, size in sizes.items():
+        count = (size - 2048) // 2
+        if len(left) < count:
+            raise Failure(f"the rendered music is too short for {label}")
+        path = os.path.join(gen, f"{label}.xm")
+        write_sample_module(path, label, left[:count], RATE)
+        out[label] = path
+        log(f"{label}: generated {os.path.getsize(path) / 1048576:.1f} MiB module")
+    return out
+
+
 def prepare_music(work, modules, mp3_seconds):
     """Copies the modules into work/music, writes the mp3 and the references for time to
     sound; gives [(label, path, peer, lead_in_seconds)]."""
@@ -210,7 +276,7 @@ def prepare_music(work, modules, mp3_seconds):
     os.makedirs(music, exist_ok=True)
     os.makedirs(refs, exist_ok=True)
     tracks = []
-    for kind, src in modules.items():
+    for kind, src in modules.items():  # the largest of each kind, then the generated ones
         dst = os.path.join(music, os.path.basename(src))
         shutil.copyfile(src, dst)
         ref = os.path.join(refs, os.path.basename(src))
@@ -240,6 +306,25 @@ def run_quiet(cmd, timeout=300, **kw):
 
 
 # --- processes --------------------------------------------------------------------------
+
+def task_wakeups(pid):
+    """Times each thread of `pid` was put on a CPU (the third field of
+    /proc/PID/task/TID/schedstat), summed over the threads, and by thread name ("main"
+    for the main thread)."""
+    total, by_name = 0, {}
+    base = f"/proc/{pid}/task"
+    for tid in os.listdir(base):
+        try:
+            with open(f"{base}/{tid}/schedstat") as f:
+                count = int(f.read().split()[2])
+            with open(f"{base}/{tid}/comm") as f:
+                name = "main" if tid == str(pid) else f.read().strip()
+        except (OSError, IndexError, ValueError):
+            continue  # the thread ended meanwhile
+        total += count
+        by_name[name] = by_name.get(name, 0) + count
+    return total, by_name
+
 
 def cpu_ticks(pid):
     """user + system clock ticks of a process (all its threads)."""
@@ -287,7 +372,8 @@ def player_env(pulse):
 
 class Tavro:
     """The program copied into a folder of its own (its settings file lives beside it),
-    started on `x` in the music folder with `track` on its command line."""
+    started on `x` in the music folder with `track` on its command line (or none, in
+    `work`)."""
 
     def __init__(self, exe, x, work, name, track, audio_env):
         app = os.path.join(work, "out", name)
@@ -300,7 +386,8 @@ class Tavro:
         env = dict(audio_env, DISPLAY=x.display, QT_QPA_PLATFORM="xcb")
         self.log = open(os.path.join(app, "tavro.log"), "wb")
         self.spawned = time.monotonic()
-        self.proc = subprocess.Popen([self.exe, track], cwd=os.path.dirname(track), env=env,
+        self.proc = subprocess.Popen([self.exe] + ([track] if track else []),
+                                     cwd=os.path.dirname(track) if track else work, env=env,
                                      stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
         self.window = None
 
@@ -331,6 +418,11 @@ class Tavro:
             self.x.xdotool("click", "--repeat", 2, "--delay", 120, 1)
             self.x.xdotool("mousemove", "--sync", 300, 200)  # no hover hint over the face
         wait_for("the wide face", lambda: self.check() or self.geometry(wid)[0] == WIDE_W, 10)
+
+    def click(self, point):
+        self.x.xdotool("mousemove", "--window", self.window, "--sync", *point)
+        self.x.xdotool("click", 1)
+        self.x.xdotool("mousemove", "--sync", 300, 200)
 
     def close(self):
         stop(self.proc)
@@ -466,6 +558,73 @@ def time_to_sound(tavro_exe, x, work, run_name, track, lead_in, pulse_env):
             "silence_before_ms": first_track_frame / RATE * 1000}
 
 
+IDLE_STATES = ["playing", "nothing loaded", "stopped", "paused", "hidden"]
+PAUSE_BUTTON, STOP_BUTTON = (70, 14), (95, 14)  # centres of the big buttons, window coordinates
+
+
+def stream_state(pulse, pid):
+    """The player's stream on the server: "none", "corked" or "uncorked"."""
+    mine = [st for st in pulse.sink_inputs() if st["pid"] == pid]
+    if not mine:
+        return "none"
+    return "corked" if all(st["corked"] for st in mine) else "uncorked"
+
+
+def idle_set(exe, work, pulse, track, seconds):
+    """Tavro left alone in each state of IDLE_STATES, one process per state, on a display of
+    its own with a window manager (icewm, so that the window can be minimised): its CPU,
+    its threads' wake-ups per second and its stream on the server; "playing" is the
+    widened face playing `track`, the others' yardstick."""
+    results = {}
+    x = Xvfb(log_path=os.path.join(work, "out", "xvfb-idle.log"))
+    wm_log = open(os.path.join(work, "out", "icewm.log"), "wb")
+    wm = subprocess.Popen(["icewm"], env=dict(clean_env(HOME=pulse.home), DISPLAY=x.display),
+                          stdin=subprocess.DEVNULL, stdout=wm_log, stderr=subprocess.STDOUT)
+    try:
+        time.sleep(1.0)  # the window manager takes the screen
+        for state in IDLE_STATES:
+            t = Tavro(exe, x, work, "idle-" + state.replace(" ", "-"), None if state == "nothing loaded" else track,
+                      player_env(pulse))
+            try:
+                t.find_face()
+                if state != "nothing loaded":
+                    wait_for("Tavro on the sink", lambda: t.check() or t.proc.pid in pulse.playing_pids(), 30, 0.1)
+                    t.widen()
+                if state == "stopped":
+                    t.click(STOP_BUTTON)
+                elif state == "paused":
+                    t.click(PAUSE_BUTTON)
+                elif state == "hidden":
+                    x.xdotool("windowminimize", t.window)
+                    wait_for("the face minimised", lambda: t.check() or str(t.window) not in x.xdotool(
+                        "search", "--onlyvisible", "--pid", t.proc.pid, check_rc=False).split(), 10)
+                time.sleep(2.0)  # past what the change set going
+                pid = t.proc.pid
+                ticks0, (wake0, threads0), x0 = cpu_ticks(pid), task_wakeups(pid), cpu_ticks(x.proc.pid)
+                t0 = time.monotonic()
+                time.sleep(seconds)
+                elapsed = time.monotonic() - t0
+                ticks1, (wake1, threads1), x1 = cpu_ticks(pid), task_wakeups(pid), cpu_ticks(x.proc.pid)
+                t.check()
+                results[state] = {
+                    "cpu_percent": (ticks1 - ticks0) / CLK_TCK / elapsed * 100,
+                    "wakeups_per_s": (wake1 - wake0) / elapsed,
+                    "threads_wakeups_per_s": {k: (v - threads0.get(k, 0)) / elapsed for k, v in threads1.items()},
+                    "stream": stream_state(pulse, pid),
+                    "xvfb_cpu_percent": (x1 - x0) / CLK_TCK / elapsed * 100,
+                }
+                r = results[state]
+                log(f"idle, {state}: {r['cpu_percent']:.2f} % CPU, {r['wakeups_per_s']:.0f} wake-ups/s,"
+                    f" stream {r['stream']}")
+            finally:
+                t.close()
+    finally:
+        stop(wm)
+        wm_log.close()
+        x.close()
+    return results
+
+
 # --- the report -------------------------------------------------------------------------
 
 def spread(values):
@@ -477,7 +636,7 @@ def fmt_ratio(values):
     return f"{med:5.2f} ({lo:.2f}-{hi:.2f})" if len(values) > 1 else f"{med:5.2f}"
 
 
-def report(tracks, tavros, plays, sounds, args):
+def report(tracks, tavros, plays, sounds, idle, idle_track, args):
     """The tables; gives them as text and the list of missed targets (of the first
     Tavro build, the one under test)."""
     lines = []
@@ -539,6 +698,23 @@ def report(tracks, tavros, plays, sounds, args):
                 if name == main_name and statistics.median(ms) > TARGET_SOUND_MS:
                     failures.append(f"{label}: audible after {statistics.median(ms):.0f} ms"
                                     f" (target {TARGET_SOUND_MS:g})")
+    if idle:
+        say("")
+        say(f"Tavro left alone ({args.idle_seconds:g} s in each state, a process of its own each, under icewm;"
+            f" the track: {idle_track}):")
+        say(f"{'state':15} {'CPU %':>6} {'x playing':>9} {'wake-ups/s':>10} {'x playing':>9} {'stream':>9}"
+            f" {'X CPU %':>8}   busiest threads (wake-ups/s)")
+        base = idle.get("playing")
+        for state in IDLE_STATES:
+            r = idle.get(state)
+            if not r:
+                continue
+            cpu_x = r["cpu_percent"] / base["cpu_percent"] if base and base["cpu_percent"] > 0 else float("nan")
+            wake_x = r["wakeups_per_s"] / base["wakeups_per_s"] if base and base["wakeups_per_s"] > 0 else float("nan")
+            busy = sorted(r["threads_wakeups_per_s"].items(), key=lambda kv: -kv[1])[:3]
+            say(f"{state:15} {r['cpu_percent']:6.2f} {cpu_x:9.2f} {r['wakeups_per_s']:10.0f} {wake_x:9.2f}"
+                f" {r['stream']:>9} {r['xvfb_cpu_percent']:8.2f}   "
+                + ", ".join(f"{k} {v:.0f}" for k, v in busy if v >= 0.5))
     checked = []
     if any(plays[label] for label, _, _, _ in tracks):
         if any(plays[label] for label, _, peer, _ in tracks if peer == "openmpt123"):
@@ -584,13 +760,15 @@ def main():
     parser.add_argument("--sound-runs", type=int, default=3, help="time-to-sound runs per file and build (default 3)")
     parser.add_argument("--quick", action="store_true", help="10 s per run, one run of each set, 2 sound runs")
     parser.add_argument("--serial", action="store_true", help="play the players one after the other")
-    parser.add_argument("--only", help="comma-separated files to play (xm,it,s3m,mod,mp3)")
+    parser.add_argument("--only", help="comma-separated files to play (xm,it,s3m,mod,mp3,xm1m,xm10m) and idle")
+    parser.add_argument("--idle-seconds", type=float, default=20,
+                        help="seconds Tavro is measured in each idle state (default 20; 0: none)")
     parser.add_argument("--work", help="work folder (kept); default a temporary one under /var/tmp, removed at the end")
     parser.add_argument("--json", help="also write the raw figures to this file")
     parser.add_argument("--no-install", action="store_true", help="fail instead of installing missing packages")
     args = parser.parse_args()
     if args.quick:
-        args.seconds, args.repeat, args.sound_runs = 10, 1, 2
+        args.seconds, args.repeat, args.sound_runs, args.idle_seconds = 10, 1, 2, 8
 
     tavros = {"tavro": program_of(args.build, make=True)}
     for item in args.also:
@@ -609,10 +787,11 @@ def main():
     x = pulse = None
     try:
         log("work folder", work)
-        tracks = prepare_music(work, modules, int(args.seconds + 40))
-        if args.only:
-            wanted = args.only.split(",")
-            tracks = [t for t in tracks if t[0] in wanted]
+        wanted = args.only.split(",") if args.only else None
+        if not wanted or {"xm1m", "xm10m"} & set(wanted):
+            modules.update(generated_modules(work, modules["xm"]))
+        all_tracks = prepare_music(work, modules, int(args.seconds + 40))
+        tracks = [t for t in all_tracks if not wanted or t[0] in wanted]
         for label, path, peer, lead in tracks:
             log(f"{label}: {path} (peer {peer}, lead-in {lead * 1000:.0f} ms)")
         x = Xvfb(log_path=os.path.join(work, "out", "xvfb.log"))
@@ -634,11 +813,16 @@ def main():
                     log(f"time to sound, {label}, {name}: {s['ms']:.0f} ms"
                         f" (device open at {s['device_open_ms']:.0f} ms)")
                     sounds[label].append(s)
-        text, failures = report(tracks, tavros, plays, sounds, args)
+        idle, idle_track = {}, None
+        if args.idle_seconds > 0 and (not args.only or "idle" in args.only.split(",")):
+            idle_track = next((p for label, p, _, _ in all_tracks if label == "xm"), None)
+            idle = idle_set(tavros["tavro"], work, pulse, idle_track, args.idle_seconds)
+        text, failures = report(tracks, tavros, plays, sounds, idle, os.path.basename(idle_track or "none"), args)
         print(text)
         if args.json:
             with open(args.json, "w") as f:
-                json.dump({"tracks": tracks, "builds": tavros, "plays": plays, "sounds": sounds}, f, indent=1)
+                json.dump({"tracks": tracks, "builds": tavros, "plays": plays, "sounds": sounds, "idle": idle}, f,
+                          indent=1)
         return 2 if failures else 0
     finally:
         if pulse:
