@@ -12,11 +12,17 @@
 namespace {}  // namespace
 
 void MainWindow::toggleShown() {
-  setVisible(!isVisible());
-  if (isVisible()) {
-    raise();
-    activateWindow();
+  // A minimised window is visible to Qt but not to the user: the click brings it back.
+  if (isVisible() && !isMinimized()) {
+    hide();
+    return;
   }
+  showNormal();
+  raise();
+  activateWindow();
+  // The browser went down with the face; it comes back with it.
+  PlaylistBrowser* browser = browser_.data();
+  if (browser != nullptr && browser->isVisible() && browser->isMinimized()) browser->showNormal();
 }
 
 void MainWindow::playOrPause() {
@@ -85,7 +91,11 @@ void MainWindow::keepOnScreen() {
   if (left != x() || top != y()) move(left, top);
 }
 
-void MainWindow::minimize() { showMinimized(); }
+void MainWindow::minimize() {
+  showMinimized();
+  PlaylistBrowser* browser = browser_.data();
+  if (browser != nullptr && browser->isVisible()) browser->showMinimized();
+}
 
 void MainWindow::quit() { close(); }
 

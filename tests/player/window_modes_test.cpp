@@ -172,10 +172,37 @@ TEST_F(WindowTest, SalirClosesAndReleases) {
   EXPECT_FALSE(inside(w).tickTimer().isActive());
 }
 
-TEST_F(WindowTest, MinimizarMinimises) {
+TEST_F(WindowTest, MinimizarMinimisesTheFaceAndTheBrowser) {
   MainWindow& w = Start();
+  PlaylistBrowser list;
+  w.setPlaylistBrowser(&list);
+  inside(w).playListAction()->trigger();
+  ASSERT_TRUE(list.isVisible());
   inside(w).minimizeAction()->trigger();
   EXPECT_TRUE(w.windowState() & Qt::WindowMinimized);
+  EXPECT_TRUE(list.windowState() & Qt::WindowMinimized);
+  EXPECT_TRUE(inside(w).playListAction()->isChecked());
+}
+
+TEST_F(WindowTest, TrayClickAfterMinimizarShowsTheWindowNormally) {
+  MainWindow& w = Start();
+  PlaylistBrowser list;
+  w.setPlaylistBrowser(&list);
+  w.setGeometry(200, 300, 136, 58);
+  inside(w).playListAction()->trigger();
+  inside(w).minimizeAction()->trigger();
+  ASSERT_TRUE(w.isMinimized());
+  // Every click on a minimised face shows it, normal; the next one hides it.
+  for (int round = 0; round < 2; ++round) {
+    emit inside(w).tray()->clicked();
+    EXPECT_TRUE(w.isVisible()) << round;
+    EXPECT_FALSE(w.isMinimized()) << round;
+    EXPECT_FALSE(list.isMinimized()) << round;
+    EXPECT_EQ(w.geometry(), QRect(200, 300, 136, 58)) << round;
+    emit inside(w).tray()->clicked();
+    EXPECT_FALSE(w.isVisible()) << round;
+    inside(w).minimizeAction()->trigger();
+  }
 }
 
 // With a track playing: the strip's middle button and the tray's double-click pause and
