@@ -97,6 +97,11 @@ class MainWindow : public QWidget {
   void firstShow();
   void shutDown();
   void showAudioError(const QString& msg);
+  // Says at start-up why the settings read as their defaults, when the file is not one
+  // the player can use.
+  void tellSettingsStatus();
+  // Stores the directory of a load; a refusal is told once a run and the load goes on.
+  void rememberLastDir(const QString& dir);
 
   // Drawing and the tick.
   void composeFace();
@@ -164,6 +169,8 @@ class MainWindow : public QWidget {
   QAction* exportSkinAction = nullptr;
   QAction* copySkinAction = nullptr;
 
+  // True once the user has been told that the settings file takes no writes.
+  bool settingsRefusalTold = false;
   // True once shutDown has released everything.
   bool closed = false;
 };

@@ -89,7 +89,8 @@ void MainWindow::firstShow() {
   BASS_Start();
 
   const QString path = joinedParams(params);
-  if (!path.isEmpty() && QFileInfo(path).isFile()) loadTrack(path);
+  // Whatever the load meets, the start-up below still happens.
+  if (!path.isEmpty() && QFileInfo(path).isFile()) runHandler([this, &path] { loadTrack(path); });
 
   resize(layout::kCompactWidth, layout::kFaceHeight);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();

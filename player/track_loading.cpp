@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "audio/layer.h"
+#include "player/exception_box.h"
 #include "player/logic/face_logic.h"
 #include "player/logic/playback_logic.h"
 #include "player/main_window.h"
@@ -11,6 +12,7 @@
 #include "player/tray.h"
 #include "player/ui_seam.h"
 #include "util/paths.h"
+#include "util/settings.h"
 
 namespace {
 
@@ -37,10 +39,7 @@ void MainWindow::loadTrack(const QString& fileName) {
   composeFace();
   QCoreApplication::processEvents();
 
-  // A refused write ends the load here, with the old track still playing.
-  const QString dir = tavro::util::directoryOf(fileName, kNativeSep);
-  s.settings->writeString(keys::kTavro, keys::kLastDir, dir);
-  openDialog.initialDir = dir;
+  rememberLastDir(tavro::util::directoryOf(fileName, kNativeSep));
 
   // Playlists are offered by the dialog but not read: the current track plays on.
   if (tavro::player::isPlaylistPath(fileName, kNativeSep)) {
@@ -90,6 +89,19 @@ void MainWindow::loadTrack(const QString& fileName) {
     s.length = static_cast<std::int32_t>(BASS_StreamGetLength(s.streamHandle) / tavro::player::kBytesPerUnit);
   } else {
     s.length = static_cast<std::int32_t>(BASS_MusicGetLength(s.musicHandle, AUDIO_FALSE));
+  }
+}
+
+void MainWindow::rememberLastDir(const QString& dir) {
+  openDialog.initialDir = dir;
+  try {
+    state.settings->writeString(keys::kTavro, keys::kLastDir, dir);
+  } catch (const tavro::util::SettingsWriteError& e) {
+    // A settings file that takes no writes (a read-only install) must not stop a load:
+    // said once, the directory is kept for this run only.
+    if (settingsRefusalTold) return;
+    settingsRefusalTold = true;
+    tavro::player::showExceptionBox(QString::fromUtf8(e.what()));
   }
 }
 

@@ -213,29 +213,28 @@ TEST_F(LoadingTest, ErrorBoxCodeIsTheCodeOfTheFailedOpen) {
   EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Error Nº") + QString::number(AUDIO_ERR_FILE_OPEN));
 }
 
-TEST_F(LoadingTest, RefusedLastDirWriteStopsTheLoadWithTheOldTrackPlaying) {
+TEST_F(LoadingTest, RefusedLastDirWriteIsToldOnceAndTheLoadGoesOn) {
   MainWindow& w = Start();
   d->loadTrack(Module(QStringLiteral("old.xm"), "Old", 4));
-  const DWORD old = inside(w).state().musicHandle;
   const QString next = Wav(QStringLiteral("next.wav"), 1.0);
+  const QString last = Module(QStringLiteral("last.xm"), "Last", 4);
   // A folder where the settings file should be: every write is refused.
   ASSERT_TRUE(QFile::remove(IniPath()));
   ASSERT_TRUE(QDir().mkdir(IniPath()));
-  inside(w).tickTimer().stop();  // the tick would rewrite the display
 
-  try {
-    d->loadTrack(next);
-    ADD_FAILURE() << "the refused write did not leave loadTrack";
-  } catch (const util::SettingsWriteError& e) {
-    EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Unable to write to ") + IniPath());
-  }
-  EXPECT_EQ(inside(w).state().musicHandle, old);
-  EXPECT_EQ(inside(w).state().streamHandle, 0u);
-  EXPECT_EQ(BASS_ChannelIsActive(old), CHANNEL_PLAYING);
-  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("Old"));
-  EXPECT_EQ(inside(w).state().displayText, QStringLiteral("Cargando"));
+  d->loadTrack(next);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Unable to write to ") + IniPath());
+  EXPECT_EQ(inside(w).state().musicHandle, 0u);
+  EXPECT_NE(inside(w).state().streamHandle, 0u);
+  EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
+  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("next"));
   EXPECT_EQ(inside(w).openDialog().initialDir, dir.path() + u'/');
-  EXPECT_TRUE(ui.boxes.empty());
+
+  d->loadTrack(last);
+  EXPECT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("Last"));
+  EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
 }
 
 TEST_F(LoadingTest, LoadAfterStopStartsTheNewTrackFromItsBeginning) {
