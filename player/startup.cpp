@@ -1,5 +1,6 @@
 // Start-up, shutdown and the one error box: what the main window does when it is
 // created, first shown and closed.
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -16,6 +17,7 @@
 #include "player/ui_seam.h"
 #include "util/formats.h"
 #include "util/paths.h"
+#include "util/settings.h"
 
 using namespace tavro::player;
 namespace util = tavro::util;
@@ -88,6 +90,8 @@ void MainWindow::firstShow() {
   }
   BASS_Start();
 
+  tellSettingsStatus();
+
   const QString path = joinedParams(params);
   // Whatever the load meets, the start-up below still happens.
   if (!path.isEmpty() && QFileInfo(path).isFile()) runHandler([this, &path] { loadTrack(path); });
@@ -121,6 +125,24 @@ void MainWindow::firstShow() {
   }
   skinColorsAction->setChecked(state.settings->readBool(keys::kGui, keys::kBarraPiel, false));
   tickTimer.start();
+}
+
+void MainWindow::tellSettingsStatus() {
+  const QString file = QDir::toNativeSeparators(state.settings->fileName());
+  QString message;
+  switch (state.settings->status()) {
+    case util::SettingsFile::Status::kTooLarge:
+      message = QStringLiteral("El archivo de configuración %1 es demasiado grande: no se lee ni se guarda.");
+      break;
+    case util::SettingsFile::Status::kNotAFile:
+      message = QStringLiteral("%1 no es un archivo: la configuración no se lee ni se guarda.");
+      break;
+    default:
+      return;
+  }
+  // Said once: the writes it refuses from now on say nothing more.
+  settingsRefusalTold = true;
+  showExceptionBox(message.arg(file));
 }
 
 void MainWindow::shutDown() {

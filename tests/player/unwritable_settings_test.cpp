@@ -142,10 +142,23 @@ TEST_F(UnwritableSettingsTest, FolderThatTakesNoNewFile) {
   EXPECT_FALSE(QFile::exists(IniPath()));
 }
 
-TEST_F(UnwritableSettingsTest, FolderNamedLikeTheFile) {
+TEST_F(UnwritableSettingsTest, FolderNamedLikeTheFileIsToldAtStartUp) {
   ASSERT_TRUE(QDir().mkdir(IniPath()));
   const Tracks tracks = WriteTracks();
-  Expect(StartAndLoad(tracks, kRefused + IniPath()));
+  // The start-up says why nothing is kept; the refused writes after it say nothing more.
+  Expect(StartAndLoad(
+      tracks, IniPath() + QStringLiteral(" no es un archivo: la configuración no se lee ni se guarda.")));
+}
+
+TEST_F(UnwritableSettingsTest, OversizedFileIsToldAtStartUpAndLeftAlone) {
+  const QByteArray big = "[Tavro]\nLoop=1\n" + QByteArray(util::SettingsFile::kMaxFileSize, ';');
+  WriteIni(big);
+  const Tracks tracks = WriteTracks();
+  Expect(StartAndLoad(tracks, QStringLiteral("El archivo de configuración %1 es demasiado grande: no se lee "
+                                             "ni se guarda.")
+                                  .arg(IniPath())));
+  EXPECT_FALSE(inside(*d).loopAction()->isChecked());
+  EXPECT_EQ(ReadIni(), big);
 }
 
 }  // namespace
