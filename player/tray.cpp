@@ -77,9 +77,9 @@ void TrayIcon::step() {
 }
 
 void TrayIcon::updateIcon() {
-  // The tray may appear after start-up (a panel started late), so look again whenever
-  // the icon is to be shown and none exists yet.
-  if (icon_ == nullptr && active_ && QSystemTrayIcon::isSystemTrayAvailable()) {
+  // The icon exists from the start even where the desktop has no tray yet: Qt puts a
+  // shown icon into a tray that appears later (a panel started after the player).
+  if (icon_ == nullptr && active_) {
     icon_ = new QSystemTrayIcon(this);
     icon_->setToolTip(hint_);
     icon_->setContextMenu(menu_);

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the tray icon and the window modes on a real desktop, on the
+driver of tavro_e2e.py: a stand-alone tray (trayer) and a window manager with a tray of
+its own (icewm), each on the case's own Xvfb.
+
+  tray_late           the tray starts after the player: the icon appears in it
+  strip_menu_drag     a right-click during a left drag of the strip opens the menu and
+                      ends the drag: the window no longer follows the pointer
+
+    tavro_tray.py CASE --tavro PATH --tool PATH --skin PATH [--keep]
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+from headless import stop
+from tavro_e2e import COMPACT_W, STRIP_POINT, Display, Failure, Player, check, log, main, wait_for
+
+class Desktop:
+    """Programs of the desktop around the player, started on the case's display and
+    stopped when the case ends."""
+
+    def __init__(self, c):
+        self.c = c
+        self.procs = []
+        self.env = dict(c.x.env, HOME=os.path.join(c.work, "home"))
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        os.makedirs(self.env["HOME"], exist_ok=True)
+        log_path = os.path.join(c.work, "desktop.log")
+        self.log = open(log_path, "ab")
+
+    def start(self, *cmd):
+        proc = subprocess.Popen(list(cmd), env=self.env, stdin=subprocess.DEVNULL, stdout=self.log,
+                                stderr=subprocess.STDOUT)
+        self.procs.append(proc)
+        return proc
+
+    def trayer(self):
+        """A stand-alone tray at the top left of the screen."""
+        proc = self.start("trayer", "--edge", "top", "--align", "left", "--widthtype", "request", "--height", "24",
+                          "--SetDockType", "true", "--expand", "false")
+        self.wait_shown("the tray", proc)
+        return proc
+
+    def icewm(self):
+        """icewm, with its task bar and the tray on it."""
+        proc = self.start("icewm")
+        self.wait_shown("the window manager's task bar", proc)
+        return proc
+
+    def wait_shown(self, what, proc):
+        def probe():
+            if proc.poll() is not None:
+                raise Failure(f"{what} ended with {proc.returncode}")
+            return self.c.x.xdotool("search", "--onlyvisible", "--pid", proc.pid, check_rc=False).split()
+        wait_for(what, probe, 20)
+        time.sleep(0.5)  # it takes the tray's selection as it maps its window
+
+    def close(self):
+        for proc in reversed(self.procs):
+            stop(proc)
+        self.log.close()
+
+
+def start_display(c):
+    c.x = Display()
+    log("display", c.x.display)
+
+
+def start_player(c, *args):
+    c.player = Player(c.x, c.opts.tavro, c.work, args)
+    return c.player
+
+
+def icon_window(c):
+    """The player's tray icon: a visible window of the player that is not the face and
+    lies inside the tray."""
+    p = c.player
+
+    def probe():
+        p.check_running()
+        for wid in p.windows():
+            if wid == p.main:
+                continue
+            try:
+                x, y, w, h = p.geometry(wid)
+            except Failure:
+                continue
+            if 8 <= w <= 64 and 8 <= h <= 64 and has_tray_parent(c, wid):
+                return wid
+        return None
+    return wait_for("the tray icon", probe, 20)
+
+
+def has_tray_parent(c, wid):
+    """Whether the window `wid` was embedded: its parent is not the root window."""
+    out = subprocess.run(["xwininfo", "-children", "-id", str(wid)], env=c.x.env, capture_output=True,
+                         text=True).stdout
+    for line in out.splitlines():
+        if "Parent window id:" in line:
+            return "(the root window)" not in line
+    return False
+
+
+def icon_pixels(c, icon):
+    shot = c.x.screenshot()
+    out = subprocess.run(["xwininfo", "-id", str(icon)], env=c.x.env, capture_output=True, text=True).stdout
+    values = {}
+    for line in out.splitlines():
+        if ":" in line:
+            k, v = line.split(":", 1)
+            values[k.strip()] = v.strip()
+    left, top = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+    w, h = int(values["Width"]), int(values["Height"])
+    return set(shot.region(left, top, w, h))
+
+
+def case_tray_late(c):
+    """The player starts on a desktop without a tray; a tray started later shows its icon."""
+    p = c.start()
+    p.main_window()
+    d = Desktop(c)
+    try:
+        time.sleep(1.0)  # the player has settled without a tray
+        d.trayer()
+        icon = icon_window(c)
+        # The icon is drawn: more than the tray's one background colour.
+        colours = wait_for("the icon's picture", lambda: len(icon_pixels(c, icon)) > 3 and icon_pixels(c, icon), 10)
+        log(f"tray icon {icon}, {len(colours)} colours")
+    finally:
+        d.close()
+
+
+def case_strip_menu_drag(c):
+    """A left drag of the strip, a right-click that opens the menu, the left released on
+    the menu: the window no longer follows the pointer."""
+    p = c.start()
+    p.main_window()
+    x0, y0, _, _ = p.geometry(p.main)
+    p.x.xdotool("mousemove", "--window", p.main, "--sync", *STRIP_POINT)
+    p.x.xdotool("mousedown", 1)
+    p.x.xdotool("mousemove_relative", "--sync", "--", -40, -30)
+    wait_for("the window to follow the drag", lambda: p.geometry(p.main)[:2] != (x0, y0), 10)
+    before = set(p.windows())
+    p.x.xdotool("click", 3)
+    p.find_window("the popup menu", lambda wid: wid not in before, 10)
+    p.x.xdotool("mouseup", 1)
+    p.keys("Escape")
+    wait_for("the menu to close", lambda: set(p.windows()) <= before, 10)
+    time.sleep(0.2)
+    at = p.geometry(p.main)[:2]
+    p.x.xdotool("mousemove", "--sync", 200, 150)
+    time.sleep(0.5)
+    check(p.geometry(p.main)[:2] == at, f"the window followed the pointer from {at} to {p.geometry(p.main)[:2]}")
+    check(p.geometry(p.main)[2] == COMPACT_W, "the window changed its width")
+
+
+CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+if __name__ == "__main__":
+    sys.exit(main(CASES, __doc__))
