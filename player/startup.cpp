@@ -85,21 +85,19 @@ void MainWindow::firstShow() {
   if (builtInSheet.enabled) return;
   builtInSheet.enabled = true;
 
+  // Sized and docked before anything can open a box, so that every box of the start-up
+  // opens beside the docked window rather than where the window was created.
+  resize(layout::kCompactWidth, layout::kFaceHeight);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  move(screen.width() - width(), screen.height() - (height() + kTaskbarRoom));
+  watchScreen();
+
   if (!BASS_Init(-1, 48000, 0, reinterpret_cast<void*>(winId()))) {
     showAudioError(QStringLiteral("Error en BASS_Init"));
   }
   BASS_Start();
 
   tellSettingsStatus();
-
-  const QString path = joinedParams(params);
-  // Whatever the load meets, the start-up below still happens.
-  if (!path.isEmpty() && QFileInfo(path).isFile()) runHandler([this, &path] { loadTrack(path); });
-
-  resize(layout::kCompactWidth, layout::kFaceHeight);
-  const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  move(screen.width() - width(), screen.height() - (height() + kTaskbarRoom));
-  watchScreen();
 
   QPalette tips = QToolTip::palette();
   tips.setColor(QPalette::ToolTipBase, Qt::white);
@@ -124,6 +122,12 @@ void MainWindow::firstShow() {
     runHandler([this] { state.settings->writeString(keys::kGui, keys::kPiel, keys::kSinPiel); });
   }
   skinColorsAction->setChecked(state.settings->readBool(keys::kGui, keys::kBarraPiel, false));
+
+  // The command line's file comes last but for the tick: whatever the load meets, the
+  // window is already sized, docked and skinned.
+  const QString path = joinedParams(params);
+  if (!path.isEmpty() && QFileInfo(path).isFile()) runHandler([this, &path] { loadTrack(path); });
+
   tickTimer.start();
 }
 
