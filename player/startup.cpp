@@ -122,6 +122,10 @@ void MainWindow::firstShow() {
     runHandler([this] { state.settings->writeString(keys::kGui, keys::kPiel, keys::kSinPiel); });
   }
   skinColorsAction->setChecked(state.settings->readBool(keys::kGui, keys::kBarraPiel, false));
+  // The window is mapped after this event: it shows the face and the unlit meter from
+  // the first frame on, not the blank buffer and the lit bars until the first tick.
+  paintMeter();
+  composeFace();
 
   // The command line's file comes last but for the tick: whatever the load meets, the
   // window is already sized, docked and skinned.

@@ -1,5 +1,5 @@
-// The window's first show: where it stands when a box of the start-up opens (the
-// output's, the command line's load).
+// The window's first show: what it shows before the first tick, and where it stands
+// when a box of the start-up opens (the output's, the command line's load).
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -10,6 +10,20 @@ namespace tavro::testing {
 namespace {
 
 using FirstShowTest = PlaybackTest;
+
+TEST_F(FirstShowTest, FaceAndMeterAreComposedBeforeTheFirstTick) {
+  MainWindow& w = Start();
+  const QImage sheet = inside(w).builtInSheet().picture;
+  const QImage face = inside(w).state().faceBuffer;
+  // The face background of the sheet, not a blank buffer.
+  ASSERT_NE(sheet.pixel(0, 0), qRgb(255, 255, 255));
+  EXPECT_EQ(face.pixel(0, 0), sheet.pixel(0, 0));
+  EXPECT_EQ(face.pixel(135, 57), sheet.pixel(135, 57));
+  // Nothing plays: the meter shows unlit, not the fully lit bars.
+  const QImage meter = inside(w).state().meterBuffer;
+  EXPECT_NE(meter, inside(w).state().litMeter);
+  EXPECT_EQ(meter.pixel(0, 0), inside(w).state().unlitMeter.pixel(0, 0));
+}
 
 TEST_F(FirstShowTest, CommandLineLoadBoxOpensWithTheWindowDocked) {
   const QString noise = Bytes(QStringLiteral("ruido.xm"), fixtures::RandomBytes(2000, 3));
