@@ -2,6 +2,7 @@
 // desktop has a system tray, and mirrors them onto a QSystemTrayIcon when it has one.
 #include "player/tray.h"
 
+#include <QApplication>
 #include <QImageReader>
 #include <QMenu>
 #include <QPixmap>
@@ -35,6 +36,8 @@ TrayIcon::TrayIcon(QObject* parent)
               pngIcon(QStringLiteral(":/tavro/tray_frame3.png"))} {
   timer_.setInterval(kFrameInterval);
   connect(&timer_, &QTimer::timeout, this, &TrayIcon::step);
+  clickDelay_.setSingleShot(true);
+  connect(&clickDelay_, &QTimer::timeout, this, &TrayIcon::clicked);
 }
 
 TrayIcon::~TrayIcon() {
@@ -84,8 +87,13 @@ void TrayIcon::updateIcon() {
     icon_->setToolTip(hint_);
     icon_->setContextMenu(menu_);
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-      if (reason == QSystemTrayIcon::Trigger) emit clicked();
-      if (reason == QSystemTrayIcon::DoubleClick) emit doubleClicked();
+      if (reason == QSystemTrayIcon::Trigger) {
+        clickDelay_.start(QApplication::doubleClickInterval());
+      } else if (reason == QSystemTrayIcon::DoubleClick) {
+        // The press before was its first half, not a click.
+        clickDelay_.stop();
+        emit doubleClicked();
+      }
     });
   }
   if (icon_ == nullptr) return;

@@ -1,5 +1,6 @@
 // The tray icon: a static icon, four animation frames shown in turn every 150 ms while
-// Animated, a hint, a popup menu and click and double-click notifications. Without a
+// Animated, a hint, a popup menu and click and double-click notifications (a click told
+// only once the double-click interval has passed without a second press). Without a
 // system tray on the desktop it keeps its properties and shows nothing.
 #pragma once
 
@@ -56,6 +57,9 @@ class TrayIcon : public QObject {
   QIcon static_;
   std::array<QIcon, 4> frames_;
   QTimer timer_;
+  // Holds a click back for the double-click interval: the first press of a double-click
+  // reaches the icon as a click of its own.
+  QTimer clickDelay_;
   QSystemTrayIcon* icon_ = nullptr;
 };
 

@@ -4,6 +4,8 @@ driver of tavro_e2e.py: a stand-alone tray (trayer) and a window manager with a 
 its own (icewm), each on the case's own Xvfb.
 
   tray_late           the tray starts after the player: the icon appears in it
+  tray_double_click   a double-click on the icon pauses and resumes without hiding the
+                      face
   strip_menu_drag     a right-click during a left drag of the strip opens the menu and
                       ends the drag: the window no longer follows the pointer
 
@@ -16,7 +18,11 @@ import sys
 import time
 
 from headless import stop
-from tavro_e2e import COMPACT_W, STRIP_POINT, Display, Failure, Player, check, log, main, wait_for
+from tavro_e2e import COMPACT_W, RATE, STRIP_POINT, Display, Failure, Player, check, log, main, onset, rms, wait_for
+
+# Longer than any double-click interval, so that a single click has been taken as one.
+AFTER_CLICK = 1.0
+
 
 class Desktop:
     """Programs of the desktop around the player, started on the case's display and
@@ -104,6 +110,36 @@ def has_tray_parent(c, wid):
     return False
 
 
+def map_state(c, wid):
+    """"IsViewable", "IsUnMapped" or "IsUnviewable"."""
+    out = subprocess.run(["xwininfo", "-id", str(wid)], env=c.x.env, capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        if "Map State:" in line:
+            return line.split(":", 1)[1].strip()
+    return None
+
+
+def wm_state(c, wid):
+    """The window manager's state of a top-level window: "Normal", "Iconic", or None
+    (withdrawn: hidden by the program)."""
+    out = subprocess.run(["xprop", "-id", str(wid), "WM_STATE"], env=c.x.env, capture_output=True,
+                         text=True).stdout
+    for line in out.splitlines():
+        line = line.strip()
+        if line.startswith("window state:"):
+            return line.split(":", 1)[1].strip()
+    return None
+
+
+def face_shown(c):
+    return map_state(c, c.player.main) == "IsViewable" and wm_state(c, c.player.main) == "Normal"
+
+
+def click_icon(c, icon, repeat=1):
+    c.player.click(icon, 10, 10, repeat=repeat)
+    c.player.park_pointer()
+
+
 def icon_pixels(c, icon):
     shot = c.x.screenshot()
     out = subprocess.run(["xwininfo", "-id", str(icon)], env=c.x.env, capture_output=True, text=True).stdout
@@ -129,6 +165,44 @@ def case_tray_late(c):
         # The icon is drawn: more than the tray's one background colour.
         colours = wait_for("the icon's picture", lambda: len(icon_pixels(c, icon)) > 3 and icon_pixels(c, icon), 10)
         log(f"tray icon {icon}, {len(colours)} colours")
+    finally:
+        d.close()
+
+
+def case_tray_double_click(c):
+    """A double-click on the icon pauses the track and the next resumes it; the face
+    stays shown throughout."""
+    path = c.module("tray tone", 32, 64)
+    start_display(c)
+    d = Desktop(c)
+    try:
+        d.trayer()
+        p = start_player(c, path)
+        p.main_window()
+        icon = icon_window(c)
+        start = wait_for("sound in the capture", lambda: onset(p.samples()), 20)
+        p.wait_frames(start + RATE)
+
+        def watch_face(seconds):
+            deadline = time.monotonic() + seconds
+            while time.monotonic() < deadline:
+                check(map_state(c, p.main) == "IsViewable", "the double-click hid the face")
+                time.sleep(0.02)
+
+        click_icon(c, icon, repeat=2)
+        watch_face(AFTER_CLICK)
+        paused_at = p.captured_frames()
+
+        def silent_half_second():
+            s = p.samples()
+            last = len(s) // 2
+            return last - paused_at > RATE // 2 and rms(s, last - RATE // 2, RATE // 2) == 0
+        wait_for("silence after the double-click", silent_half_second, 10)
+
+        resumed_from = p.captured_frames()
+        click_icon(c, icon, repeat=2)
+        watch_face(AFTER_CLICK)
+        wait_for("sound after the second double-click", lambda: onset(p.samples(), resumed_from), 10)
     finally:
         d.close()
 

@@ -1,9 +1,12 @@
 // The level strip's mouse, the compact and wide modes, the tray clicks, the popup menu's
 // window commands and the browser's check mark, on the real main window.
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QToolButton>
 
@@ -279,6 +282,31 @@ TEST(TrayIconTest, ShowsTheStaticIconOrTheCurrentFrame) {
   tray.setAnimated(true);
   EXPECT_EQ(pixels(tray.currentIcon()), pixels(QIcon(QStringLiteral(":/tavro/tray_frame0.png"))));
   EXPECT_NE(pixels(tray.currentIcon()), pixels(QIcon(QStringLiteral(":/tavro/tray16.png"))));
+}
+
+// The icon's activations as Qt reports them: the first press of a double-click comes
+// as a click (Trigger), the second as the double-click.
+TEST(TrayIconTest, ADoubleClickIsNotAlsoAClick) {
+  player::TrayIcon tray;
+  tray.setActive(true);
+  auto* icon = tray.findChild<QSystemTrayIcon*>();
+  ASSERT_NE(icon, nullptr);  // made at once, tray or none
+  QSignalSpy clicks(&tray, &player::TrayIcon::clicked);
+  QSignalSpy doubleClicks(&tray, &player::TrayIcon::doubleClicked);
+  const int interval = QApplication::doubleClickInterval();
+
+  emit icon->activated(QSystemTrayIcon::Trigger);
+  emit icon->activated(QSystemTrayIcon::DoubleClick);
+  EXPECT_EQ(doubleClicks.count(), 1);
+  QTest::qWait(interval + 200);
+  EXPECT_EQ(clicks.count(), 0);
+
+  // A click alone is told once the interval has passed.
+  emit icon->activated(QSystemTrayIcon::Trigger);
+  EXPECT_EQ(clicks.count(), 0);
+  EXPECT_TRUE(clicks.wait(interval + 5000));
+  EXPECT_EQ(clicks.count(), 1);
+  EXPECT_EQ(doubleClicks.count(), 1);
 }
 
 TEST(TrayIconTest, KeepsItsPropertiesWithoutASystemTray) {
