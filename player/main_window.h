@@ -4,7 +4,8 @@
 // the tray, the browser or the program entry gives. Each behaviour is in a source file of
 // its own: start-up and shutdown (startup.cpp), loading (track_loading.cpp), transport
 // (transport.cpp), the face compositor (face_compositor.cpp) and its mouse
-// (face_mouse.cpp), the level meter (level_meter.cpp), the refresh tick
+// (face_mouse.cpp), the level meter (level_meter.cpp), stepping between tracks
+// (track_steps.cpp), the refresh tick
 // (refresh_tick.cpp), the popup menu (popup_menu.cpp), window modes and dragging
 // (window_modes.cpp) and the skin commands (skin_commands.cpp).
 #pragma once
@@ -21,6 +22,7 @@
 #include <cstdint>
 
 #include "player/level_strip.h"
+#include "player/logic/track_list.h"
 #include "player/player_state.h"
 
 class PlaylistBrowser;
@@ -49,6 +51,9 @@ class MainWindow : public QWidget {
 
   // Loading and transport.
   void loadTrack(const QString& fileName);
+  // Files chosen together: the first is loaded; two or more are the list that Next,
+  // Previous and the end of a track step through.
+  void playFiles(const QStringList& files);
   void chooseTrack();
   void play();
   void pause();
@@ -123,6 +128,12 @@ class MainWindow : public QWidget {
   void watchScreen();
   void keepOnScreen();
 
+  // Next (1) or Previous (-1): through the files chosen together, else through the
+  // current track's folder in the browser's order.
+  void stepTrack(int step);
+  // On each tick: a list goes on to its next file when a track ends by itself.
+  void continueChosenFiles();
+
   void buildMenu();
   // The "Fondo" item of `percent` (70, 60, ... 10, 0 for "Negro"); nullptr for another value.
   QAction* backgroundAction(int percent) const;
@@ -138,6 +149,8 @@ class MainWindow : public QWidget {
   QTimer tickTimer;
   tavro::player::TrayIcon* tray = nullptr;
   tavro::player::OpenDialog openDialog;
+  tavro::player::TrackList trackList;
+  bool steppingTrack = false;  // a step's load is under way
   QPointer<PlaylistBrowser> browser_;
   // faceBuffer and meterBuffer as the window last received them: a paint sends only what
   // changed since.

@@ -34,4 +34,5 @@ void MainWindow::onTick() {
   }
 
   composeFace();
+  continueChosenFiles();
 }

@@ -10,6 +10,7 @@
 #include "audio/layer.h"
 #include "player/exception_box.h"
 #include "player/logic/face_layout.h"
+#include "player/logic/folder_order.h"
 #include "player/main_window.h"
 #include "player/settings_keys.h"
 #include "player/skin_sheets.h"
@@ -25,10 +26,6 @@ namespace util = tavro::util;
 namespace {
 
 constexpr int kTaskbarRoom = 28;
-
-// The command-line parameters joined with single spaces, so that a path with spaces
-// given without quotes is put back together.
-QString joinedParams(const QStringList& params) { return params.join(u' '); }
 
 // The patterns of the "Música" filter: the formats the player was made for and its
 // playlists first, as the filter always listed them, then every other playable format.
@@ -129,8 +126,9 @@ void MainWindow::firstShow() {
 
   // The command line's file comes last but for the tick: whatever the load meets, the
   // window is already sized, docked and skinned.
-  const QString path = joinedParams(params);
-  if (!path.isEmpty() && QFileInfo(path).isFile()) runHandler([this, &path] { loadTrack(path); });
+  runHandler([this] {
+    playFiles(filesOnCommandLine(params, [](const QString& path) { return QFileInfo(path).isFile(); }));
+  });
 
   tickTimer.start();
 }

@@ -40,6 +40,8 @@ void MainWindow::loadTrack(const QString& fileName) {
   QCoreApplication::processEvents();
 
   rememberLastDir(tavro::util::directoryOf(fileName, kNativeSep));
+  // Next and Previous go on from here; a file loaded on its own ends a list.
+  trackList.loaded(QFileInfo(fileName).absoluteFilePath());
 
   // Playlists are offered by the dialog but not read: the current track plays on.
   if (tavro::player::isPlaylistPath(fileName, kNativeSep)) {
@@ -108,6 +110,6 @@ void MainWindow::rememberLastDir(const QString& dir) {
 void MainWindow::chooseTrack() {
   const QStringList files = tavro::player::ui().openFiles(this, openDialog.initialDir, openDialog.filters);
   if (files.isEmpty()) return;
-  // Of several chosen files only the first is loaded.
-  loadTrack(files.first());
+  // Several chosen files are a list: the first plays, Next and the end of a track go on.
+  playFiles(files);
 }

@@ -1,5 +1,5 @@
 // Transport commands: Play, Pause, Stop and Loop on the library's output and the one
-// loaded track. Next and Previous are offered but have nothing to step through.
+// loaded track; Next and Previous step to another track (track_steps.cpp).
 #include "audio/layer.h"
 #include "player/main_window.h"
 #include "player/settings_keys.h"
@@ -33,9 +33,9 @@ void MainWindow::stop() {
   state.stopped = true;
 }
 
-void MainWindow::next() {}
+void MainWindow::next() { stepTrack(1); }
 
-void MainWindow::previous() {}
+void MainWindow::previous() { stepTrack(-1); }
 
 void MainWindow::toggleLoop() {
   loopAction->setChecked(!loopAction->isChecked());

@@ -1,5 +1,6 @@
 // Transport commands against the real audio layer: Stop and Play restart, Pause and Play
-// continue, Loop applies at once, Next and Previous do nothing.
+// continue, Loop applies at once, Next and Previous do nothing for a track alone in its
+// folder.
 #include "player/tray.h"
 #include "tests/player/playback_fixture.h"
 
@@ -167,7 +168,7 @@ TEST_F(TransportTest, LoopFlagTakesEffectAtOnce) {
   }
 }
 
-TEST_F(TransportTest, NextAndPreviousChangeNothing) {
+TEST_F(TransportTest, NextAndPreviousChangeNothingForATrackAloneInItsFolder) {
   MainWindow& w = StartAtOrder5();
   w.pause();
   const DWORD position = Position();

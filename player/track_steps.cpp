@@ -1,0 +1,67 @@
+// Stepping from track to track: Next and Previous go through the files chosen together
+// when there is such a list, else through the current track's folder as the browser
+// lists it; a list also goes on to its next file when a track ends by itself.
+#include <QDir>
+#include <QFileInfo>
+
+#include "audio/layer.h"
+#include "player/logic/folder_order.h"
+#include "player/main_window.h"
+#include "util/formats.h"
+
+namespace {
+
+// Marks a step's load as under way for as long as it runs: the load lets pending events
+// run, and a tick or a click then must not start a second step inside it.
+class SteppingGuard {
+ public:
+  explicit SteppingGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~SteppingGuard() { flag_ = false; }
+  SteppingGuard(const SteppingGuard&) = delete;
+  SteppingGuard& operator=(const SteppingGuard&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+void MainWindow::playFiles(const QStringList& files) {
+  if (files.isEmpty() || steppingTrack) return;
+  QStringList absolute;
+  for (const QString& file : files) absolute << QFileInfo(file).absoluteFilePath();
+  trackList.choose(absolute);
+  const SteppingGuard guard(steppingTrack);
+  loadTrack(files.first());
+  // Seen playing at once, a track however short counts as started.
+  trackList.endedByItself(BASS_ChannelIsActive(state.musicHandle + state.streamHandle), state.stopped);
+}
+
+void MainWindow::stepTrack(int step) {
+  if (steppingTrack) return;
+  QString target;
+  if (trackList.active()) {
+    const std::optional<qsizetype> index = trackList.neighbour(step);
+    if (!index) return;  // no wrap at either end
+    trackList.expect(*index);
+    target = trackList.files()[*index];
+  } else {
+    if (trackList.currentFile().isEmpty()) return;
+    const QFileInfo current(trackList.currentFile());
+    const QDir folder = current.absoluteDir();
+    const QStringList listed = tavro::player::listedInFolder(folder.entryList(QDir::Files, QDir::NoSort),
+                                                             tavro::util::playableWildcards());
+    const QString name = tavro::player::folderNeighbour(listed, current.fileName(), step);
+    if (name.isEmpty()) return;
+    target = folder.filePath(name);
+  }
+  const SteppingGuard guard(steppingTrack);
+  loadTrack(target);
+  trackList.endedByItself(BASS_ChannelIsActive(state.musicHandle + state.streamHandle), state.stopped);
+}
+
+void MainWindow::continueChosenFiles() {
+  if (!trackList.active() || steppingTrack) return;
+  const DWORD activity = BASS_ChannelIsActive(state.musicHandle + state.streamHandle);
+  if (trackList.endedByItself(activity, state.stopped)) stepTrack(1);
+}
