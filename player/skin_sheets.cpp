@@ -1,18 +1,12 @@
 // The skin sheets' sources (see skin_sheets.h).
 #include "player/skin_sheets.h"
 
-#include <QDir>
-#include <QFile>
 #include <QImageReader>
 #include <stdexcept>
 
+#include "util/bitmap_file.h"
+
 namespace tavro::player {
-
-namespace {
-
-[[noreturn]] void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
-
-}  // namespace
 
 QImage builtInSkinSheet() {
   // Read as the bitmap it is: a reader left to guess the format loads every image format
@@ -23,17 +17,11 @@ QImage builtInSkinSheet() {
 }
 
 QImage loadBitmapFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    fail(QStringLiteral("No se puede abrir el archivo %1").arg(QDir::toNativeSeparators(path)));
-  }
-  // Bitmaps only, whatever the file's contents look like otherwise; an image too large
-  // for the reader's allocation limit is refused as invalid too.
-  QImageReader reader(&file, "bmp");
-  reader.setAutoDetectImageFormat(false);
-  QImage image = reader.read();
-  if (image.isNull()) fail(QStringLiteral("El archivo no es un mapa de bits válido"));
-  return image.convertToFormat(QImage::Format_RGB32);
+  // The file's headers are checked against its length before it is decoded: a bitmap
+  // cut short is refused, not shown with whatever memory held in place of its pixels.
+  util::BitmapFile file = util::readBitmapFile(path);
+  if (file.image.isNull()) throw std::runtime_error(file.error.toStdString());
+  return file.image;
 }
 
 }  // namespace tavro::player

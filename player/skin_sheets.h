@@ -9,7 +9,7 @@ namespace tavro::player {
 // The built-in skin sheet, 159 x 96, RGB32.
 QImage builtInSkinSheet();
 // Reads a bitmap file as an RGB32 sheet; throws std::runtime_error with the loader's
-// message when the file cannot be read or is not a bitmap.
+// message when the file cannot be read, is not a bitmap or is cut short.
 QImage loadBitmapFile(const QString& path);
 
 }  // namespace tavro::player

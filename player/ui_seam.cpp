@@ -7,7 +7,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <algorithm>
 #include <cstdlib>
+
+#include "util/bitmap_file.h"
 
 namespace tavro::player {
 namespace {
@@ -54,16 +57,12 @@ class DialogUi final : public UiSeam {
       grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
     }
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
-      QPixmap pixmap(path);
-      if (pixmap.isNull()) {
+      const QImage picture = skinPreview(path, preview->size());
+      if (picture.isNull()) {
         preview->clear();
         return;
       }
-      // Whole pixels only: a skin is pixel art.
-      const int scale = std::max(1, std::min(180 / pixmap.width(), 120 / pixmap.height()));
-      preview->setPixmap(pixmap.width() * scale <= 180 && pixmap.height() * scale <= 120
-                             ? pixmap.scaled(pixmap.size() * scale)
-                             : pixmap.scaled(preview->size(), Qt::KeepAspectRatio));
+      preview->setPixmap(QPixmap::fromImage(picture));
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first();
@@ -82,6 +81,19 @@ DialogUi g_real;
 UiSeam* g_seam = nullptr;
 
 }  // namespace
+
+QImage skinPreview(const QString& path, QSize box) {
+  // Through the skin loader: what it refuses is no skin, whatever another reader makes
+  // of the file.
+  const QImage sheet = util::readBitmapFile(path).image;
+  if (sheet.isNull() || box.isEmpty()) return {};
+  // Whole pixels only: a skin is pixel art.
+  const int scale = std::max(1, std::min(box.width() / sheet.width(), box.height() / sheet.height()));
+  if (sheet.width() * scale <= box.width() && sheet.height() * scale <= box.height()) {
+    return sheet.scaled(sheet.size() * scale);
+  }
+  return sheet.scaled(box, Qt::KeepAspectRatio);
+}
 
 UiSeam& ui() { return g_seam != nullptr ? *g_seam : g_real; }
 

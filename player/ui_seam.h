@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -26,6 +28,11 @@ class UiSeam {
   // Ends the process at once with `code` (a refused start-up). A test records it instead.
   virtual void endProcess(int code) = 0;
 };
+
+// What the skin dialog's preview shows for `path`: the sheet as the skin loader reads
+// it, enlarged by whole pixels while it fits in `box` (else shrunk into it); null for a
+// file the loader refuses.
+QImage skinPreview(const QString& path, QSize box);
 
 // The seam in use; the real dialogs unless a test installed another.
 UiSeam& ui();
