@@ -105,6 +105,9 @@ class MainWindow : public QWidget {
   // Says at start-up why the settings read as their defaults, when the file is not one
   // the player can use.
   void tellSettingsStatus();
+  // The stream's length as far as it is known; while it is not, the position bar stays
+  // empty and the tick asks again.
+  void readStreamLength();
   // Stores the directory of a load; a refusal is told once a run and the load goes on.
   void rememberLastDir(const QString& dir);
 

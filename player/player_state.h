@@ -46,6 +46,7 @@ struct PlayerState {
   Element pressedElement = Element::None;      // element under the last face press until the release
   std::int32_t position = 0;                   // module: order; stream: units of 1000 bytes
   std::int32_t length = 0;                     // same unit: orders, or units of 1000 bytes
+  bool lengthPending = false;                  // the stream does not know its length yet
   std::uint16_t mouseX = 0;                    // last mouse x over the face
   std::uint16_t mouseY = 0;                    // last mouse y over the face
   std::uint16_t marqueeOffset = 0;             // start of the 9-character window into the padded title

@@ -27,6 +27,7 @@ void MainWindow::onTick() {
   // At most one handle is non-zero; both tests are made.
   if (state.streamHandle != 0)
     state.position = streamPositionValue(BASS_ChannelGetPosition(state.streamHandle));
+  if (state.lengthPending) readStreamLength();
   if (state.musicHandle != 0) {
     const DWORD position = BASS_ChannelGetPosition(state.musicHandle);
     state.position = LOWORD(position);

@@ -2,6 +2,7 @@
 // command that asks for a file with the open dialog.
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <limits>
 
 #include "audio/layer.h"
 #include "player/exception_box.h"
@@ -87,11 +88,21 @@ void MainWindow::loadTrack(const QString& fileName) {
   if (BASS_ChannelGetAttributes(s.musicHandle + s.streamHandle, &frequency, &volume, &panning)) {
     s.volume = LOWORD(volume);
   }
+  s.lengthPending = false;
   if (s.musicHandle == 0) {
-    s.length = static_cast<std::int32_t>(BASS_StreamGetLength(s.streamHandle) / tavro::player::kBytesPerUnit);
+    readStreamLength();
   } else {
     s.length = static_cast<std::int32_t>(BASS_MusicGetLength(s.musicHandle, AUDIO_FALSE));
   }
+}
+
+void MainWindow::readStreamLength() {
+  const DWORD bytes = BASS_StreamGetLength(state.streamHandle);
+  state.lengthPending = bytes == AUDIO_LENGTH_UNKNOWN;
+  // A length longer than any position, so that the bar stays empty until the stream has
+  // been decoded to its end and tells its length.
+  state.length = state.lengthPending ? std::numeric_limits<std::int32_t>::max()
+                                     : static_cast<std::int32_t>(bytes / tavro::player::kBytesPerUnit);
 }
 
 void MainWindow::rememberLastDir(const QString& dir) {
