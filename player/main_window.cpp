@@ -29,6 +29,7 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
                  Qt::WindowSystemMenuHint);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
+  setAcceptDrops(true);
   // The display text is drawn in the window-text colour over the skin's light display
   // window; a dark desktop theme must not turn it light and unreadable.
   QPalette text = palette();

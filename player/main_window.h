@@ -5,7 +5,7 @@
 // its own: start-up and shutdown (startup.cpp), loading (track_loading.cpp), transport
 // (transport.cpp), the face compositor (face_compositor.cpp) and its mouse
 // (face_mouse.cpp), the level meter (level_meter.cpp), stepping between tracks
-// (track_steps.cpp), the refresh tick
+// (track_steps.cpp), drops and keys (drop_and_keys.cpp), the refresh tick
 // (refresh_tick.cpp), the popup menu (popup_menu.cpp), window modes and dragging
 // (window_modes.cpp) and the skin commands (skin_commands.cpp).
 #pragma once
@@ -90,6 +90,8 @@ class MainWindow : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   friend class LevelStrip;
@@ -136,6 +138,9 @@ class MainWindow : public QWidget {
   void stepTrack(int step);
   // On each tick: a list goes on to its next file when a track ends by itself.
   void continueChosenFiles();
+  // Files dropped on the face or the strip, in their order; a folder stands for its
+  // first playable file.
+  void playDropped(const QStringList& paths);
 
   void buildMenu();
   // The "Fondo" item of `percent` (70, 60, ... 10, 0 for "Negro"); nullptr for another value.

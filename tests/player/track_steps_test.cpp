@@ -7,37 +7,10 @@
 
 #include "browser/playlist_browser.h"
 #include "player/tray.h"
-#include "tests/player/playback_fixture.h"
+#include "tests/player/track_steps_fixture.h"
 
 namespace tavro::testing {
 namespace {
-
-using fixtures::Format;
-using player::MouseButton;
-
-const QPoint kPrev(110, 20), kNext(125, 8);
-
-class TrackStepsTest : public PlaybackTest {
- protected:
-  QString Title() const { return inside(*d).state().trackTitle; }
-  void ClickFace(QPoint p) const {
-    inside(*d).facePressed(MouseButton::Left, p.x(), p.y());
-    inside(*d).faceReleased(MouseButton::Left, p.x(), p.y());
-  }
-  // A folder of tracks in the browser's mask, named to show its order, beside files it
-  // does not list: one outside the mask, a hidden one and a folder named as a track.
-  QString MusicFolder() {
-    EXPECT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("music/sub.wav")));
-    Wav(QStringLiteral("music/a10.wav"), 0.2);
-    Wav(QStringLiteral("music/a1.wav"), 0.2);
-    Module(QStringLiteral("music/B.xm"), "", 1);
-    Wav(QStringLiteral("music/a2.WAV"), 0.2);
-    Wav(QStringLiteral("music/c.mp3"), 0.2);
-    Wav(QStringLiteral("music/.hidden.wav"), 0.2);
-    Bytes(QStringLiteral("music/notes.txt"), {1, 2, 3});
-    return Path(QStringLiteral("music"));
-  }
-};
 
 // In the C locale the browser compares code points; in Spanish numbers go by value.
 TEST_F(TrackStepsTest, NextAndPreviousWalkTheFolderAsTheBrowserListsIt) {
