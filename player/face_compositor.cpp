@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <utility>
 
 #include "browser/playlist_browser.h"
 #include "player/logic/face_elements.h"
@@ -34,21 +36,27 @@ bool smallFontsInstalled() {
   return *installed;
 }
 
-// The smallest rectangle holding every pixel in which `now` differs from `before`; all of
-// `now` when `before` is of another size or format.
-QRect changedRect(const QImage& now, const QImage& before) {
-  if (before.size() != now.size() || before.format() != now.format()) return now.rect();
-  if (now.depth() != 32) return now == before ? QRect() : now.rect();
+// Brings `shown` up to `now` and returns the smallest rectangle holding every pixel that
+// changed; all of `now` when `shown` was of another size or format. Only the changed rows
+// are copied, into a buffer of its own: `shown` never shares `now`'s pixels, so the next
+// composition writes into `now` without detaching it.
+QRect takeChanges(QImage& shown, const QImage& now) {
+  if (shown.size() != now.size() || shown.format() != now.format() || now.depth() != 32) {
+    shown = now.copy();
+    return now.rect();
+  }
   QRect changed;
+  const std::size_t rowBytes = static_cast<std::size_t>(now.width()) * sizeof(QRgb);
   for (int y = 0; y < now.height(); ++y) {
     const auto* a = reinterpret_cast<const QRgb*>(now.constScanLine(y));
-    const auto* b = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(std::as_const(shown).constScanLine(y));
     if (std::equal(a, a + now.width(), b)) continue;
     int left = 0;
     int right = now.width() - 1;
     while (a[left] == b[left]) ++left;
     while (a[right] == b[right]) --right;
     changed |= QRect(left, y, right - left + 1, 1);
+    std::memcpy(shown.scanLine(y), a, rowBytes);
   }
   return changed;
 }
@@ -91,53 +99,72 @@ void drawDisplayText(QImage& face, const QString& text, QRgb color) {
 }  // namespace
 
 void MainWindow::composeFace() {
-  if (!isVisible()) return;
+  if (!showsFace()) return;
   QImage& face = state.faceBuffer;
   const QImage& sheet = activeSheet.picture;
+  const PlaylistBrowser* browser = browser_.data();
+  const FaceInputs inputs{
+      .sheet = sheet.cacheKey(),
+      .buffer = face.cacheKey(),
+      .volume = state.volume,
+      .position = state.position,
+      .length = state.length,
+      .playListShown = browser != nullptr && browser->isVisible(),
+      .loop = loopAction->isChecked(),
+      .hit = hitTest(state.mouseX, state.mouseY),
+      .pressed = state.pressedElement,
+      .displayText = state.displayText,
+      .client = size(),
+      .textColor = palette().color(QPalette::WindowText).rgb(),
+      .smallFonts = smallFontsInstalled(),
+      .pixelRatio = devicePixelRatioF(),
+  };
+  QRegion changed;
+  if (inputs != composedFace) {
+    // The background; a sheet smaller than the face leaves the rest as last painted.
+    util::drawImage(face, 0, 0, sheet);
 
-  // The background; a sheet smaller than the face leaves the rest as last painted.
-  util::drawImage(face, 0, 0, sheet);
+    // The bottom h rows of the volume strip into the bottom h rows of the slot.
+    const int h = volumeFillHeight(state.volume);
+    if (h > 0) {
+      util::copyRect(face, kVolumeSlot.x, kVolumeSlot.y + kVolumeSlot.h - h, sheet, kSheetVolumeFill.x,
+                     kSheetVolumeFill.y + kSheetVolumeFill.h - h, kSheetVolumeFill.w, h);
+    }
 
-  // The bottom h rows of the volume strip into the bottom h rows of the slot.
-  const int h = volumeFillHeight(state.volume);
-  if (h > 0) {
-    util::copyRect(face, kVolumeSlot.x, kVolumeSlot.y + kVolumeSlot.h - h, sheet, kSheetVolumeFill.x,
-                   kSheetVolumeFill.y + kSheetVolumeFill.h - h, kSheetVolumeFill.w, h);
+    // The compact window shows the level strip and the volume slot only.
+    if (width() > layout::kCompactWidth) {
+      const std::int32_t w = positionFillWidth(state.position, state.length);
+      if (w > 0) {
+        util::copyRect(face, kPositionBar.x, kPositionBar.y, sheet, kSheetPositionFill.x,
+                       kSheetPositionFill.y, w, kSheetPositionFill.h);
+      }
+
+      if (inputs.playListShown) copySheetPart(face, sheet, kPlayListLit);
+      if (inputs.loop) copySheetPart(face, sheet, kLoopLit);
+      if (state.pressedElement == inputs.hit) {
+        if (const SheetCopy* overlay = pressedOverlay(inputs.hit)) copySheetPart(face, sheet, *overlay);
+      }
+
+      drawDisplayText(face, state.displayText, inputs.textColor);
+    }
+
+    if (height() > layout::kFaceHeight) copySheetPart(face, sheet, kExpandLit);
+
+    composedFace = inputs;
+    composedFace.buffer = face.cacheKey();
+    changed = takeChanges(shownFace, face);
   }
-
-  // The compact window shows the level strip and the volume slot only.
-  if (width() > layout::kCompactWidth) {
-    const std::int32_t w = positionFillWidth(state.position, state.length);
-    if (w > 0) {
-      util::copyRect(face, kPositionBar.x, kPositionBar.y, sheet, kSheetPositionFill.x, kSheetPositionFill.y,
-                     w, kSheetPositionFill.h);
-    }
-
-    if (const PlaylistBrowser* browser = browser_.data(); browser != nullptr && browser->isVisible()) {
-      copySheetPart(face, sheet, kPlayListLit);
-    }
-    const Element hit = hitTest(state.mouseX, state.mouseY);
-    if (loopAction->isChecked()) copySheetPart(face, sheet, kLoopLit);
-    if (state.pressedElement == hit) {
-      if (const SheetCopy* overlay = pressedOverlay(hit)) copySheetPart(face, sheet, *overlay);
-    }
-
-    drawDisplayText(face, state.displayText, palette().color(QPalette::WindowText).rgb());
-  }
-
-  if (height() > layout::kFaceHeight) copySheetPart(face, sheet, kExpandLit);
 
   // One synchronous transfer of what changed since the last one: the changed part of the
-  // face, and the level strip when paintMeter drew a new meter (the strip paints itself, so
-  // it is marked for painting first and goes out with this transfer). paintEvent puts the
-  // finished buffer on the window. Most ticks change only the meter, or nothing.
-  QRegion changed(changedRect(face, shownFace));
-  if (state.meterBuffer != shownMeter) {
+  // face, and the level strip when paintMeter composed a new meter (the strip paints
+  // itself, so it is marked for painting first and goes out with this transfer).
+  // paintEvent puts the finished buffer on the window. Most ticks change only the meter,
+  // or nothing, and then nothing is composed or sent.
+  if (meterToSend) {
     levelStrip->update();
     changed += meterPanel->geometry();
+    meterToSend = false;
   }
-  shownFace = face;
-  shownMeter = state.meterBuffer;
   changed &= rect();
   if (!changed.isEmpty()) repaint(changed);
 }

@@ -70,9 +70,20 @@ void MainWindow::buildMeterImages() {
 }
 
 void MainWindow::paintMeter() {
-  if (!isVisible()) return;
+  if (!showsFace()) return;
   const MeterHeights lit = meterLitHeights(state.levelLeft, state.levelRight);
-  if (skinColorsAction->isChecked()) {
+  const bool skinColors = skinColorsAction->isChecked();
+  const MeterInputs inputs{
+      .litLeft = lit.left,
+      .litRight = lit.right,
+      .skinColors = skinColors,
+      .source = skinColors ? activeSheet.picture.cacheKey() : 0,
+      .lit = skinColors ? 0 : state.litMeter.cacheKey(),
+      .unlit = skinColors ? 0 : state.unlitMeter.cacheKey(),
+      .buffer = state.meterBuffer.cacheKey(),
+  };
+  if (inputs == composedMeter) return;
+  if (skinColors) {
     // The unlit meter window of the face's background.
     util::drawImage(state.meterBuffer, -layout::kMeter.x, -layout::kMeter.y, activeSheet.picture);
     util::copyReplacingBlack(state.meterBuffer, 0, kMeterHeight - lit.left, activeSheet.picture,
@@ -92,8 +103,11 @@ void MainWindow::paintMeter() {
     util::copyReplacingBlack(state.meterBuffer, kSeparator + 1, 0, state.unlitMeter, kSeparator + 1, 0,
                              kColumnWidth, kMeterHeight - lit.right, kMeterBrush);
   }
+  composedMeter = inputs;
+  composedMeter.buffer = state.meterBuffer.cacheKey();
   // No transfer of its own: composeFace, which the tick runs next, sends the new meter to
   // the window together with the face, in one transfer rather than two.
+  meterToSend = true;
 }
 
 void MainWindow::setUnlitBrightness(const QAction* item) {

@@ -88,6 +88,22 @@ void MainWindow::paintEvent(QPaintEvent* event) {
 void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   runHandler([this] { firstShow(); });
+  // Nothing was drawn while the window was hidden: what it shows now is drawn at once.
+  runHandler([this] {
+    paintMeter();
+    composeFace();
+  });
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // Nor while it was minimised.
+  if (event->type() == QEvent::WindowStateChange && showsFace()) {
+    runHandler([this] {
+      paintMeter();
+      composeFace();
+    });
+  }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

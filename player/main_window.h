@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 
+#include "player/face_inputs.h"
 #include "player/level_strip.h"
 #include "player/logic/track_list.h"
 #include "player/player_state.h"
@@ -86,6 +87,7 @@ class MainWindow : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -113,9 +115,11 @@ class MainWindow : public QWidget {
   // Stores the directory of a load; a refusal is told once a run and the load goes on.
   void rememberLastDir(const QString& dir);
 
-  // Drawing and the tick.
+  // Drawing and the tick. Neither draws while the window is hidden or minimised; both
+  // draw at once when it is shown again.
   void composeFace();
   void paintMeter();
+  bool showsFace() const { return isVisible() && !isMinimized(); }
   void onTick();
   // Rebuilds litMeter and unlitMeter from the settings.
   void buildMeterImages();
@@ -160,10 +164,15 @@ class MainWindow : public QWidget {
   tavro::player::TrackList trackList;
   bool steppingTrack = false;  // a step's load is under way
   QPointer<PlaylistBrowser> browser_;
-  // faceBuffer and meterBuffer as the window last received them: a paint sends only what
-  // changed since.
+  // What the last compositions of the face and the meter were made from: composeFace and
+  // paintMeter draw again only when an input changed.
+  tavro::player::FaceInputs composedFace;
+  tavro::player::MeterInputs composedMeter;
+  // A meter composed since the last transfer, which composeFace sends with the face.
+  bool meterToSend = false;
+  // faceBuffer as the window last received it, a buffer of its own: a transfer sends only
+  // the rows that changed since.
   QImage shownFace;
-  QImage shownMeter;
 
   // The popup menu and its items, named for their commands.
   QMenu* popupMenu = nullptr;

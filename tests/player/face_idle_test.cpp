@@ -1,0 +1,192 @@
+// Idle ticks: a tick whose inputs are those of the last one composes nothing and sends
+// nothing, one that changes an input composes once, the back buffers are never copied,
+// and a hidden or minimised window draws nothing until it is shown again. A composition
+// writes into its buffer, which changes the buffer's cacheKey(); a transfer to the window
+// is a paint event of the window or of the level strip.
+#include <QCoreApplication>
+#include <QEvent>
+#include <functional>
+
+#include "tests/player/face_test.h"
+
+namespace tavro::testing {
+namespace {
+
+// Counts the paint events of the objects it watches.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(std::initializer_list<QWidget*> watched) {
+    for (QWidget* w : watched) w->installEventFilter(this);
+  }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+struct Keys {
+  qint64 face;
+  qint64 meter;
+  bool operator==(const Keys&) const = default;
+};
+
+Keys KeysOf(MainWindow& w) {
+  return {inside(w).state().faceBuffer.cacheKey(), inside(w).state().meterBuffer.cacheKey()};
+}
+
+class IdleTickTest : public FaceTest {
+ protected:
+  // A still wide window with nothing loaded and a title that does not scroll, so that
+  // every tick finds the same inputs, after one tick that drew them.
+  MainWindow& StartSettled() {
+    MainWindow& w = StartStill();
+    inside(w).activeSheet().picture = CoordinateSheet();
+    inside(w).state().trackTitle = QStringLiteral("Quieto");
+    Tick(w);
+    return w;
+  }
+  // A tick and the events it leaves, as the running program has them.
+  static void Tick(MainWindow& w) {
+    inside(w).onTick();
+    QCoreApplication::processEvents();
+  }
+};
+
+TEST_F(IdleTickTest, UnchangedTicksComposeAndSendNothing) {
+  MainWindow& w = StartSettled();
+  PaintCounter paints{&w, inside(w).levelStrip()};
+  const Keys before = KeysOf(w);
+  for (int t = 0; t < 10; ++t) Tick(w);
+  EXPECT_EQ(KeysOf(w), before);
+  EXPECT_EQ(paints.count, 0);
+}
+
+TEST_F(IdleTickTest, EachChangedInputComposesOnce) {
+  MainWindow& w = StartSettled();
+  struct Case {
+    const char* what;
+    std::function<void(MainWindow&)> change;
+    bool face;   // the face is composed again
+    bool meter;  // the meter is
+    // Something is sent to the window: not when what changed is what the window already
+    // shows.
+    bool sends = true;
+  };
+  const Case cases[] = {
+      {"display text", [](MainWindow& t) { inside(t).state().trackTitle = QStringLiteral("Otro"); }, true,
+       false},
+      {"volume", [](MainWindow& t) { inside(t).state().volume = 64; }, true, false},
+      {"length", [](MainWindow& t) { inside(t).state().length = 80; }, true, false},
+      {"position", [](MainWindow& t) { inside(t).state().position = 40; }, true, false},
+      {"loop",
+       [](MainWindow& t) { inside(t).loopAction()->setChecked(!inside(t).loopAction()->isChecked()); }, true,
+       false},
+      {"pressed Play",
+       [](MainWindow& t) {
+         inside(t).state().mouseX = 40;
+         inside(t).state().mouseY = 10;
+         inside(t).state().pressedElement = player::Element::Play;
+       },
+       true, false},
+      {"mouse off the pressed button", [](MainWindow& t) { inside(t).state().mouseX = 70; }, true, false},
+      {"expanded", [](MainWindow& t) { t.resize(136, 115); }, true, false},
+      // What changes lies outside the compact window.
+      {"compact", [](MainWindow& t) { t.resize(32, 58); }, true, false, false},
+      {"wide", [](MainWindow& t) { t.resize(136, 58); }, true, false},
+      {"sheet drawn into", [](MainWindow& t) { inside(t).activeSheet().picture.setPixel(0, 0, 0xFF102030); },
+       true, false},
+      {"another sheet", [](MainWindow& t) { inside(t).activeSheet().picture = CoordinateSheet(150, 80); },
+       true, false},
+      {"skin colours", [](MainWindow& t) { inside(t).skinColorsAction()->setChecked(true); }, false, true},
+      {"generated colours", [](MainWindow& t) { inside(t).skinColorsAction()->setChecked(false); }, false,
+       true},
+      {"meter colours", [](MainWindow& t) { inside(t).setUnlitBrightness(inside(t).backgroundActions()[0]); },
+       false, true},
+      {"face buffer drawn into", [](MainWindow& t) { inside(t).state().faceBuffer.fill(Qt::black); }, true,
+       false, false},
+      {"meter buffer drawn into", [](MainWindow& t) { inside(t).state().meterBuffer.fill(Qt::black); }, false,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QCoreApplication::processEvents();
+    const Keys before = KeysOf(w);
+    c.change(w);
+    QCoreApplication::processEvents();  // Qt paints a resize itself
+    PaintCounter paints{&w, inside(w).levelStrip()};
+    Tick(w);
+    const Keys changed = KeysOf(w);
+    EXPECT_EQ(changed.face != before.face, c.face);
+    EXPECT_EQ(changed.meter != before.meter, c.meter);
+    EXPECT_EQ(paints.count > 0, c.sends);
+    // Once: the next tick finds the inputs it drew.
+    paints.count = 0;
+    Tick(w);
+    EXPECT_EQ(KeysOf(w), changed);
+    EXPECT_EQ(paints.count, 0);
+  }
+}
+
+TEST_F(IdleTickTest, ChangingTicksDrawInPlaceWithoutCopies) {
+  MainWindow& w = StartSettled();
+  const uchar* face = inside(w).state().faceBuffer.constBits();
+  const uchar* meter = inside(w).state().meterBuffer.constBits();
+  for (int t = 0; t < 6; ++t) {
+    inside(w).state().trackTitle = t % 2 == 0 ? QStringLiteral("Par") : QStringLiteral("Impar");
+    inside(w).skinColorsAction()->setChecked(t % 2 == 0);
+    Tick(w);
+    // Shared with nothing, so the next composition writes where this one did.
+    EXPECT_TRUE(inside(w).state().faceBuffer.isDetached()) << "tick " << t;
+    EXPECT_TRUE(inside(w).state().meterBuffer.isDetached()) << "tick " << t;
+    EXPECT_EQ(inside(w).state().faceBuffer.constBits(), face) << "tick " << t;
+    EXPECT_EQ(inside(w).state().meterBuffer.constBits(), meter) << "tick " << t;
+  }
+}
+
+TEST_F(IdleTickTest, HiddenOrMinimisedDrawsNothingAndIsRightWhenShownAgain) {
+  struct Case {
+    const char* what;
+    std::function<void(MainWindow&)> leave;
+    std::function<void(MainWindow&)> comeBack;
+  };
+  const Case cases[] = {
+      {"hidden", [](MainWindow& t) { t.hide(); }, [](MainWindow& t) { t.show(); }},
+      {"minimised", [](MainWindow& t) { t.showMinimized(); }, [](MainWindow& t) { t.showNormal(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MainWindow& w = StartSettled();
+    // What the face and the meter are to show once the window is back.
+    inside(w).state().trackTitle = QStringLiteral("Vuelta");
+    inside(w).setUnlitBrightness(inside(w).backgroundActions()[0]);  // "70%"
+    Tick(w);
+    const QImage face = inside(w).state().faceBuffer.copy();
+    const QImage meter = inside(w).state().meterBuffer.copy();
+    inside(w).state().trackTitle = QStringLiteral("Quieto");
+    inside(w).setUnlitBrightness(inside(w).backgroundActions()[4]);  // "30%"
+    Tick(w);
+    ASSERT_NE(inside(w).state().faceBuffer, face);
+    ASSERT_NE(inside(w).state().meterBuffer, meter);
+
+    c.leave(w);
+    QCoreApplication::processEvents();
+    PaintCounter paints{&w, inside(w).levelStrip()};
+    const Keys before = KeysOf(w);
+    inside(w).state().trackTitle = QStringLiteral("Vuelta");
+    inside(w).setUnlitBrightness(inside(w).backgroundActions()[0]);
+    for (int t = 0; t < 5; ++t) Tick(w);
+    EXPECT_EQ(KeysOf(w), before);
+    EXPECT_EQ(paints.count, 0);
+
+    // Drawn as the window comes back, before any tick.
+    c.comeBack(w);
+    EXPECT_EQ(inside(w).state().faceBuffer, face);
+    EXPECT_EQ(inside(w).state().meterBuffer, meter);
+  }
+}
+
+}  // namespace
+}  // namespace tavro::testing
