@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <exception>
+#include <new>
 
 #include "browser/playlist_browser.h"
 #include "desktop/media_player_service.h"
@@ -24,6 +25,8 @@ class TavroApplication final : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override {
     try {
       return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+      tavro::player::showOutOfMemoryBox();
     } catch (const std::exception& e) {
       tavro::player::showExceptionBox(QString::fromUtf8(e.what()));
     } catch (...) {

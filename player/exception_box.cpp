@@ -21,4 +21,8 @@ void showExceptionBox(const QString& message) {
   ui().errorBox(owner, caption, message);
 }
 
+void showOutOfMemoryBox() {
+  showExceptionBox(QStringLiteral("No hay memoria suficiente para terminar la operación"));
+}
+
 }  // namespace tavro::player

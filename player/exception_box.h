@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <exception>
+#include <new>
 
 class QWidget;
 
@@ -13,6 +14,9 @@ namespace tavro::player {
 // The window that owns the box and gives its caption; nullptr: none, captioned "Tavro".
 void setExceptionBoxOwner(QWidget* owner);
 void showExceptionBox(const QString& message);
+// What a handler that ran out of memory shows: a message of our own that says so, not
+// the exception's text.
+void showOutOfMemoryBox();
 
 // Runs a handler that Qt calls (a menu item, a widget event, a signal) and shows what it
 // throws through showExceptionBox. Qt's Gui and Widgets libraries are built without
@@ -22,6 +26,8 @@ template <typename Handler>
 void runHandler(Handler&& handler) {
   try {
     handler();
+  } catch (const std::bad_alloc&) {
+    showOutOfMemoryBox();
   } catch (const std::exception& e) {
     showExceptionBox(QString::fromUtf8(e.what()));
   } catch (...) {

@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "player/face_inputs.h"
 #include "player/level_strip.h"
@@ -105,7 +106,9 @@ class MainWindow : public QWidget {
   void initialize();
   void firstShow();
   void shutDown();
-  void showAudioError(const QString& msg);
+  // The box of a failure of the audio layer, captioned with `code` (by default the
+  // layer's last error code).
+  void showAudioError(const QString& msg, std::optional<int> code = std::nullopt);
   // Says at start-up why the settings read as their defaults, when the file is not one
   // the player can use.
   void tellSettingsStatus();

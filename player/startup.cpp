@@ -166,7 +166,7 @@ void MainWindow::shutDown() {
   state.faceBuffer = QImage();
 }
 
-void MainWindow::showAudioError(const QString& msg) {
-  const QString caption = QStringLiteral("Error Nº") + QString::number(BASS_ErrorGetCode());
+void MainWindow::showAudioError(const QString& msg, std::optional<int> code) {
+  const QString caption = QStringLiteral("Error Nº") + QString::number(code.value_or(BASS_ErrorGetCode()));
   ui().errorBox(this, caption, msg);
 }

@@ -26,6 +26,22 @@ constexpr DWORD kStreamFlags = 0;
 
 const QString kLoading = QStringLiteral("Cargando");
 const QString kNotRecognised = QStringLiteral(":\r\nBass.dll no reconoce el archivo");
+const QString kNoMemory = QStringLiteral(":\r\nNo hay memoria suficiente para cargar el archivo");
+
+// Why neither open took the file, from the module's and then the stream's error code:
+// the text after the file name, and the code the box's caption names.
+struct LoadFailure {
+  QString text;
+  int code;
+};
+LoadFailure loadFailure(int moduleError, int streamError) {
+  // The module's attempt may have failed for want of memory where the stream's attempt
+  // on the same bytes then only says it cannot read them.
+  for (const int code : {moduleError, streamError}) {
+    if (code == AUDIO_ERR_MEMORY) return {kNoMemory, code};
+  }
+  return {kNotRecognised, streamError};
+}
 const QString kFailedTitle = QStringLiteral("Mini Tavro");
 const QString kCredit = QStringLiteral("Tavro 2.1 - Reproductor de música");
 
@@ -59,7 +75,9 @@ void MainWindow::loadTrack(const QString& fileName) {
 
   const QByteArray path = fileName.toUtf8();
   s.musicHandle = BASS_MusicLoad(AUDIO_FALSE, path.constData(), 0, 0, kModuleLoadFlags);
+  int moduleError = AUDIO_OK;
   if (s.musicHandle == 0) {
+    moduleError = BASS_ErrorGetCode();
     s.streamHandle = BASS_StreamCreateFile(AUDIO_FALSE, path.constData(), 0, 0, kStreamFlags);
   }
   if (s.musicHandle + s.streamHandle != 0) s.trackPath = QFileInfo(fileName).absoluteFilePath();
@@ -71,7 +89,8 @@ void MainWindow::loadTrack(const QString& fileName) {
   // Nothing may call the library between the failed open and the box: its caption
   // carries the open's error code.
   if (s.musicHandle + s.streamHandle == 0) {
-    showAudioError(fileName + kNotRecognised);
+    const LoadFailure failure = loadFailure(moduleError, BASS_ErrorGetCode());
+    showAudioError(fileName + failure.text, failure.code);
     s.trackTitle = kFailedTitle;
   }
 
