@@ -12,6 +12,7 @@
 #include "player/desktop_controls.h"
 #include "player/exception_box.h"
 #include "player/main_window.h"
+#include "player/tray.h"
 #include "util/paths.h"
 
 namespace {
@@ -47,6 +48,7 @@ int main(int argc, char* argv[]) {
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   TavroApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavro"));
+  QApplication::setWindowIcon(tavro::player::programIcon());
   app.setQuitOnLastWindowClosed(false);
 
   QStringList params = QApplication::arguments();

@@ -21,6 +21,16 @@ QIcon pngIcon(const QString& resource) {
 
 }  // namespace
 
+QIcon programIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128}) {
+    QImageReader reader(QStringLiteral(":/tavro/icons/tavro-%1.png").arg(size), "png");
+    reader.setAutoDetectImageFormat(false);
+    icon.addPixmap(QPixmap::fromImage(reader.read()));
+  }
+  return icon;
+}
+
 QString stripCreditHint() {
   return QStringLiteral("Tavro 2.1\nReproductor de música\nDoble clic: cara completa · Botón derecho: menú");
 }

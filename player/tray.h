@@ -15,6 +15,9 @@ class QSystemTrayIcon;
 
 namespace tavro::player {
 
+// The program's icon, at every size it is drawn in: the face's and the browser's.
+QIcon programIcon();
+
 // The hints of the level strip and of the tray icon until the first track is loaded.
 QString stripCreditHint();
 QString trayCreditHint();

@@ -6,6 +6,9 @@ its own (icewm), each on the case's own Xvfb.
   tray_late           the tray starts after the player: the icon appears in it
   tray_double_click   a double-click on the icon pauses and resumes without hiding the
                       face
+  window_hints        under icewm the browser has no task bar entry of its own (each
+                      time it shows) and the face and the browser carry the program's
+                      icon
   strip_menu_drag     a right-click during a left drag of the strip opens the menu and
                       ends the drag: the window no longer follows the pointer
 
@@ -203,6 +206,36 @@ def case_tray_double_click(c):
         click_icon(c, icon, repeat=2)
         watch_face(AFTER_CLICK)
         wait_for("sound after the second double-click", lambda: onset(p.samples(), resumed_from), 10)
+    finally:
+        d.close()
+
+
+def window_property(c, wid, name):
+    """xprop's line for the property `name` of window `wid`, or "" when it has none."""
+    out = subprocess.run(["xprop", "-id", str(wid), name], env=c.x.env, capture_output=True, text=True).stdout
+    return "" if "not found" in out or "no such atom" in out else out
+
+
+def case_window_hints(c):
+    """The browser is a tool window without a task bar entry; both windows carry the
+    program's icon (a window without one gets the window manager's generic icon)."""
+    start_display(c)
+    d = Desktop(c)
+    try:
+        d.icewm()
+        p = start_player(c)
+        p.main_window()
+        check(window_property(c, p.main, "_NET_WM_ICON"), "the face has no icon")
+        for round in range(2):
+            p.menu_command(*["Down"] * 8)  # ..., Loop, Cargar, Play List
+            browser = p.find_window("the browser", lambda wid: p.name(wid) == "Play List", 10)
+            wait_for(f"the browser shown ({round})", lambda: wm_state(c, browser) == "Normal", 10)
+            state = window_property(c, browser, "_NET_WM_STATE")
+            log(f"browser: {state.strip()}")
+            check("_NET_WM_STATE_SKIP_TASKBAR" in state, f"the browser has a task bar entry ({round})")
+            check(window_property(c, browser, "_NET_WM_ICON"), "the browser has no icon")
+            p.menu_command(*["Down"] * 8)
+            wait_for(f"the browser hidden ({round})", lambda: map_state(c, browser) == "IsUnMapped", 10)
     finally:
         d.close()
 
