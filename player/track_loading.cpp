@@ -26,6 +26,7 @@ constexpr DWORD kStreamFlags = 0;
 
 const QString kLoading = QStringLiteral("Cargando");
 const QString kNotRecognised = QStringLiteral(":\r\nBass.dll no reconoce el archivo");
+const QString kTooLarge = QStringLiteral(":\r\nEl archivo es demasiado grande para cargarlo");
 const QString kNoMemory = QStringLiteral(":\r\nNo hay memoria suficiente para cargar el archivo");
 
 // Why neither open took the file, from the module's and then the stream's error code:
@@ -39,6 +40,11 @@ LoadFailure loadFailure(int moduleError, int streamError) {
   // on the same bytes then only says it cannot read them.
   for (const int code : {moduleError, streamError}) {
     if (code == AUDIO_ERR_MEMORY) return {kNoMemory, code};
+  }
+  // So may a module the layer recognised but does not read whole (over its cap), and a
+  // stream too long for the layer.
+  for (const int code : {moduleError, streamError}) {
+    if (code == AUDIO_ERR_MODULE_TOO_LARGE || code == AUDIO_ERR_FILE_TOO_BIG) return {kTooLarge, code};
   }
   return {kNotRecognised, streamError};
 }
