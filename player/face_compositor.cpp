@@ -103,22 +103,25 @@ void MainWindow::composeFace() {
   QImage& face = state.faceBuffer;
   const QImage& sheet = activeSheet.picture;
   const PlaylistBrowser* browser = browser_.data();
-  const FaceInputs inputs{
-      .sheet = sheet.cacheKey(),
-      .buffer = face.cacheKey(),
-      .volume = state.volume,
-      .position = state.position,
-      .length = state.length,
-      .playListShown = browser != nullptr && browser->isVisible(),
-      .loop = loopAction->isChecked(),
-      .hit = hitTest(state.mouseX, state.mouseY),
-      .pressed = state.pressedElement,
-      .displayText = state.displayText,
-      .client = size(),
-      .textColor = palette().color(QPalette::WindowText).rgb(),
-      .smallFonts = smallFontsInstalled(),
-      .pixelRatio = devicePixelRatioF(),
-  };
+  FaceInputs inputs;
+  inputs.sheet = sheet.cacheKey();
+  inputs.buffer = face.cacheKey();
+  inputs.volume = state.volume;
+  inputs.client = size();
+  inputs.pixelRatio = devicePixelRatioF();
+  // The compact window draws none of the rest, so a change there is no change.
+  const bool wide = width() > layout::kCompactWidth;
+  if (wide) {
+    inputs.position = state.position;
+    inputs.length = state.length;
+    inputs.playListShown = browser != nullptr && browser->isVisible();
+    inputs.loop = loopAction->isChecked();
+    inputs.hit = hitTest(state.mouseX, state.mouseY);
+    inputs.pressed = state.pressedElement;
+    inputs.displayText = state.displayText;
+    inputs.textColor = palette().color(QPalette::WindowText).rgb();
+    inputs.smallFonts = smallFontsInstalled();
+  }
   QRegion changed;
   if (inputs != composedFace) {
     // The background; a sheet smaller than the face leaves the rest as last painted.
@@ -132,7 +135,7 @@ void MainWindow::composeFace() {
     }
 
     // The compact window shows the level strip and the volume slot only.
-    if (width() > layout::kCompactWidth) {
+    if (wide) {
       const std::int32_t w = positionFillWidth(state.position, state.length);
       if (w > 0) {
         util::copyRect(face, kPositionBar.x, kPositionBar.y, sheet, kSheetPositionFill.x,

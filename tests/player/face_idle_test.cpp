@@ -95,6 +95,11 @@ TEST_F(IdleTickTest, EachChangedInputComposesOnce) {
       {"expanded", [](MainWindow& t) { t.resize(136, 115); }, true, false},
       // What changes lies outside the compact window.
       {"compact", [](MainWindow& t) { t.resize(32, 58); }, true, false, false},
+      {"display text while compact",
+       [](MainWindow& t) { inside(t).state().trackTitle = QStringLiteral("Nada"); }, false, false, false},
+      {"loop while compact",
+       [](MainWindow& t) { inside(t).loopAction()->setChecked(!inside(t).loopAction()->isChecked()); }, false,
+       false, false},
       {"wide", [](MainWindow& t) { t.resize(136, 58); }, true, false},
       {"sheet drawn into", [](MainWindow& t) { inside(t).activeSheet().picture.setPixel(0, 0, 0xFF102030); },
        true, false},
