@@ -1,14 +1,31 @@
 // The cost of one refresh tick (level query, meter paint, marquee, position query, face
-// paint and the transfer to the window) on the offscreen platform, as a percentage of
-// the 25 ms between ticks. Run with --benchmark_repetitions=N for medians.
+// paint and the transfer to the window), as a percentage of the 25 ms between ticks, and
+// of a tick that changes what the face shows beside one that changes nothing.
+//
+// By default on Qt's offscreen platform, where the transfer is a copy in memory. With
+// --x11 on a real X display, which the caller provides in DISPLAY, through Qt's xcb
+// platform: every tick then ends with a round trip to the server, so its requests (the
+// image put on the window) have been flushed and carried out before the next one
+// starts, and the time measured includes the transfer and the server's work. For
+// example, under an X server of its own:
+//
+//   Xvfb :73 -screen 0 1024x768x24 -nolisten tcp & DISPLAY=:73 build/bench/bench_tick --x11
+//
+// (or xvfb-run -a build/bench/bench_tick --x11). Run with --benchmark_repetitions=N for
+// medians.
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
+#include <time.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
 
 #include "audio/layer.h"
@@ -34,6 +51,49 @@ class SilentUi final : public tavro::player::UiSeam {
 };
 
 using Clock = std::chrono::steady_clock;
+
+// Whether the run is on a real X display (--x11).
+bool onX11 = false;
+
+// Counts the paint events of the window and of its level strip: the transfers.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(MainWindow& w) {
+    w.installEventFilter(this);
+    inside(w).levelStrip()->installEventFilter(this);
+  }
+  long count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+// The end of a transfer: on X the requests of a paint are flushed and the server has
+// carried them out when its answer to a round trip comes back. A tick that painted
+// nothing sent nothing and has nothing to wait for; offscreen the transfer has already
+// happened.
+void finishTransfer(const PaintCounter& paints, long& seen) {
+  if (paints.count == seen) return;
+  seen = paints.count;
+  if (onX11) QGuiApplication::sync();
+}
+
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Microseconds per tick of the last run of each kind of BM_TickInputs, wall-clock time and
+// the process's CPU time (all its threads), for the summary at the end.
+struct TickCost {
+  double wall = 0;
+  double cpu = 0;
+};
+std::map<int, TickCost> inputCosts;
 
 // The wall-clock time of one iteration as a percentage of the 25 ms between ticks.
 void SetBudgetShare(benchmark::State& state, Clock::time_point start) {
@@ -83,9 +143,12 @@ struct Player {
 void BM_Tick(benchmark::State& state) {
   Player player(static_cast<Track>(state.range(0)), state.range(1) != 0);
   MainWindow& w = *player.window;
+  const PaintCounter paints(w);
+  long seen = 0;
   const auto start = Clock::now();
   for (auto _ : state) {
     inside(w).onTick();
+    finishTransfer(paints, seen);
     benchmark::DoNotOptimize(inside(w).state().faceBuffer.constBits());
   }
   SetBudgetShare(state, start);
@@ -105,8 +168,12 @@ void BM_TickPart(benchmark::State& state) {
   Player player(Track::Stream, state.range(1) != 0);
   MainWindow& w = *player.window;
   const DWORD channel = inside(w).state().musicHandle + inside(w).state().streamHandle;
+  const PaintCounter paints(w);
+  long seen = 0;
+  bool odd = false;
   const auto start = Clock::now();
   for (auto _ : state) {
+    odd = !odd;
     switch (state.range(0)) {
       case 0:
         benchmark::DoNotOptimize(BASS_ChannelGetLevel(channel));
@@ -114,20 +181,24 @@ void BM_TickPart(benchmark::State& state) {
       case 1:
         benchmark::DoNotOptimize(BASS_ChannelGetPosition(channel));
         break;
-      case 2:
+      case 2:  // a new level every time, else nothing is composed
+        inside(w).state().levelLeft = odd ? 30 : 90;
         inside(w).paintMeter();
         break;
-      case 3:
+      case 3:  // a new volume every time, and the transfer of what it changed
+        inside(w).state().volume = odd ? 40 : 60;
         inside(w).composeFace();
+        finishTransfer(paints, seen);
         break;
-      default:  // the transfer of the finished face alone
+      default:  // the transfer of the whole finished face alone
         w.repaint();
+        finishTransfer(paints, seen);
         break;
     }
   }
   SetBudgetShare(state, start);
-  static const char* const kNames[] = {"level query", "position query", "paintMeter", "composeFace",
-                                       "window transfer"};
+  static const char* const kNames[] = {"level query", "position query", "paintMeter",
+                                       "composeFace and its transfer", "window transfer"};
   state.SetLabel(kNames[state.range(0)]);
 }
 BENCHMARK(BM_TickPart)
@@ -141,15 +212,90 @@ BENCHMARK(BM_TickPart)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
+// A tick whose inputs are those of the last one, beside one that changes the display
+// text, the volume and the meter's colour source on every tick (so the face and the
+// meter are composed and sent each time), with nothing loaded and the face wide.
+void BM_TickInputs(benchmark::State& state) {
+  const bool changing = state.range(0) != 0;
+  Player player(Track::None, false);
+  MainWindow& w = *player.window;
+  tavro::player::PlayerState& s = inside(w).state();
+  s.trackTitle = QStringLiteral("Quieto");  // short: no scrolling
+  const PaintCounter paints(w);
+  long seen = 0;
+  inside(w).onTick();
+  finishTransfer(paints, seen);
+  bool odd = false;
+  const auto start = Clock::now();
+  const double cpu0 = processCpuSeconds();
+  for (auto _ : state) {
+    if (changing) {
+      odd = !odd;
+      s.trackTitle = odd ? QStringLiteral("Alfa") : QStringLiteral("Beta");
+      s.volume = odd ? 40 : 60;
+      inside(w).skinColorsAction()->setChecked(odd);
+    }
+    inside(w).onTick();
+    finishTransfer(paints, seen);
+  }
+  const double cpu = processCpuSeconds() - cpu0;
+  SetBudgetShare(state, start);
+  const double n = static_cast<double>(state.iterations());
+  inputCosts[changing ? 1 : 0] = {
+      .wall = 1e6 * std::chrono::duration<double>(Clock::now() - start).count() / n,
+      .cpu = 1e6 * cpu / n,
+  };
+  state.counters["process_cpu_us"] = benchmark::Counter(1e6 * cpu, benchmark::Counter::kAvgIterations);
+  state.SetLabel(changing ? "changing tick" : "unchanged tick");
+}
+BENCHMARK(BM_TickInputs)
+    ->ArgNames({"changing"})
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The two kinds of BM_TickInputs as shares of the 25 ms budget and against each other.
+void printInputSummary() {
+  if (inputCosts.size() != 2) return;
+  const TickCost& same = inputCosts[0];
+  const TickCost& changed = inputCosts[1];
+  const double budget = 1e6 * kTickSeconds;
+  std::printf(
+      "\nTick on %s: unchanged %.2f us wall (%.3f %% of 25 ms), %.2f us CPU (%.3f %%);"
+      " changing %.2f us wall (%.3f %%), %.2f us CPU (%.3f %%);"
+      " changing / unchanged: %.1f x wall, %.1f x CPU\n",
+      onX11 ? "X11 (xcb, round trip per tick)" : "offscreen", same.wall, 100 * same.wall / budget, same.cpu,
+      100 * same.cpu / budget, changed.wall, 100 * changed.wall / budget, changed.cpu,
+      100 * changed.cpu / budget, changed.wall / same.wall, changed.cpu / same.cpu);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // --x11: the xcb platform on the display named by DISPLAY.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--x11") != 0) continue;
+    onX11 = true;
+    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    break;
+  }
+  if (onX11) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+      std::fprintf(stderr, "--x11 needs an X display in DISPLAY (for example an Xvfb started for the run)\n");
+      return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  } else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
   if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  printInputSummary();
   return 0;
 }
