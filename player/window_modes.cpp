@@ -2,7 +2,9 @@
 // hidden, minimised or closed, and the browser shown or hidden.
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
+#include <memory>
 
 #include "browser/playlist_browser.h"
 #include "player/logic/face_layout.h"
@@ -20,9 +22,6 @@ void MainWindow::toggleShown() {
   showNormal();
   raise();
   activateWindow();
-  // The browser went down with the face; it comes back with it.
-  PlaylistBrowser* browser = browser_.data();
-  if (browser != nullptr && browser->isVisible() && browser->isMinimized()) browser->showNormal();
 }
 
 void MainWindow::playOrPause() {
@@ -92,9 +91,21 @@ void MainWindow::keepOnScreen() {
 }
 
 void MainWindow::minimize() {
-  showMinimized();
+  // The browser goes out of sight with the face and comes back when the face does (by
+  // the tray or the task bar). It is hidden rather than minimised: a window manager
+  // does not minimise a tool window, and it has no task bar entry to come back from.
   PlaylistBrowser* browser = browser_.data();
-  if (browser != nullptr && browser->isVisible()) browser->showMinimized();
+  if (browser != nullptr && browser->isVisible() && windowHandle() != nullptr) {
+    browser->hide();
+    auto restore = std::make_shared<QMetaObject::Connection>();
+    *restore =
+        connect(windowHandle(), &QWindow::windowStateChanged, browser, [browser, restore](Qt::WindowState s) {
+          if (s == Qt::WindowMinimized) return;
+          disconnect(*restore);
+          browser->show();
+        });
+  }
+  showMinimized();
 }
 
 void MainWindow::quit() { close(); }

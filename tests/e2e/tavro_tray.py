@@ -4,6 +4,9 @@ driver of tavro_e2e.py: a stand-alone tray (trayer) and a window manager with a 
 its own (icewm), each on the case's own Xvfb.
 
   tray_late           the tray starts after the player: the icon appears in it
+  tray_minimise       after "Minimizar" (face minimised by icewm, the browser out of
+                      sight with it) a click on the icon shows both again, the face
+                      normal; the next click hides the face
   tray_double_click   a double-click on the icon pauses and resumes without hiding the
                       face
   window_hints        under icewm the browser has no task bar entry of its own (each
@@ -168,6 +171,40 @@ def case_tray_late(c):
         # The icon is drawn: more than the tray's one background colour.
         colours = wait_for("the icon's picture", lambda: len(icon_pixels(c, icon)) > 3 and icon_pixels(c, icon), 10)
         log(f"tray icon {icon}, {len(colours)} colours")
+    finally:
+        d.close()
+
+
+def case_tray_minimise(c):
+    """After "Minimizar" under icewm a click on the icon shows the face normal, raised;
+    the next click hides it; the browser goes out of sight with the face and comes back
+    with it."""
+    start_display(c)
+    d = Desktop(c)
+    try:
+        d.icewm()
+        p = start_player(c)
+        p.main_window()
+        icon = icon_window(c)
+        p.menu_command(*["Down"] * 8)  # ..., Loop, Cargar, Play List
+        browser = p.find_window("the browser", lambda wid: p.name(wid) == "Play List", 10)
+        wait_for("the browser shown", lambda: wm_state(c, browser) == "Normal", 10)
+        for round in range(2):
+            p.menu_command("Up", "Up")  # Salir, Minimizar
+            wait_for(f"the face minimised ({round})", lambda: wm_state(c, p.main) == "Iconic", 10)
+            wait_for(f"the browser out of sight ({round})", lambda: map_state(c, browser) != "IsViewable", 10)
+            click_icon(c, icon)
+            wait_for(f"the face shown normal after a click ({round})", lambda: face_shown(c), 10)
+            wait_for(f"the browser shown normal with it ({round})", lambda: wm_state(c, browser) == "Normal", 10)
+            time.sleep(AFTER_CLICK)
+            check(face_shown(c), f"the face did not stay shown ({round})")
+            click_icon(c, icon)
+            wait_for(f"the face hidden by the next click ({round})", lambda: map_state(c, p.main) == "IsUnMapped",
+                     10)
+            time.sleep(AFTER_CLICK)
+            click_icon(c, icon)
+            wait_for(f"the face shown again ({round})", lambda: face_shown(c), 10)
+            time.sleep(AFTER_CLICK)
     finally:
         d.close()
 

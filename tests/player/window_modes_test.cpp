@@ -183,8 +183,11 @@ TEST_F(WindowTest, MinimizarMinimisesTheFaceAndTheBrowser) {
   ASSERT_TRUE(list.isVisible());
   inside(w).minimizeAction()->trigger();
   EXPECT_TRUE(w.windowState() & Qt::WindowMinimized);
-  EXPECT_TRUE(list.windowState() & Qt::WindowMinimized);
+  EXPECT_FALSE(list.isVisible());  // out of sight with the face
   EXPECT_TRUE(inside(w).playListAction()->isChecked());
+  // The face brought back another way than the tray (the task bar) brings it back.
+  w.showNormal();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list.isVisible(); }));
 }
 
 TEST_F(WindowTest, TrayClickAfterMinimizarShowsTheWindowNormally) {
@@ -200,7 +203,7 @@ TEST_F(WindowTest, TrayClickAfterMinimizarShowsTheWindowNormally) {
     emit inside(w).tray()->clicked();
     EXPECT_TRUE(w.isVisible()) << round;
     EXPECT_FALSE(w.isMinimized()) << round;
-    EXPECT_FALSE(list.isMinimized()) << round;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.isVisible(); })) << round;
     EXPECT_EQ(w.geometry(), QRect(200, 300, 136, 58)) << round;
     emit inside(w).tray()->clicked();
     EXPECT_FALSE(w.isVisible()) << round;
