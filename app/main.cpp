@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFile>
 #include <exception>
 #include <new>
 
@@ -46,13 +47,17 @@ int main(int argc, char* argv[]) {
   // costs less than a shared-memory transfer, which waits for the X server to finish
   // reading before every paint.
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
-  TavroApplication app(argc, argv);
+  // Every word after the program's name is the player's: taken before Qt sees the
+  // command line, and Qt is shown the name alone, so that it takes none of its options
+  // (-reverse, -style, -title, ...) out of an unquoted path.
+  QStringList params;
+  for (int i = 1; i < argc; ++i) params << QFile::decodeName(argv[i]);
+  int qtArgc = 1;
+  TavroApplication app(qtArgc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavro"));
   QApplication::setWindowIcon(tavro::player::programIcon());
   app.setQuitOnLastWindowClosed(false);
 
-  QStringList params = QApplication::arguments();
-  params.removeFirst();
   // One player per user and display: a player that runs already takes this start's file,
   // or shows its face, and this start ends before it makes any window.
   using tavro::desktop::SingleInstance;
