@@ -1,16 +1,22 @@
 // Files dropped on the face or the level strip (a file manager's text/uri-list): the
 // first plays, and several are a list that Next, Previous and the end of a track step
-// through. A folder dropped plays its first playable file.
+// through. A folder dropped plays its first playable file. Also the wheel over the face
+// and the strip, which steps the volume, and the face's keys.
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
+#include "audio/layer.h"
 #include "player/exception_box.h"
+#include "player/logic/face_layout.h"
 #include "player/logic/folder_order.h"
+#include "player/logic/keys_and_wheel.h"
 #include "player/main_window.h"
 #include "util/formats.h"
 
@@ -67,4 +73,68 @@ void MainWindow::playDropped(const QStringList& paths) {
     if (!first.isEmpty()) files << folder.filePath(first);
   }
   playFiles(files);
+}
+
+void MainWindow::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  runHandler([&] { wheelTurned(event->angleDelta(), event->inverted()); });
+}
+
+void MainWindow::wheelTurned(QPoint angleDelta, bool inverted) {
+  // A desktop's reversed ("natural") scrolling is turned back, as Qt advises for a
+  // slider: the wheel turned away from the hand raises the volume.
+  const int delta = inverted ? -angleDelta.y() : angleDelta.y();
+  const tavro::player::WheelTurn turn = tavro::player::wheelTurn(wheelRemainder, delta);
+  wheelRemainder = turn.remainder;
+  if (turn.notches != 0) stepVolume(turn.notches);
+}
+
+void MainWindow::stepVolume(int steps) {
+  const DWORD channel = state.musicHandle + state.streamHandle;
+  if (channel == 0) return;  // as the slot: nothing loaded, nothing to set
+  state.volume = tavro::player::steppedVolume(state.volume, steps);
+  BASS_ChannelSetAttributes(channel, -1, state.volume, -101);
+  composeFace();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  using tavro::player::KeyCommand;
+  const std::optional<KeyCommand> command =
+      tavro::player::keyCommand(event->key(), event->modifiers(), event->isAutoRepeat());
+  if (!command) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  runHandler([this, &command] {
+    switch (*command) {
+      case KeyCommand::PlayPause:
+        playOrPause();
+        break;
+      case KeyCommand::Stop:
+        stop();
+        break;
+      case KeyCommand::Previous:
+        previous();
+        break;
+      case KeyCommand::Next:
+        next();
+        break;
+      case KeyCommand::VolumeUp:
+        stepVolume(1);
+        break;
+      case KeyCommand::VolumeDown:
+        stepVolume(-1);
+        break;
+      case KeyCommand::Loop:
+        toggleLoop();
+        break;
+      case KeyCommand::Load:
+        chooseTrack();
+        break;
+      case KeyCommand::Collapse:
+        if (height() > tavro::player::layout::kFaceHeight) toggleHeight();
+        break;
+    }
+  });
 }

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include "player/exception_box.h"
 #include "player/main_window.h"
@@ -42,4 +43,9 @@ void LevelStrip::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void LevelStrip::contextMenuEvent(QContextMenuEvent* event) {
   if (window_.popupMenu != nullptr) window_.popupMenu->popup(event->globalPos());
+}
+
+void LevelStrip::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  runHandler([&] { window_.wheelTurned(event->angleDelta(), event->inverted()); });
 }

@@ -30,6 +30,7 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   setAcceptDrops(true);
+  setFocusPolicy(Qt::ClickFocus);  // the face's keys
   // The display text is drawn in the window-text colour over the skin's light display
   // window; a dark desktop theme must not turn it light and unreadable.
   QPalette text = palette();

@@ -95,6 +95,8 @@ class MainWindow : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   friend class LevelStrip;
@@ -148,6 +150,10 @@ class MainWindow : public QWidget {
   // Files dropped on the face or the strip, in their order; a folder stands for its
   // first playable file.
   void playDropped(const QStringList& paths);
+  // The wheel over the face or the strip: volume steps per notch.
+  void wheelTurned(QPoint angleDelta, bool inverted);
+  // The volume of the loaded channel moved by `steps` volume steps, as the slot shows it.
+  void stepVolume(int steps);
 
   void buildMenu();
   // The "Fondo" item of `percent` (70, 60, ... 10, 0 for "Negro"); nullptr for another value.
@@ -166,6 +172,7 @@ class MainWindow : public QWidget {
   tavro::player::OpenDialog openDialog;
   tavro::player::TrackList trackList;
   bool steppingTrack = false;  // a step's load is under way
+  int wheelRemainder = 0;      // a wheel's turn short of a whole notch
   QPointer<PlaylistBrowser> browser_;
   // What the last compositions of the face and the meter were made from: composeFace and
   // paintMeter draw again only when an input changed.
