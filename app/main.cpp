@@ -13,6 +13,7 @@
 #include "player/desktop_controls.h"
 #include "player/exception_box.h"
 #include "player/main_window.h"
+#include "player/qt_translation.h"
 #include "player/tray.h"
 #include "util/paths.h"
 
@@ -57,6 +58,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Tavro"));
   QApplication::setWindowIcon(tavro::player::programIcon());
   app.setQuitOnLastWindowClosed(false);
+  tavro::player::installSpanishQtTranslation(app);
 
   // One player per user and display: a player that runs already takes this start's file,
   // or shows its face, and this start ends before it makes any window.
