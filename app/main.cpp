@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
-#include <QFile>
 #include <exception>
 #include <new>
 
@@ -12,6 +11,7 @@
 #include "desktop/single_instance.h"
 #include "player/desktop_controls.h"
 #include "player/exception_box.h"
+#include "player/file_names.h"
 #include "player/main_window.h"
 #include "player/qt_translation.h"
 #include "player/tray.h"
@@ -51,8 +51,7 @@ int main(int argc, char* argv[]) {
   // Every word after the program's name is the player's: taken before Qt sees the
   // command line, and Qt is shown the name alone, so that it takes none of its options
   // (-reverse, -style, -title, ...) out of an unquoted path.
-  QStringList params;
-  for (int i = 1; i < argc; ++i) params << QFile::decodeName(argv[i]);
+  const QStringList params = tavro::player::commandLineWords(argc, argv);
   int qtArgc = 1;
   TavroApplication app(qtArgc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavro"));

@@ -9,6 +9,7 @@
 
 #include "audio/layer.h"
 #include "player/exception_box.h"
+#include "player/file_names.h"
 #include "player/logic/face_layout.h"
 #include "player/logic/folder_order.h"
 #include "player/main_window.h"
@@ -126,9 +127,7 @@ void MainWindow::firstShow() {
 
   // The command line's file comes last but for the tick: whatever the load meets, the
   // window is already sized, docked and skinned.
-  runHandler([this] {
-    playFiles(filesOnCommandLine(params, [](const QString& path) { return QFileInfo(path).isFile(); }));
-  });
+  runHandler([this] { playFiles(filesOnCommandLine(params, isExistingFile)); });
 
   tickTimer.start();
 }

@@ -6,6 +6,7 @@
 
 #include "audio/layer.h"
 #include "player/exception_box.h"
+#include "player/file_names.h"
 #include "player/logic/face_logic.h"
 #include "player/logic/playback_logic.h"
 #include "player/main_window.h"
@@ -79,7 +80,8 @@ void MainWindow::loadTrack(const QString& fileName) {
   s.trackTitle.clear();
   s.trackPath.clear();
 
-  const QByteArray path = fileName.toUtf8();
+  // The name's own bytes, also where they are no valid UTF-8.
+  const QByteArray path = tavro::player::fileNameBytes(fileName);
   s.musicHandle = BASS_MusicLoad(AUDIO_FALSE, path.constData(), 0, 0, kModuleLoadFlags);
   int moduleError = AUDIO_OK;
   if (s.musicHandle == 0) {
@@ -91,7 +93,9 @@ void MainWindow::loadTrack(const QString& fileName) {
     const char* name = BASS_MusicGetName(s.musicHandle);
     if (name != nullptr) s.trackTitle = QString::fromUtf8(name);
   }
-  if (s.trackTitle.isEmpty()) s.trackTitle = tavro::player::titleFromFileName(fileName, kNativeSep);
+  if (s.trackTitle.isEmpty()) {
+    s.trackTitle = tavro::player::readableFileName(tavro::player::titleFromFileName(fileName, kNativeSep));
+  }
   // Nothing may call the library between the failed open and the box: its caption
   // carries the open's error code.
   if (s.musicHandle + s.streamHandle == 0) {

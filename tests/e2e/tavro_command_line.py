@@ -37,6 +37,14 @@ def case_options_in_path(c):
     plays(c, p, "opciones")
 
 
+def case_latin1_name(c):
+    """A file whose name's bytes are Latin-1, no valid UTF-8, is opened by those bytes."""
+    path = os.path.join(os.fsencode(c.music), b"canci\xf3n de m\xfasica.xm")
+    os.rename(c.module("latina", 8, 16), path)
+    p = c.start(path)
+    plays(c, p, "latina")
+
+
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 if __name__ == "__main__":
