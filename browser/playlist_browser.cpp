@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "browser/directory_views.h"
+#include "browser/file_list_model.h"
 #include "util/formats.h"
 
 namespace tavro::browser {
@@ -193,9 +194,9 @@ void PlaylistBrowser::initialize() {
 void PlaylistBrowser::requestClose() { emit closeRequested(); }
 
 void PlaylistBrowser::chooseFile(const QModelIndex& index) {
-  if (!index.isValid() || fileModel_ == nullptr || index.model() != fileModel_ || fileModel_->isDir(index))
-    return;
-  emit fileChosen(QDir(dir_).filePath(fileModel_->fileName(index)));
+  if (!index.isValid() || fileModel_ == nullptr || index.model() != fileModel_) return;
+  const tavro::browser::ListedFile* file = fileModel_->fileAt(index.row());
+  if (file != nullptr) emit fileChosen(QDir(dir_).filePath(file->name));
 }
 
 bool PlaylistBrowser::setDirectory(const QString& dir) {
@@ -228,17 +229,11 @@ void PlaylistBrowser::refreshDrives() {
 }
 
 QString PlaylistBrowser::fileAt(int row) const {
-  if (fileModel_ == nullptr) return {};
-  const QModelIndex index = fileModel_->index(row, 0, fileList->rootIndex());
-  if (!index.isValid()) return {};
-  return QDir(dir_).filePath(fileModel_->fileName(index));
+  const tavro::browser::ListedFile* file = fileModel_ != nullptr ? fileModel_->fileAt(row) : nullptr;
+  return file != nullptr ? QDir(dir_).filePath(file->name) : QString();
 }
 
-int PlaylistBrowser::fileCount() const {
-  return fileModel_ != nullptr && fileList->rootIndex().isValid()
-             ? fileModel_->rowCount(fileList->rootIndex())
-             : 0;
-}
+int PlaylistBrowser::fileCount() const { return fileModel_ != nullptr ? fileModel_->fileCount() : 0; }
 
 void PlaylistBrowser::closeEvent(QCloseEvent* event) {
   if (quitting_ || QCoreApplication::closingDown()) {
@@ -254,11 +249,7 @@ void PlaylistBrowser::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) tavro::browser::skipTaskbar(*this);
   // Volumes come and go and directories vanish while the window is hidden.
   refreshDrives();
-  if (!dir_.isEmpty() && !QFileInfo(dir_).isDir()) {
-    QString up = dir_;
-    while (!up.isEmpty() && !QFileInfo(up).isDir() && up != u'/') up = QFileInfo(up).path();
-    if (!setDirectory(up)) setDirectory(QDir::rootPath());
-  }
+  if (!dir_.isEmpty() && !QFileInfo(dir_).isDir()) showNearestParent();
   buildModels();
 }
 
@@ -285,24 +276,24 @@ void PlaylistBrowser::buildModels() {
   connect(directoryTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { directoryChosen(current); });
 
-  fileModel_ = new QFileSystemModel(this);
-  fileModel_->setFilter(QDir::Files | QDir::NoDotAndDotDot);
-  fileModel_->setNameFilters(audioMask());
-  fileModel_->setNameFilterDisables(false);
-  fileModel_->setReadOnly(true);
+  QStringList extensions;
+  for (const QString& pattern : audioMask()) extensions << pattern.mid(2).toLower();  // "*.xm" -> "xm"
+  fileModel_ = new tavro::browser::FileListModel(extensions, this);
   QItemSelectionModel* oldFiles = fileList->selectionModel();
   fileList->setModel(fileModel_);
   delete oldFiles;
-  // The file that was current when the window was hidden is current again once its
-  // directory has been read.
-  connect(fileModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
-    if (keptFile_.isEmpty() || loaded != dir_) return;
-    const QModelIndex index = fileModel_->index(QDir(dir_).filePath(keptFile_));
-    keptFile_.clear();
-    if (index.isValid() && index.parent() == fileList->rootIndex()) {
-      fileList->setCurrentIndex(index);
-      fileList->scrollTo(index);
-    }
+  // Each listing replaces the list: the current file and the scroll position stay (the
+  // file that was current when the window was hidden is current again once read).
+  connect(fileModel_, &tavro::browser::FileListModel::aboutToRelist, this, [this] {
+    const QModelIndex current = fileList->currentIndex();
+    const tavro::browser::ListedFile* file = current.isValid() ? fileModel_->fileAt(current.row()) : nullptr;
+    if (file != nullptr) keptFile_ = file->name;
+    if (fileModel_->rowCount() > 0) keptScroll_ = fileList->verticalScrollBar()->value();
+  });
+  connect(fileModel_, &tavro::browser::FileListModel::listed, this, [this] {
+    const int row = keptFile_.isEmpty() ? -1 : fileModel_->rowOf(keptFile_);
+    if (row >= 0) fileList->setCurrentIndex(fileModel_->index(row));
+    fileList->verticalScrollBar()->setValue(keptScroll_);
   });
   // The model lists directories on a thread of its own and sorts what it has listed on
   // a timer: each batch that arrives above the current directory pushes it down, so it
@@ -324,7 +315,9 @@ void PlaylistBrowser::buildModels() {
 void PlaylistBrowser::dropModels() {
   if (fileModel_ == nullptr) return;
   const QModelIndex current = fileList->currentIndex();
-  keptFile_ = current.isValid() ? fileModel_->fileName(current) : QString();
+  const tavro::browser::ListedFile* file = current.isValid() ? fileModel_->fileAt(current.row()) : nullptr;
+  keptFile_ = file != nullptr ? file->name : QString();
+  keptScroll_ = 0;
   // The views fall back to an empty model of their own; the selection models that
   // served the dropped ones go with them.
   QItemSelectionModel* dirs = directoryTree->selectionModel();
@@ -366,7 +359,8 @@ void PlaylistBrowser::driveChosen(int index) {
 }
 
 void PlaylistBrowser::directoryChosen(const QModelIndex& current) {
-  if (!current.isValid() || dirModel_ == nullptr) return;
+  if (dirModel_ == nullptr) return;
+  if (!current.isValid()) return;
   const QString path = dirModel_->filePath(dirBranch_->mapToSource(current));
   if (path != dir_ && QFileInfo(path).isDir()) showFiles(path);
 }
@@ -392,8 +386,18 @@ void PlaylistBrowser::revealDirectory() {
 }
 
 void PlaylistBrowser::showFiles(const QString& dir) {
+  if (dir != dir_) {
+    keptFile_.clear();
+    keptScroll_ = 0;
+  }
   dir_ = dir;
-  fileList->setRootIndex(fileModel_->setRootPath(dir));
+  fileModel_->setDirectory(dir);
+}
+
+void PlaylistBrowser::showNearestParent() {
+  QString up = dir_;
+  while (!up.isEmpty() && up != u'/' && !QFileInfo(up).isDir()) up = QFileInfo(up).path();
+  if (!setDirectory(up)) setDirectory(QDir::rootPath());
 }
 
 int PlaylistBrowser::driveItem(const QString& root) const {

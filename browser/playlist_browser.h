@@ -17,7 +17,8 @@ class QTreeView;
 
 namespace tavro::browser {
 class DirBranchModel;
-}
+class FileListModel;
+}  // namespace tavro::browser
 
 class PlaylistBrowser : public QWidget {
   Q_OBJECT
@@ -81,15 +82,18 @@ class PlaylistBrowser : public QWidget {
   // Expands directoryTree down to dir_, makes it current and scrolls it into view.
   void revealDirectory();
   void showFiles(const QString& dir);
+  // The shown directory is gone: shows the nearest directory above it that exists.
+  void showNearestParent();
   int driveItem(const QString& root) const;
 
   QFileSystemModel* dirModel_ = nullptr;
   tavro::browser::DirBranchModel* dirBranch_ = nullptr;
-  QFileSystemModel* fileModel_ = nullptr;
+  tavro::browser::FileListModel* fileModel_ = nullptr;
   QString drive_;
   QString shownDrive_;  // the drive the directory model is rooted at
   QString dir_;
-  QString keptFile_;           // fileList's current file when the window was hidden
+  QString keptFile_;           // fileList's current file across a new listing or a hide
+  int keptScroll_ = 0;         // and how far it was scrolled
   bool keepRevealed_ = false;  // bring dir_ back into view as the tree fills in
   bool revealQueued_ = false;
   bool quitting_ = false;

@@ -21,6 +21,11 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QWheelEvent>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "browser/file_list_model.h"
 
 namespace {
 
@@ -216,11 +221,13 @@ TEST_F(BrowserTest, ReadsTheFoldersOnlyWhileShown) {
   ASSERT_TRUE(list.setDirectory(dir.path()));
   EXPECT_EQ(list.directory(), Canonical());
   EXPECT_TRUE(list.findChildren<QFileSystemModel*>().isEmpty());
+  EXPECT_TRUE(list.findChildren<tavro::browser::FileListModel*>().isEmpty());
   EXPECT_EQ(list.fileCount(), 0);
 
   list.show();
   ASSERT_TRUE(ListsExactly(list, {"first.xm", "second.mod"}));
-  EXPECT_EQ(list.findChildren<QFileSystemModel*>().size(), 2);
+  EXPECT_EQ(list.findChildren<QFileSystemModel*>().size(), 1);
+  EXPECT_EQ(list.findChildren<tavro::browser::FileListModel*>().size(), 1);
   int second = 0;
   while (QFileInfo(list.fileAt(second)).fileName() != QStringLiteral("second.mod")) ++second;
   list.fileList->setCurrentIndex(list.fileList->model()->index(second, 0, list.fileList->rootIndex()));
@@ -229,6 +236,7 @@ TEST_F(BrowserTest, ReadsTheFoldersOnlyWhileShown) {
   // is current again.
   list.hide();
   EXPECT_TRUE(list.findChildren<QFileSystemModel*>().isEmpty());
+  EXPECT_TRUE(list.findChildren<tavro::browser::FileListModel*>().isEmpty());
   Touch(Path(QStringLiteral("third.it")));
   ASSERT_TRUE(QFile::remove(Path(QStringLiteral("first.xm"))));
   list.show();
@@ -324,6 +332,26 @@ TEST_F(BrowserTest, VanishedDirectoryFallsBackToWhatIsLeft) {
   QSignalSpy chosen(&list, &PlaylistBrowser::fileChosen);
   list.chooseFile(QModelIndex());
   EXPECT_EQ(chosen.count(), 0);
+}
+
+TEST_F(BrowserTest, OpenedFoldersNeverShowInTheFileList) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sub/deeper")));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("other.xm")));
+  Touch(Path(QStringLiteral("top.xm")));
+  Touch(Path(QStringLiteral("sub/inner.mod")));
+  list.show();
+  ASSERT_TRUE(list.setDirectory(dir.path()));
+  ASSERT_TRUE(ListsExactly(list, {"top.xm"}));
+  // Into the folders and back up to their parent, as the user goes.
+  for (const char* folder : {"sub", "sub/deeper", "other.xm"}) {
+    ASSERT_TRUE(list.setDirectory(Path(QString::fromLatin1(folder))));
+    QTest::qWait(100);
+  }
+  ASSERT_TRUE(list.setDirectory(dir.path()));
+  EXPECT_TRUE(ListsExactly(list, {"top.xm"})) << Listed(list).join(u' ').toStdString();
+  QTest::qWait(400);  // every listing in
+  EXPECT_EQ(list.fileList->model()->rowCount(list.fileList->rootIndex()), 1);
+  EXPECT_EQ(Listed(list), QStringList{QStringLiteral("top.xm")});
 }
 
 }  // namespace
