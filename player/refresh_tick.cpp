@@ -12,7 +12,10 @@
 using namespace tavro::player;
 
 void MainWindow::onTick() {
-  const Levels levels = splitLevel(BASS_ChannelGetLevel(state.musicHandle + state.streamHandle));
+  // With nothing loaded the query can only fail (no channel 0), which is silence: it is
+  // not asked, as its failure costs the layer more than the rest of an idle tick.
+  const DWORD channel = state.musicHandle + state.streamHandle;
+  const Levels levels = splitLevel(channel != 0 ? BASS_ChannelGetLevel(channel) : DWORD(-1));
   state.levelRight = levels.right;
   state.levelLeft = levels.left;
   paintMeter();
