@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""What Tavro costs left alone with nothing loaded, for one build or for several side by
+side in the same stretch of time (a change measured before and after).
+
+    python3 bench/idle_cost.py --build build [--also before=OTHER-BUILD ...] [--seconds 20]
+
+Each build runs its own program (BUILD/app/tavro, copied into a folder of its own so
+that its settings file starts empty) on an X display of its own (Xvfb, with the icewm
+window manager so that the window can be minimised; one display each, as the player is
+one per user and display). All are taken through the same states at the same time, and
+each state is measured over the same seconds for all:
+
+  - "docked": the compact face as the program starts;
+  - "wide": the face widened by a double-click on the level strip, the title scrolling;
+  - "minimised": the window minimised through the window manager.
+
+For each it reads, per thread, the CPU time (utime + stime of /proc/PID/task/TID/stat,
+and the nanoseconds of the first field of .../schedstat, which are precise where clock
+ticks are not) and the wake-ups (the third field of schedstat: the times the thread was
+put on a CPU), and gives them as a percentage of one core and per second: in all, for
+the GUI (the main thread and Qt's X event reader, "QXcbEventQueue") and for the rest
+(the audio output and the decoder). The audio output uses SDL's dummy driver unless
+SDL_AUDIODRIVER is set. Python 3 standard library only; needs Xvfb, icewm and xdotool.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+from headless import Failure, Xvfb, stop, wait_for  # noqa: E402 (the path above first)
+
+STRIP_POINT = (10, 20)  # a point of the level strip, in window coordinates
+COMPACT_W, WIDE_W, FACE_H = 32, 136, 58
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+GUI_THREADS = ("main", "QXcbEventQueue")
+STATES = ("docked", "wide", "minimised")
+
+
+def threads(pid):
+    """{tid: (name, cpu ticks, cpu ns, wake-ups)} of the process's threads."""
+    out = {}
+    base = f"/proc/{pid}/task"
+    for tid in os.listdir(base):
+        try:
+            with open(f"{base}/{tid}/stat") as f:
+                stat = f.read()
+            with open(f"{base}/{tid}/schedstat") as f:
+                sched = f.read().split()
+        except OSError:
+            continue  # the thread ended meanwhile
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        fields = stat[stat.rindex(")") + 2:].split()
+        ticks = int(fields[11]) + int(fields[12])  # utime, stime
+        out[int(tid)] = ("main" if int(tid) == pid else name, ticks, int(sched[0]), int(sched[2]))
+    return out
+
+
+def difference(before, after, pid, elapsed):
+    """CPU (% of a core, from ticks and from ns) and wake-ups per second over `elapsed`,
+    in all, for the GUI and for the rest, and per thread name."""
+    per_name = {}
+    for tid, (name, ticks, ns, wakes) in after.items():
+        _, t0, n0, w0 = before.get(tid, (name, 0, 0, 0))
+        acc = per_name.setdefault(name, [0, 0, 0])
+        acc[0] += ticks - t0
+        acc[1] += ns - n0
+        acc[2] += wakes - w0
+
+    def figures(names):
+        ticks = sum(per_name[n][0] for n in names)
+        ns = sum(per_name[n][1] for n in names)
+        wakes = sum(per_name[n][2] for n in names)
+        return {"cpu_ticks_pct": ticks / CLK_TCK / elapsed * 100, "cpu_pct": ns / 1e9 / elapsed * 100,
+                "wakeups_per_s": wakes / elapsed}
+
+    gui = [n for n in per_name if n in GUI_THREADS]
+    rest = [n for n in per_name if n not in GUI_THREADS]
+    return {"all": figures(list(per_name)), "gui": figures(gui), "rest": figures(rest),
+            "threads": {n: figures([n]) for n in sorted(per_name)}}
+
+
+class Player:
+    """One build's program on a display of its own with a window manager."""
+
+    def __init__(self, name, exe, work):
+        self.name = name
+        folder = os.path.join(work, name)
+        os.makedirs(folder)
+        self.x = Xvfb(log_path=os.path.join(folder, "xvfb.log"))
+        home = os.path.join(folder, "home")
+        os.makedirs(home)
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        env.update(HOME=home, DISPLAY=self.x.display, QT_QPA_PLATFORM="xcb",
+                   XDG_RUNTIME_DIR=tempfile.mkdtemp(dir=folder))
+        env.setdefault("SDL_AUDIODRIVER", "dummy")
+        self.wm_log = open(os.path.join(folder, "icewm.log"), "wb")
+        self.wm = subprocess.Popen(["icewm"], env=env, stdin=subprocess.DEVNULL, stdout=self.wm_log,
+                                   stderr=subprocess.STDOUT)
+        time.sleep(1.0)  # the window manager takes the screen
+        self.exe = os.path.join(folder, "tavro")
+        shutil.copy2(exe, self.exe)
+        self.log = open(os.path.join(folder, "tavro.log"), "wb")
+        self.proc = subprocess.Popen([self.exe], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=self.log, stderr=subprocess.STDOUT)
+        self.window = wait_for(f"{name}'s window", self.find_face, 30)
+
+    def check(self):
+        if self.proc.poll() is not None:
+            raise Failure(f"{self.name}: Tavro ended with {self.proc.returncode}; see {self.log.name}")
+
+    def width(self, wid):
+        out = self.x.xdotool("getwindowgeometry", "--shell", wid, check_rc=False)
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
+
+    def find_face(self):
+        self.check()
+        out = self.x.xdotool("search", "--onlyvisible", "--pid", self.proc.pid, check_rc=False)
+        for wid in map(int, out.split()):
+            if self.width(wid) in ((COMPACT_W, FACE_H), (WIDE_W, FACE_H)):
+                return wid
+        return None
+
+    def enter(self, state):
+        if state == "wide":
+            self.x.xdotool("mousemove", "--window", self.window, "--sync", *STRIP_POINT)
+            self.x.xdotool("click", "--repeat", 2, "--delay", 120, 1)
+            self.x.xdotool("mousemove", "--sync", 500, 300)  # off the face: no hint, no hover
+            wait_for("the wide face", lambda: self.check() or self.width(self.window)[0] == WIDE_W, 10)
+        elif state == "minimised":
+            self.x.xdotool("windowminimize", self.window)
+            wait_for("the face minimised", lambda: self.check() or str(self.window) not in self.x.xdotool(
+                "search", "--onlyvisible", "--pid", self.proc.pid, check_rc=False).split(), 10)
+
+    def close(self):
+        stop(self.proc)
+        stop(self.wm)
+        self.x.close()
+        self.log.close()
+        self.wm_log.close()
+
+
+def program_of(build):
+    path = build if os.path.isabs(build) else os.path.join(REPO, build)
+    exe = os.path.join(path, "app", "tavro")
+    if not os.access(exe, os.X_OK):
+        raise Failure(f"no program at {exe}: build the build folder first")
+    return exe
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default="build", help="build folder (relative to the repository or absolute)")
+    parser.add_argument("--also", action="append", default=[], metavar="NAME=BUILD",
+                        help="another build measured at the same time (for example before=../old/build)")
+    parser.add_argument("--seconds", type=float, default=20, help="seconds measured in each state (default 20)")
+    args = parser.parse_args()
+    builds = [("this", program_of(args.build))]
+    for item in args.also:
+        name, _, build = item.partition("=")
+        builds.append((name, program_of(build)))
+
+    work = tempfile.mkdtemp(prefix="tavro-idle-", dir="/var/tmp")
+    players = []
+    results = {}
+    try:
+        players = [Player(name, exe, work) for name, exe in builds]
+        for state in STATES:
+            for p in players:
+                p.enter(state)
+            time.sleep(2.0)  # past what the change set going
+            before = {p.name: threads(p.proc.pid) for p in players}
+            t0 = time.monotonic()
+            time.sleep(args.seconds)
+            after = {p.name: threads(p.proc.pid) for p in players}
+            elapsed = time.monotonic() - t0
+            for p in players:
+                p.check()
+                results[(state, p.name)] = difference(before[p.name], after[p.name], p.proc.pid, elapsed)
+    finally:
+        for p in players:
+            p.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+    print(f"Tavro with nothing loaded, {args.seconds:g} s in each state, builds side by side;"
+          " CPU in % of one core (from schedstat ns; from clock ticks in brackets), wake-ups per second")
+    print(f"{'state':<10} {'build':<8} {'CPU all':>16} {'wake/s':>7} {'CPU GUI':>16} {'wake/s':>7}"
+          f" {'CPU rest':>16} {'wake/s':>7}")
+    for state in STATES:
+        for name, _ in builds:
+            r = results[(state, name)]
+            cells = "".join(f" {r[k]['cpu_pct']:8.3f} ({r[k]['cpu_ticks_pct']:5.2f}) {r[k]['wakeups_per_s']:7.1f}"
+                            for k in ("all", "gui", "rest"))
+            print(f"{state:<10} {name:<8}{cells}")
+        for name, _ in builds:
+            per = results[(state, name)]["threads"]
+            print(f"{'':<10} {name:<8} threads: " + ", ".join(
+                f"{n} {f['cpu_pct']:.3f} % {f['wakeups_per_s']:.1f}/s" for n, f in per.items()))
+    if len(builds) > 1:
+        first = builds[0][0]
+        for state in STATES:
+            base = results[(state, first)]
+            for name, _ in builds[1:]:
+                other = results[(state, name)]
+
+                def ratio(a, b):
+                    return f"{a / b:.2f}" if b > 0 else "-"
+                print(f"{state}: {first} / {name}: CPU all {ratio(base['all']['cpu_pct'], other['all']['cpu_pct'])},"
+                      f" GUI {ratio(base['gui']['cpu_pct'], other['gui']['cpu_pct'])};"
+                      f" wake-ups all {ratio(base['all']['wakeups_per_s'], other['all']['wakeups_per_s'])},"
+                      f" GUI {ratio(base['gui']['wakeups_per_s'], other['gui']['wakeups_per_s'])}")
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except Failure as e:
+        print(f"idle_cost: {e}", file=sys.stderr)
+        sys.exit(1)
