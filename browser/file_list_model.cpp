@@ -49,7 +49,7 @@ Listing listAudioFiles(const QString& dir, const QStringList& extensions) {
   }
   while (const dirent* entry = ::readdir(handle)) {
     const QByteArray bytes(entry->d_name);
-    if (bytes == "." || bytes == "..") continue;
+    if (bytes.startsWith('.')) continue;  // hidden files, as Qt's listings leave them out
     const QString name = QFile::decodeName(bytes);
     if (!hasExtension(name, extensions) || !isRegularFile(native, *entry)) continue;
     listing.files.push_back({name, bytes});

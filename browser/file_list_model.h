@@ -26,7 +26,8 @@ struct Listing {
   std::vector<ListedFile> files;  // sorted as the list shows them
 };
 
-// The regular files of `dir` (symbolic links followed) whose names end in one of
+// The regular files of `dir` (symbolic links followed, hidden files left out: their names
+// begin with a dot) whose names end in one of
 // `extensions` (lower case, without the dot), matched without regard to case, in the
 // order a person sorts names (case aside, numbers by value). Runs on any thread.
 Listing listAudioFiles(const QString& dir, const QStringList& extensions);

@@ -135,7 +135,7 @@ TEST_F(BrowserTest, CerrarAsksToClose) {
 TEST_F(BrowserTest, MaskListsAudioFilesWhateverTheirCase) {
   for (const char* name :
        {"MUSIC.XM", "song.mod", "Mixed.Mp3", "a.it", "b.S3M", "c.mtm", "d.mo3", "e.WAV", "f.mp1", "g.mp2",
-        "h.FLAC", "i.ogg", "notes.txt", "list.plx", "x.it.bak", "xm", "noext"}) {
+        "h.FLAC", "i.ogg", "notes.txt", "list.plx", "x.it.bak", "xm", "noext", ".hidden.xm"}) {
     Touch(Path(QString::fromLatin1(name)));
   }
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.xm")));
