@@ -83,6 +83,8 @@ FileListModel::~FileListModel() {
   }
 }
 
+QString FileListModel::unreadableText() { return QStringLiteral("No se puede leer esta carpeta"); }
+
 void FileListModel::setDirectory(const QString& dir) {
   if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
   ++generation_;
@@ -90,6 +92,7 @@ void FileListModel::setDirectory(const QString& dir) {
   beginResetModel();
   dir_ = dir;
   files_.clear();
+  unreadable_ = false;
   endResetModel();
   if (dir_.isEmpty()) return;
   if (QFileInfo(dir_).isReadable()) watcher_.addPath(dir_);
@@ -135,12 +138,17 @@ void FileListModel::apply(const QString& dir, unsigned generation, Listing listi
     startListing();  // the directory changed meanwhile
     return;
   }
+  if (listing.outcome == Listing::Outcome::Missing) {
+    emit directoryMissing();
+    return;
+  }
   // A directory that has become readable is watched from now on.
   if (listing.outcome == Listing::Outcome::Listed && !watcher_.directories().contains(dir_))
     watcher_.addPath(dir_);
   emit aboutToRelist();
   beginResetModel();
   files_ = std::move(listing.files);
+  unreadable_ = listing.outcome == Listing::Outcome::Unreadable;
   endResetModel();
   emit listed();
   if (listAgain_) startListing();
@@ -159,18 +167,19 @@ int FileListModel::rowOf(const QString& name) const {
 
 int FileListModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  return int(files_.size());
+  return unreadable_ ? 1 : int(files_.size());
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+  if (unreadable_) return unreadableText();
   return files_[std::size_t(index.row())].name;
 }
 
 Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  return unreadable_ ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 }  // namespace tavro::browser

@@ -41,7 +41,7 @@ class FileListModel final : public QAbstractListModel {
   // Lists `dir` (absolute) from now on; empty lists nothing.
   void setDirectory(const QString& dir);
   QString directory() const { return dir_; }
-  // The number of files listed now.
+  // The number of files listed now (a row that says the folder cannot be read is none).
   int fileCount() const { return int(files_.size()); }
   // The file at `row`; nullptr past the end.
   const ListedFile* fileAt(int row) const;
@@ -52,11 +52,16 @@ class FileListModel final : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+  // The list's one row while the directory cannot be read.
+  static QString unreadableText();
+
  signals:
   // A new listing of directory() is about to replace the rows.
   void aboutToRelist();
   // A listing of directory() arrived and is shown.
   void listed();
+  // directory() no longer exists.
+  void directoryMissing();
 
  private:
   void requestListing();
@@ -66,6 +71,7 @@ class FileListModel final : public QAbstractListModel {
   QStringList extensions_;
   QString dir_;
   std::vector<ListedFile> files_;
+  bool unreadable_ = false;  // the list shows unreadableText() in place of files
   QFileSystemWatcher watcher_;
   // A change is read after a short pause, so that a burst of changes is read once.
   QTimer settle_;

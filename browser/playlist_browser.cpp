@@ -295,6 +295,8 @@ void PlaylistBrowser::buildModels() {
     if (row >= 0) fileList->setCurrentIndex(fileModel_->index(row));
     fileList->verticalScrollBar()->setValue(keptScroll_);
   });
+  connect(fileModel_, &tavro::browser::FileListModel::directoryMissing, this,
+          [this] { showNearestParent(); });
   // The model lists directories on a thread of its own and sorts what it has listed on
   // a timer: each batch that arrives above the current directory pushes it down, so it
   // is brought back into view after each, until the user takes the tree in hand.
@@ -360,6 +362,12 @@ void PlaylistBrowser::driveChosen(int index) {
 
 void PlaylistBrowser::directoryChosen(const QModelIndex& current) {
   if (dirModel_ == nullptr) return;
+  // The tree moves on to the next directory when the shown one is deleted: the browser
+  // goes up instead.
+  if (!dir_.isEmpty() && !QFileInfo(dir_).isDir()) {
+    showNearestParent();
+    return;
+  }
   if (!current.isValid()) return;
   const QString path = dirModel_->filePath(dirBranch_->mapToSource(current));
   if (path != dir_ && QFileInfo(path).isDir()) showFiles(path);

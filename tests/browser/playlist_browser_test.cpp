@@ -354,4 +354,68 @@ TEST_F(BrowserTest, OpenedFoldersNeverShowInTheFileList) {
   EXPECT_EQ(Listed(list), QStringList{QStringLiteral("top.xm")});
 }
 
+TEST_F(BrowserTest, AFolderDeletedWhileShownGivesWayToItsNearestParent) {
+  struct Case {
+    int line;
+    const char* shown;
+    const char* deleted;
+    const char* then;  // the directory shown afterwards, under the temporary folder
+  };
+  const Case cases[] = {
+      {__LINE__, "a/b", "a/b", "a"},    // not its sibling a/c
+      {__LINE__, "a/b", "a", ""},       // its parent went with it
+      {__LINE__, "a/b/c", "a/b", "a"},  // deeper down
+  };
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  for (const Case& c : cases) {
+    for (const char* folder : {"a/b/c", "a/c"})
+      ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(folder)));
+    Touch(Path(QStringLiteral("a/a.xm")));
+    Touch(Path(QStringLiteral("a/c/c.xm")));
+    Touch(Path(QStringLiteral("top.xm")));
+    ASSERT_TRUE(list.setDirectory(Path(QString::fromLatin1(c.shown))));
+    // Once the tree shows it as current (the deletion then moves the tree's current row).
+    ASSERT_TRUE(WaitFor([&] {
+      return list.directoryTree->currentIndex().data().toString() ==
+             QFileInfo(Path(QString::fromLatin1(c.shown))).fileName();
+    })) << "line "
+        << c.line;
+    QTest::qWait(100);
+    ASSERT_TRUE(QDir(Path(QString::fromLatin1(c.deleted))).removeRecursively());
+    const QString then = *c.then != 0 ? Canonical(QString::fromLatin1(c.then)) : Canonical();
+    EXPECT_TRUE(WaitFor([&] { return list.directory() == then; }))
+        << "line " << c.line << ": " << list.directory().toStdString();
+    QTest::qWait(500);  // and stays there
+    EXPECT_EQ(list.directory(), then) << "line " << c.line;
+    EXPECT_TRUE(ListsExactly(list, {*c.then != 0 ? "a.xm" : "top.xm"})) << "line " << c.line;
+    ASSERT_TRUE(QDir(Path(QStringLiteral("a"))).removeRecursively() || !QFileInfo::exists(Path("a")));
+  }
+}
+
+TEST_F(BrowserTest, AFolderThatCannotBeReadSaysSo) {
+  const QString locked = Path(QStringLiteral("locked"));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+  Touch(locked + QStringLiteral("/hidden.xm"));
+  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+  ASSERT_TRUE(QDir(locked).entryList(QDir::Files).isEmpty()) << "the tests read every folder";
+  list.show();
+  ASSERT_TRUE(list.setDirectory(locked));
+  QAbstractItemModel* files = list.fileList->model();
+  EXPECT_TRUE(WaitFor([&] { return files->rowCount(list.fileList->rootIndex()) == 1; }));
+  const QModelIndex row = files->index(0, 0, list.fileList->rootIndex());
+  EXPECT_EQ(row.data().toString(), tavro::browser::FileListModel::unreadableText());
+  EXPECT_FALSE(row.flags() & Qt::ItemIsSelectable);
+  EXPECT_EQ(list.fileCount(), 0);
+  QSignalSpy chosen(&list, &PlaylistBrowser::fileChosen);
+  list.chooseFile(row);
+  EXPECT_EQ(chosen.count(), 0);
+  // Readable again, it lists its files.
+  ASSERT_TRUE(QFile::setPermissions(
+      locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  ASSERT_TRUE(list.setDirectory(dir.path()));
+  ASSERT_TRUE(list.setDirectory(locked));
+  EXPECT_TRUE(ListsExactly(list, {"hidden.xm"}));
+}
+
 }  // namespace
