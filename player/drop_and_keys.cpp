@@ -133,7 +133,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         chooseTrack();
         break;
       case KeyCommand::Collapse:
-        if (height() > tavro::player::layout::kFaceHeight) toggleHeight();
+        if (height() > tavro::player::layout::kFaceHeight * zoom) toggleHeight();
         break;
     }
   });

@@ -110,7 +110,7 @@ void MainWindow::composeFace() {
   inputs.client = size();
   inputs.pixelRatio = devicePixelRatioF();
   // The compact window draws none of the rest, so a change there is no change.
-  const bool wide = width() > layout::kCompactWidth;
+  const bool wide = width() > layout::kCompactWidth * zoom;
   if (wide) {
     inputs.position = state.position;
     inputs.length = state.length;
@@ -151,11 +151,12 @@ void MainWindow::composeFace() {
       drawDisplayText(face, state.displayText, inputs.textColor);
     }
 
-    if (height() > layout::kFaceHeight) copySheetPart(face, sheet, kExpandLit);
+    if (height() > layout::kFaceHeight * zoom) copySheetPart(face, sheet, kExpandLit);
 
     composedFace = inputs;
     composedFace.buffer = face.cacheKey();
-    changed = takeChanges(shownFace, face);
+    const QRect faceChanges = takeChanges(shownFace, face);
+    changed = QRect(faceChanges.topLeft() * zoom, faceChanges.size() * zoom);
   }
 
   // One synchronous transfer of what changed since the last one: the changed part of the

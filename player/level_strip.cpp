@@ -20,7 +20,9 @@ LevelStrip::LevelStrip(MainWindow& window, QWidget* parent) : QWidget(parent), w
 void LevelStrip::paintEvent(QPaintEvent*) {
   if (window_.state.meterBuffer.isNull()) return;
   QPainter painter(this);
-  painter.drawImage(0, 0, window_.state.meterBuffer);
+  // At the face's zoom each meter pixel is a square of whole pixels (no smoothing).
+  painter.drawImage(QRect(QPoint(0, 0), window_.state.meterBuffer.size() * window_.zoom),
+                    window_.state.meterBuffer);
 }
 
 void LevelStrip::mousePressEvent(QMouseEvent* event) {

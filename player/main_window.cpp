@@ -79,10 +79,20 @@ void MainWindow::paintEvent(QPaintEvent* event) {
   // would be split around that hole into more spans than Qt blends on one thread, and
   // Qt would hand the tiny copy to its thread pool on every paint. Rectangle by
   // rectangle each copy is a plain one.
+  const QRect faceOnWindow(QPoint(0, 0), state.faceBuffer.size() * zoom);
   for (const QRect& r : event->region()) {
-    const QRect inFace = r & state.faceBuffer.rect();
+    const QRect inFace = r & faceOnWindow;
     if (inFace != r) painter.fillRect(r, palette().window());
-    if (!inFace.isEmpty()) painter.drawImage(inFace.topLeft(), state.faceBuffer, inFace);
+    if (inFace.isEmpty()) continue;
+    if (zoom == 1) {
+      painter.drawImage(inFace.topLeft(), state.faceBuffer, inFace);
+      continue;
+    }
+    // The face pixels under the rectangle, each a square of zoom x zoom: without the
+    // smoothing hint Qt takes the nearest pixel, so the squares stay sharp.
+    const QRect source(QPoint(inFace.left() / zoom, inFace.top() / zoom),
+                       QPoint(inFace.right() / zoom, inFace.bottom() / zoom));
+    painter.drawImage(QRect(source.topLeft() * zoom, source.size() * zoom), state.faceBuffer, source);
   }
 }
 
@@ -115,16 +125,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {
-  const QPoint p = event->position().toPoint();
+  const QPoint p = facePoint(event->position().toPoint());
   runHandler([&] { facePressed(mouseButtonOf(event->button()), p.x(), p.y()); });
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint p = event->position().toPoint();
+  const QPoint p = facePoint(event->position().toPoint());
   runHandler([&] { faceMoved(p.x(), p.y()); });
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
-  const QPoint p = event->position().toPoint();
+  const QPoint p = facePoint(event->position().toPoint());
   runHandler([&] { faceReleased(mouseButtonOf(event->button()), p.x(), p.y()); });
 }

@@ -5,7 +5,7 @@
 // its own: start-up and shutdown (startup.cpp), loading (track_loading.cpp), transport
 // (transport.cpp), the face compositor (face_compositor.cpp) and its mouse
 // (face_mouse.cpp), the level meter (level_meter.cpp), stepping between tracks
-// (track_steps.cpp), drops and keys (drop_and_keys.cpp), the refresh tick
+// (track_steps.cpp), drops and keys (drop_and_keys.cpp), the face's scale (face_scale.cpp), the refresh tick
 // (refresh_tick.cpp), the popup menu (popup_menu.cpp), window modes and dragging
 // (window_modes.cpp) and the skin commands (skin_commands.cpp).
 #pragma once
@@ -154,6 +154,13 @@ class MainWindow : public QWidget {
   void wheelTurned(QPoint angleDelta, bool inverted);
   // The volume of the loaded channel moved by `steps` volume steps, as the slot shows it.
   void stepVolume(int steps);
+  // "Tamaño": the chosen scale (1, 2, 3) remembered and the face drawn at it.
+  void setFaceScale(int scale);
+  // Draws the face at the remembered scale (the screen's ratio when none is), keeping
+  // the window's bottom-right corner where it is.
+  void applyFaceScale();
+  // The face pixel under a logical point of the window.
+  QPoint facePoint(QPoint logical) const;
 
   void buildMenu();
   // The "Fondo" item of `percent` (70, 60, ... 10, 0 for "Negro"); nullptr for another value.
@@ -173,6 +180,7 @@ class MainWindow : public QWidget {
   tavro::player::TrackList trackList;
   bool steppingTrack = false;  // a step's load is under way
   int wheelRemainder = 0;      // a wheel's turn short of a whole notch
+  int zoom = 1;                // logical pixels of one face pixel
   QPointer<PlaylistBrowser> browser_;
   // What the last compositions of the face and the meter were made from: composeFace and
   // paintMeter draw again only when an input changed.
@@ -208,6 +216,9 @@ class MainWindow : public QWidget {
   QAction* loadSkinAction = nullptr;
   QAction* exportSkinAction = nullptr;
   QAction* copySkinAction = nullptr;
+  QMenu* sizeMenu = nullptr;
+  // The "Tamaño" items 1x, 2x, 3x; each holds its scale as its data.
+  std::array<QAction*, 3> sizeActions{};
 
   // True once the user has been told that the settings file takes no writes.
   bool settingsRefusalTold = false;

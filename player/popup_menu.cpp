@@ -9,7 +9,7 @@ namespace {
 
 using tavro::player::runHandler;
 
-enum class Kind { Item, Check, Background, Separator, SubmenuBegin, SubmenuEnd };
+enum class Kind { Item, Check, Background, Size, Separator, SubmenuBegin, SubmenuEnd };
 
 struct MenuEntry {
   Kind kind;
@@ -30,6 +30,9 @@ struct MenuEntry {
 // An item of the "Fondo" submenu: its tag is the brightness of the unlit meter, in percent.
 #define BACKGROUND(caption, tag) \
   { Kind::Background, "backgroundAction" #tag, caption, tag, nullptr, nullptr, nullptr }
+// An item of the "Tamaño" submenu: its tag is the face's scale.
+#define SIZE(caption, tag) \
+  { Kind::Size, "sizeAction" #tag, caption, tag, nullptr, nullptr, nullptr }
 #define SUB(name, caption) \
   { Kind::SubmenuBegin, #name, caption, 0, nullptr, &MainWindow::name, nullptr }
 #define END \
@@ -73,6 +76,12 @@ const MenuEntry MainWindow::Menu::kEntries[] = {
     SEP,
     ITEM(exportSkinAction, "Editar piel predeterminada", &MainWindow::exportBuiltInSkin),
     ITEM(copySkinAction, "Copiar piel", &MainWindow::copySkin),
+    SEP,
+    SUB(sizeMenu, "Tamaño"),
+    SIZE("1x", 1),
+    SIZE("2x", 2),
+    SIZE("3x", 3),
+    END,
     END,
     SEP,
     ITEM(minimizeAction, "Minimizar", &MainWindow::minimize),
@@ -83,6 +92,7 @@ const MenuEntry MainWindow::Menu::kEntries[] = {
 #undef CHECK
 #undef SEP
 #undef BACKGROUND
+#undef SIZE
 #undef SUB
 #undef END
 
@@ -97,6 +107,7 @@ void MainWindow::buildMenu() {
   });
   std::vector<QMenu*> open{popupMenu};
   std::size_t background = 0;
+  std::size_t size = 0;
   for (const MenuEntry& e : Menu::kEntries) {
     QMenu* menu = open.back();
     switch (e.kind) {
@@ -121,6 +132,17 @@ void MainWindow::buildMenu() {
         backgroundActions[background++] = a;
         connect(a, &QAction::triggered, this,
                 [this, a] { runHandler([this, a] { setUnlitBrightness(a); }); });
+        break;
+      }
+      case Kind::Size: {
+        QAction* a = menu->addAction(QString::fromUtf8(e.caption));
+        a->setObjectName(QString::fromUtf8(e.name));
+        a->setData(e.tag);
+        a->setCheckable(true);
+        sizeActions[size++] = a;
+        const int scale = e.tag;
+        connect(a, &QAction::triggered, this,
+                [this, scale] { runHandler([this, scale] { setFaceScale(scale); }); });
         break;
       }
       case Kind::Item:

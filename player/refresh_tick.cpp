@@ -22,7 +22,7 @@ void MainWindow::onTick() {
 
   if (state.dragAnchorX != 0) {
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    move(dragTarget(QCursor::pos(), state.dragAnchorX, state.dragAnchorY, screen, size()));
+    move(dragTarget(QCursor::pos(), state.dragAnchorX, state.dragAnchorY, screen, size(), zoom));
   }
 
   marqueeTick(state.trackTitle, state.marqueeOffset, state.marqueeDelay, state.displayText);

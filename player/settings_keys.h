@@ -15,5 +15,6 @@ inline const QString kDark = QStringLiteral("Dark");
 inline const QString kPiel = QStringLiteral("Piel");
 inline const QString kBarraPiel = QStringLiteral("BarraPiel");
 inline const QString kSinPiel = QStringLiteral("Sin Piel");
+inline const QString kEscala = QStringLiteral("Escala");
 
 }  // namespace tavro::player::keys

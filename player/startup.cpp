@@ -85,7 +85,8 @@ void MainWindow::firstShow() {
 
   // Sized and docked before anything can open a box, so that every box of the start-up
   // opens beside the docked window rather than where the window was created.
-  resize(layout::kCompactWidth, layout::kFaceHeight);
+  applyFaceScale();
+  resize(layout::kCompactWidth * zoom, layout::kFaceHeight * zoom);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   move(screen.width() - width(), screen.height() - (height() + kTaskbarRoom));
   watchScreen();

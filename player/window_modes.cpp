@@ -51,7 +51,8 @@ void MainWindow::toggleWidth() {
   state.dragAnchorX = 0;
   state.dragAnchorY = 0;
   namespace layout = tavro::player::layout;
-  resize(width() == layout::kCompactWidth ? layout::kFaceWidth : layout::kCompactWidth, height());
+  resize(width() == layout::kCompactWidth * zoom ? layout::kFaceWidth * zoom : layout::kCompactWidth * zoom,
+         height());
   const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
   if (screenWidth - width() < x()) move(screenWidth - width(), y());
 }

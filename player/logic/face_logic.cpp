@@ -27,10 +27,11 @@ int displayCharX(int n, int i, int glyphWidth) {
   return layout::kDisplayCentre - 3 * n + layout::kDisplayPitch * i - glyphWidth / 2;
 }
 
-QPoint dragTarget(QPoint cursor, std::int32_t anchorX, std::int32_t anchorY, QSize screen, QSize window) {
+QPoint dragTarget(QPoint cursor, std::int32_t anchorX, std::int32_t anchorY, QSize screen, QSize window,
+                  int zoom) {
   // The level strip's panel stands at kMeter's corner of the borderless window.
-  int x = cursor.x() - (anchorX + layout::kMeter.x);
-  int y = cursor.y() - (anchorY + layout::kMeter.y);
+  int x = cursor.x() - (anchorX + layout::kMeter.x * zoom);
+  int y = cursor.y() - (anchorY + layout::kMeter.y * zoom);
   if (x < 0) x = 0;
   if (y < 0) y = 0;
   if (x > screen.width() - window.width()) x = screen.width() - window.width();

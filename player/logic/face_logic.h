@@ -34,8 +34,10 @@ std::int32_t positionFillWidth(std::int32_t position, std::int32_t length);
 int displayCharX(int n, int i, int glyphWidth);
 
 // Where the window goes while it is dragged by the level strip: the cursor less the
-// anchor and the strip's offset of 3, kept on the screen (lower bound first, then upper).
-QPoint dragTarget(QPoint cursor, std::int32_t anchorX, std::int32_t anchorY, QSize screen, QSize window);
+// anchor and the strip's offset of 3 (face pixels of `zoom` logical pixels), kept on the
+// screen (lower bound first, then upper).
+QPoint dragTarget(QPoint cursor, std::int32_t anchorX, std::int32_t anchorY, QSize screen, QSize window,
+                  int zoom = 1);
 
 // The display text of a module position (order in the low word, row in the high word):
 // "005x012", cut to 9 characters.

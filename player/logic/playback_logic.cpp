@@ -45,9 +45,9 @@ DWORD seekTarget(bool module, std::int32_t position) {
   return static_cast<DWORD>(position) * 1000u;
 }
 
-ToggledGeometry toggledHeight(int height, int top, int screenHeight) {
-  if (height > layout::kFaceHeight) return {layout::kFaceHeight, top};
-  ToggledGeometry g{layout::kExpandedHeight, top};
+ToggledGeometry toggledHeight(int height, int top, int screenHeight, int zoom) {
+  if (height > layout::kFaceHeight * zoom) return {layout::kFaceHeight * zoom, top};
+  ToggledGeometry g{layout::kExpandedHeight * zoom, top};
   if (g.height + g.top > screenHeight) g.top = screenHeight - g.height;
   return g;
 }

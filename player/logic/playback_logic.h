@@ -39,6 +39,7 @@ struct ToggledGeometry {
 };
 // Collapses a face taller than 58 rows to 58 keeping its top; otherwise grows it to
 // 115 rows, moving it up when it would pass the bottom of a screen `screenHeight` high.
-ToggledGeometry toggledHeight(int height, int top, int screenHeight);
+// Heights and top in logical pixels of a face drawn at `zoom` pixels a face pixel.
+ToggledGeometry toggledHeight(int height, int top, int screenHeight, int zoom = 1);
 
 }  // namespace tavro::player

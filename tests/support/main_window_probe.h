@@ -46,6 +46,9 @@ class MainWindowProbe {
   QAction* loadSkinAction() const { return w_.loadSkinAction; }
   QAction* exportSkinAction() const { return w_.exportSkinAction; }
   QAction* copySkinAction() const { return w_.copySkinAction; }
+  QMenu* sizeMenu() const { return w_.sizeMenu; }
+  const std::array<QAction*, 3>& sizeActions() const { return w_.sizeActions; }
+  int zoom() const { return w_.zoom; }
 
   void composeFace() const { w_.composeFace(); }
   void paintMeter() const { w_.paintMeter(); }

@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
   }
   qputenv("QT_QPA_PLATFORM", platform);
   if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
+#ifdef TAVRO_TEST_SCALE_FACTOR
+  // A program of the face's tests at a desktop's scale: Qt fixes it when it starts.
+  qputenv("QT_SCALE_FACTOR", TAVRO_TEST_SCALE_FACTOR);
+#endif
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -1,0 +1,51 @@
+// The face's scale: "Tamaño" in the "Configuración" menu, remembered as "Escala" in the
+// "GUI" section, draws each face pixel as a square of whole logical pixels where the
+// desktop does not scale the face by itself. Everything the face does is worked out in
+// face pixels; only the window's geometry, its painting and the mouse's points are scaled.
+#include "player/logic/face_scale.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "player/logic/face_layout.h"
+#include "player/main_window.h"
+#include "player/settings_keys.h"
+
+namespace keys = tavro::player::keys;
+namespace layout = tavro::player::layout;
+
+void MainWindow::setFaceScale(int scale) {
+  state.settings->writeInteger(keys::kGui, keys::kEscala, tavro::player::validFaceScale(scale));
+  applyFaceScale();
+}
+
+void MainWindow::applyFaceScale() {
+  const qreal ratio = devicePixelRatioF();
+  const int scale = tavro::player::validFaceScale(
+      state.settings->readInteger(keys::kGui, keys::kEscala, tavro::player::defaultFaceScale(ratio)));
+  for (QAction* a : sizeActions) {
+    if (a != nullptr) a->setChecked(a->data().toInt() == scale);
+  }
+  const int next = tavro::player::faceZoom(scale, ratio);
+  if (next == zoom) return;
+  const QRect before = geometry();
+  const QSize face = size() / zoom;
+  zoom = next;
+  meterPanel->setGeometry(layout::kMeter.x * zoom, layout::kMeter.y * zoom, layout::kMeter.w * zoom,
+                          layout::kMeter.h * zoom);
+  levelStrip->setGeometry(0, 0, layout::kMeter.w * zoom, layout::kMeter.h * zoom);
+  resize(face * zoom);
+  // The bottom-right corner stays put (the docked corner), and the window on the screen.
+  move(before.right() + 1 - width(), before.bottom() + 1 - height());
+  keepOnScreen();
+  // Everything is sent again at the new size.
+  shownFace = QImage();
+  composedFace = {};
+  if (!activeSheet.picture.isNull()) composeFace();
+  update();
+}
+
+QPoint MainWindow::facePoint(QPoint logical) const {
+  if (zoom == 1) return logical;
+  return {tavro::player::toFacePixel(logical.x(), zoom), tavro::player::toFacePixel(logical.y(), zoom)};
+}

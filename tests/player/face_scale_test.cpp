@@ -1,0 +1,136 @@
+// "Tamaño" on a desktop that does not scale: the face drawn at 2 and 3 logical pixels a
+// face pixel, its geometry, mouse, docking and dragging in face pixels times the scale;
+// and the scale's arithmetic.
+#include "player/logic/face_scale.h"
+
+#include <QCursor>
+#include <QTest>
+
+#include "tests/player/face_scale_checks.h"
+#include "tests/player/playback_fixture.h"
+
+namespace tavro::testing {
+namespace {
+
+TEST(FaceScaleLogicTest, ScalesAndZooms) {
+  const struct {
+    int line;
+    qreal ratio;
+    int defaultScale;
+  } defaults[] = {{__LINE__, 1, 1}, {__LINE__, 1.25, 1}, {__LINE__, 1.5, 2}, {__LINE__, 2, 2},
+                  {__LINE__, 3, 3}, {__LINE__, 4, 3},    {__LINE__, 0.5, 1}};
+  for (const auto& c : defaults) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(player::defaultFaceScale(c.ratio), c.defaultScale);
+  }
+  const struct {
+    int line;
+    int scale;
+    qreal ratio;
+    int zoom;
+  } zooms[] = {
+      {__LINE__, 1, 1, 1}, {__LINE__, 2, 1, 2}, {__LINE__, 3, 1, 3},
+      {__LINE__, 2, 2, 1}, {__LINE__, 3, 3, 1}, {__LINE__, 1, 2, 1},  // never below the desktop's own ratio
+      {__LINE__, 3, 2, 2},                                            // 1.5 to the nearest whole zoom
+      {__LINE__, 9, 1, 3}, {__LINE__, 0, 1, 1},                       // out of range: kept inside 1..3
+  };
+  for (const auto& c : zooms) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(player::faceZoom(c.scale, c.ratio), c.zoom);
+  }
+  EXPECT_EQ(player::toFacePixel(5, 2), 2);
+  EXPECT_EQ(player::toFacePixel(0, 3), 0);
+  EXPECT_EQ(player::toFacePixel(-1, 2), -1);  // left of the window stays outside the face
+}
+
+class FaceScaleTest : public PlaybackTest {
+ protected:
+  QAction* SizeItem(int scale) const { return inside(*d).sizeActions()[static_cast<std::size_t>(scale - 1)]; }
+  static QRect Screen() { return QGuiApplication::primaryScreen()->geometry(); }
+};
+
+TEST_F(FaceScaleTest, TamanoIsTheLastItemOfConfiguracion) {
+  MainWindow& w = Start();
+  QMenu* size = inside(w).sizeMenu();
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(size->title(), QStringLiteral("Tamaño"));
+  QMenu* settings = nullptr;
+  for (QAction* a : inside(w).popupMenu()->actions()) {
+    if (a->menu() != nullptr && a->text() == QStringLiteral("Configuración")) settings = a->menu();
+  }
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->actions().last()->menu(), size);
+  QStringList captions;
+  for (QAction* a : size->actions()) captions << a->text();
+  EXPECT_EQ(captions.join(u' '), QStringLiteral("1x 2x 3x"));
+  // No choice yet: the screen's own ratio, 1 here.
+  EXPECT_TRUE(SizeItem(1)->isChecked());
+  EXPECT_FALSE(SizeItem(2)->isChecked());
+  EXPECT_EQ(inside(w).zoom(), 1);
+  EXPECT_EQ(w.size(), QSize(32, 58));
+}
+
+TEST_F(FaceScaleTest, TwiceAndThriceTheFaceInExactSquares) {
+  MainWindow& w = Start();
+  d->loadTrack(Module(QStringLiteral("song.xm"), "A long title", 4, 64));
+  inside(w).tickTimer().stop();
+  const QRect docked = w.geometry();
+  for (const int scale : {2, 3, 1}) {
+    SCOPED_TRACE(scale);
+    SizeItem(scale)->trigger();
+    EXPECT_TRUE(ReadIni().contains(QByteArray("Escala=") + QByteArray::number(scale)))
+        << ReadIni().toStdString();
+    EXPECT_TRUE(SizeItem(scale)->isChecked());
+    EXPECT_EQ(inside(w).zoom(), scale);
+    EXPECT_EQ(w.size(), QSize(32, 58) * scale);
+    EXPECT_EQ(w.geometry().bottomRight(), docked.bottomRight());  // still in the corner
+    EXPECT_EQ(inside(w).meterPanel()->geometry(), QRect(3 * scale, 3 * scale, 19 * scale, 52 * scale));
+    EXPECT_EQ(inside(w).state().faceBuffer.size(), QSize(136, 58));  // the face itself is unchanged
+    inside(w).onTick();
+    EXPECT_TRUE(ShowsTheFaceInBlocks(w, scale));
+
+    w.toggleWidth();
+    EXPECT_EQ(w.size(), QSize(136, 58) * scale);
+    EXPECT_LE(w.geometry().right(), Screen().right());
+    inside(w).onTick();
+    EXPECT_TRUE(ShowsTheFaceInBlocks(w, scale));
+    w.toggleHeight();
+    EXPECT_EQ(w.height(), 115 * scale);
+    EXPECT_LE(w.geometry().bottom(), Screen().bottom());
+    w.toggleHeight();
+    EXPECT_EQ(w.height(), 58 * scale);
+
+    // The mouse in face pixels: Stop, then Play, pressed in the scaled buttons.
+    QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(95, 14) * scale + QPoint(scale - 1, scale - 1));
+    EXPECT_TRUE(inside(w).state().stopped);
+    QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(45, 14) * scale);
+    EXPECT_FALSE(inside(w).state().stopped);
+    // The volume slot's row 28 is 50 at any scale.
+    QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(26, 28) * scale);
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(26, 28) * scale);
+    EXPECT_EQ(inside(w).state().volume, 50);
+
+    // Dragged by the strip, the window follows the pointer by its press, on the screen.
+    inside(w).stripPressed(player::MouseButton::Left, 10, 20);
+    QCursor::setPos(400, 300);
+    inside(w).onTick();
+    EXPECT_EQ(w.pos(), QPoint(400 - 10 - 3 * scale, 300 - 20 - 3 * scale));
+    QCursor::setPos(Screen().bottomRight());
+    inside(w).onTick();
+    EXPECT_EQ(w.geometry().bottomRight(), Screen().bottomRight());
+    inside(w).stripReleased(player::MouseButton::Left, 10, 20);
+    w.toggleWidth();
+    w.move(docked.right() + 1 - w.width(), docked.bottom() + 1 - w.height());
+  }
+}
+
+TEST_F(FaceScaleTest, TheChoiceIsRememberedAndDocksScaled) {
+  WriteIni("[GUI]\nEscala=2\n");
+  MainWindow& w = Start();
+  EXPECT_EQ(inside(w).zoom(), 2);
+  EXPECT_TRUE(inside(w).sizeActions()[1]->isChecked());
+  EXPECT_EQ(w.geometry(), QRect(Screen().width() - 64, Screen().height() - 116 - 28, 64, 116));
+}
+
+}  // namespace
+}  // namespace tavro::testing
