@@ -418,4 +418,56 @@ TEST_F(BrowserTest, AFolderThatCannotBeReadSaysSo) {
   EXPECT_TRUE(ListsExactly(list, {"hidden.xm"}));
 }
 
+// The player's face ticks every 25 ms on the same thread as the browser: thousands of
+// files appearing in or vanishing from the shown folder never hold that thread up for
+// long (the pause allowed is four ticks, far above the work a tick waits for here).
+TEST_F(BrowserTest, ThousandsOfFilesComingAndGoingKeepTheTickGoing) {
+  constexpr int kFiles = 5000;
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  ASSERT_TRUE(list.setDirectory(dir.path()));
+  ASSERT_TRUE(WaitFor([&] { return list.directoryTree->currentIndex().isValid(); }));
+  QTest::qWait(300);
+
+  QElapsedTimer clock;
+  qint64 last = -1;
+  qint64 longest = 0;
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  tick.setInterval(25);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    if (last >= 0) longest = std::max(longest, now - last);
+    last = now;
+  });
+  clock.start();
+  tick.start();
+  const QString folder = dir.path();
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < kFiles; ++i) {
+      QFile f(folder + QStringLiteral("/track%1.xm").arg(i, 4, 10, QLatin1Char('0')));
+      if (f.open(QIODevice::WriteOnly)) f.write("x");
+    }
+    done = true;
+  });
+  const bool appeared = WaitFor([&] { return done && list.fileCount() == kFiles; }, 60000);
+  writer.join();
+  const qint64 longestComing = longest;
+  longest = 0;
+  done = false;
+  std::thread remover([&] {
+    for (int i = 0; i < kFiles; ++i)
+      QFile::remove(folder + QStringLiteral("/track%1.xm").arg(i, 4, 10, QLatin1Char('0')));
+    done = true;
+  });
+  const bool vanished = WaitFor([&] { return done && list.fileCount() == 0; }, 60000);
+  remover.join();
+  tick.stop();
+  ASSERT_TRUE(appeared) << list.fileCount();
+  ASSERT_TRUE(vanished) << list.fileCount();
+  EXPECT_LT(longestComing, 100) << "ms without a tick while the files came";
+  EXPECT_LT(longest, 100) << "ms without a tick while they went";
+}
+
 }  // namespace
