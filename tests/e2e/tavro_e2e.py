@@ -35,6 +35,8 @@ STOP_BUTTON = (95, 14)
 POSITION_FILL_SHEET = (0, 58, 99, 14)
 POSITION_FACE = (34, 40)
 DISPLAY_RECT = (34, 27, 46, 12)
+VOLUME_SLOT = (25, 4, 4, 50)
+NOWHERE = (30, 2)  # a point of the face that is no element
 
 
 def log(*parts):
@@ -539,6 +541,42 @@ def case_browser_load(c):
     p.menu_command("Up")
     wait_for("the program to end", lambda: p.proc.poll() is not None, 15)
     check(p.proc.returncode == 0, f"the program ended with {p.proc.returncode}")
+
+
+def case_keys_wheel(c):
+    """Under a real X server: the wheel over the strip and over the face steps the volume
+    slot; a click on the face gives it the keys, and Right and Left step through the
+    track's folder (the title follows)."""
+    first = c.module("e2e keys a", 8, 64)
+    c.module("e2e keys b", 8, 64)
+    p = c.start(first)
+    wid = p.main_window()
+    wait_for("the first track's title", lambda: p.name(wid) == "e2e keys a", 20)
+
+    def slot():
+        p.park_pointer()
+        shot, left, top = c.face()
+        return [shot.column(left + VOLUME_SLOT[0] + i, top + VOLUME_SLOT[1], VOLUME_SLOT[3])
+                for i in range(VOLUME_SLOT[2])]
+    full = wait_for("the face on screen", lambda: slot() if p.name(wid) == "e2e keys a" else None, 10)
+    p.x.xdotool("mousemove", "--window", wid, "--sync", *STRIP_POINT)
+    p.x.xdotool("click", 5)  # a notch down over the strip
+    lower = wait_for("the volume slot to go down", lambda: (lambda s: s if s != full else None)(slot()), 10)
+    p.x.xdotool("mousemove", "--window", wid, "--sync", VOLUME_SLOT[0] + 1, VOLUME_SLOT[1] + 30)
+    p.x.xdotool("click", 5)  # and one over the face
+    wait_for("the volume slot to go down again", lambda: slot() not in (full, lower), 10)
+    p.x.xdotool("mousemove", "--window", wid, "--sync", VOLUME_SLOT[0] + 1, VOLUME_SLOT[1] + 30)
+    p.x.xdotool("click", "--repeat", 2, "--delay", 50, 4)
+    wait_for("the volume slot full again", lambda: slot() == full, 10)
+
+    p.click(wid, *NOWHERE)
+    p.keys("Right")
+    wait_for("the folder's next track", lambda: p.name(wid) == "e2e keys b", 10)
+    p.keys("Right")  # the folder's end: nothing
+    time.sleep(0.5)
+    check(p.name(wid) == "e2e keys b", f"Right past the folder's end gave {p.name(wid)!r}")
+    p.keys("Left")
+    wait_for("the folder's first track again", lambda: p.name(wid) == "e2e keys a", 10)
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
