@@ -43,4 +43,4 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRO_TEST
   -DTAVRO_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j "$jobs" --target audio_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 SDL_AUDIODRIVER=dummy \
-  build-tsan/tests/audio/audio_tests --gtest_filter='Stress.*:DeviceTest.*:DiskOutput.*:OutputLoss.*'
+  build-tsan/tests/audio/audio_tests --gtest_filter='Stress.*:DeviceTest.*:DiskOutput.*:OutputLoss.*:OutputSleep*'

@@ -15,6 +15,8 @@ namespace {
 
 constexpr DWORD kKnownMusicFlags = MUSIC_FLAG_RAMP | MUSIC_FLAG_SURROUND | MUSIC_FLAG_CALCLEN;
 constexpr DWORD kMinRate = 8000;
+// Device buffer of the open that Init makes only to see that the device opens.
+constexpr int kProbeFrames = 256;
 constexpr DWORD kMaxRate = 192000;
 // How often the decoder looks at the rings of playing streams. A ring holds about 250 ms
 // and the device takes two blocks (about 43 ms) at a time, so a look every 40 ms keeps
@@ -81,7 +83,12 @@ void Engine::openOutput(int device, DWORD freq, DWORD flags, bool deviceOpenFail
     decoder_ = std::thread([this] { decoderLoop(); });
     try {
       if (deviceOpenFails) fail(AUDIO_ERR_NO_DEVICE);
-      startOutputThread(SdlOutput::open(device, int(freq), this));
+      // The device is opened to see that it opens, and closed again: it opens for good
+      // with the first channel that plays, so that the first sound it gives is the
+      // track's. A small buffer lets SDL close it at once.
+      auto audio = std::make_unique<SdlAudio>();
+      SdlOutput::open(device, int(freq), this, kProbeFrames).reset();
+      startOutputThread(std::move(audio));
     } catch (...) {
       stopDecoder();
       throw;
@@ -119,23 +126,33 @@ void Engine::stopDecoder() {
 void Engine::startOutput() {
   std::lock_guard api(api_);
   if (!initialised_) fail(AUDIO_ERR_NOT_INIT);
-  std::lock_guard guard(lock_);
-  running_.store(true);
+  {
+    std::lock_guard guard(lock_);
+    running_.store(true);
+    wakeDecoder_locked();
+  }
+  kickOutput();
 }
 
 void Engine::pauseOutput() {
   std::lock_guard api(api_);
   if (!initialised_) fail(AUDIO_ERR_NOT_INIT);
-  std::lock_guard guard(lock_);
-  running_.store(false);
+  {
+    std::lock_guard guard(lock_);
+    running_.store(false);
+  }
+  kickOutput();
 }
 
 void Engine::stopOutput() {
   std::lock_guard api(api_);
   if (!initialised_) fail(AUDIO_ERR_NOT_INIT);
-  std::lock_guard guard(lock_);
-  running_.store(false);
-  for (int i = 0; i < mixCount_; ++i) mixList_[std::size_t(i)]->playing.store(false);
+  {
+    std::lock_guard guard(lock_);
+    running_.store(false);
+    for (int i = 0; i < mixCount_; ++i) mixList_[std::size_t(i)]->playing.store(false);
+  }
+  kickOutput();
 }
 
 std::shared_ptr<Channel> Engine::channelOf(DWORD handle) const {
@@ -231,6 +248,7 @@ void Engine::freeChannel(DWORD handle, Channel::Kind kind) {
       std::erase_if(decodeList_, [&](const auto& s) { return s.get() == channel.get(); });
     }
   }
+  kickOutput();
   // Destroyed here, or by the decoder when it lets go of its copy: never under the lock.
 }
 
@@ -242,8 +260,11 @@ void Engine::playModule(DWORD handle, DWORD pos, int flags, bool reset) {
   auto& module = static_cast<ModuleChannel&>(*channel);
   const int order = LOWORD(pos), row = HIWORD(pos);
   if (!module.isPlace(order, row)) fail(AUDIO_ERR_POSITION);
-  std::lock_guard guard(lock_);
-  module.play_locked(order, row, (DWORD(flags) & PLAY_FLAG_LOOP) != 0, reset);
+  {
+    std::lock_guard guard(lock_);
+    module.play_locked(order, row, (DWORD(flags) & PLAY_FLAG_LOOP) != 0, reset);
+  }
+  kickOutput();
 }
 
 void Engine::playStream(DWORD handle, bool flush, DWORD flags) {
@@ -251,9 +272,12 @@ void Engine::playStream(DWORD handle, bool flush, DWORD flags) {
   auto channel = channelOf(handle);
   if (channel->kind() != Channel::Kind::Stream) fail(AUDIO_ERR_BAD_HANDLE);
   if (flags & ~PLAY_FLAG_LOOP) fail(AUDIO_ERR_BAD_ARG);
-  std::lock_guard guard(lock_);
-  static_cast<StreamChannel&>(*channel).play_locked(flush, (flags & PLAY_FLAG_LOOP) != 0);
-  wakeDecoder_locked();
+  {
+    std::lock_guard guard(lock_);
+    static_cast<StreamChannel&>(*channel).play_locked(flush, (flags & PLAY_FLAG_LOOP) != 0);
+    wakeDecoder_locked();
+  }
+  kickOutput();
 }
 
 DWORD Engine::channelState(DWORD handle) {
@@ -361,8 +385,9 @@ void Engine::decoderLoop() {
   while (!decoderQuit_) {
     work.assign(decodeList_.begin(), decodeList_.end());
     decoderKick_ = false;
-    const bool anyPlaying =
-        std::any_of(work.begin(), work.end(), [](const auto& s) { return s->playing.load(); });
+    // A paused or stopped output takes nothing from the rings: no need to look at them.
+    const bool anyPlaying = running_.load() && std::any_of(work.begin(), work.end(),
+                                                           [](const auto& s) { return s->playing.load(); });
     guard.unlock();
     bool busy = false;
     for (const auto& stream : work) busy = stream->decode(lock_) || busy;

@@ -10,11 +10,15 @@
 //   out of their rings, applies volume and panning, and publishes each channel's position
 //   and level (the peak of both blocks) in atomics. It never reads a file, never
 //   allocates and never frees.
-// - Output: one thread per opened output device, which owns SDL's device: it looks at
+// - Output: one thread per opened output device, which owns SDL's device. The device is
+//   open only while the output is started and a channel plays (a quarter of a second
+//   longer, for what was mixed to be heard): with nothing to play there is no stream on
+//   the sound server and no thread of the layer wakes. While open, the thread looks at
 //   the device every half second and, when SDL has lost it (the sound server went
 //   away), closes it and opens it again, trying once a second until it opens; meanwhile
 //   it mixes at the device's pace itself, unheard, so the tracks go on. It takes no lock
-//   while it opens or closes, so no call waits on a sound server.
+//   while it opens or closes, so no call waits on a sound server; the calls that change
+//   what plays wake it.
 // - Decoder: one thread per opened output device. It decodes every stream with
 //   libsndfile, resamples with libsoxr and fills the stream's ring of chunks. It takes
 //   the engine lock only to read a stream's seek and loop requests and to wait for work.
@@ -284,15 +288,27 @@ class StreamChannel final : public Channel {
   std::int64_t outSinceBase_ = 0;  // output frames produced since then
 };
 
-// SDL's output device, calling the engine's mixer from SDL's audio thread. Each one holds
-// SDL's audio subsystem open, so that closing the last one lets SDL's driver go (a sound
-// server that went away is connected to afresh by the next open).
+// A hold on SDL's audio subsystem, which every SdlOutput needs. Letting the last hold go
+// lets SDL's driver go, so that a sound server that went away is connected to afresh.
+// Taken and let go on one thread at a time (the API thread in Init, then the output
+// thread). Fails with AUDIO_ERR_NO_DEVICE.
+class SdlAudio {
+ public:
+  SdlAudio();
+  ~SdlAudio();
+  SdlAudio(const SdlAudio&) = delete;
+  SdlAudio& operator=(const SdlAudio&) = delete;
+};
+
+// SDL's output device, calling the engine's mixer from SDL's audio thread; opened and
+// closed while an SdlAudio is held.
 class SdlOutput {
  public:
   // Opens `device` (-1: the default; n >= 1: SDL's n-th output) at `rate` Hz, stereo,
-  // 16-bit, a device buffer of kDeviceFrames, and starts it. Fails with
+  // 16-bit, a device buffer of `frames`, and starts it. Fails with
   // AUDIO_ERR_NO_DEVICE or AUDIO_ERR_BAD_DEVICE.
-  static std::unique_ptr<SdlOutput> open(int device, int rate, class Engine* engine);
+  static std::unique_ptr<SdlOutput> open(int device, int rate, class Engine* engine,
+                                         int frames = kDeviceFrames);
   // Closes the device; SDL waits for a running callback to return.
   ~SdlOutput();
   SdlOutput(const SdlOutput&) = delete;
@@ -351,10 +367,12 @@ class Engine {
   void wakeDecoder_locked();
   void decoderLoop();
   void stopDecoder();  // API mutex held, engine lock not held
-  // The output thread (output_sdl.cpp), started with the device Init opened.
-  void startOutputThread(std::unique_ptr<SdlOutput> opened);  // API mutex held
-  void stopOutputThread();                                    // API mutex held, closes the device
-  void outputLoop(std::unique_ptr<SdlOutput> output);
+  // The output thread (output_sdl.cpp), started with SDL's audio held and no device open.
+  void startOutputThread(std::unique_ptr<SdlAudio> audio);  // API mutex held
+  void stopOutputThread();                                  // API mutex held, closes the device
+  void outputLoop(std::unique_ptr<SdlAudio> audio);
+  void kickOutput();                // no lock held but the API mutex: the output looks again
+  bool wantsOutput_locked() const;  // the output is started and a channel plays
 
   // --- API side, guarded by api_
   std::mutex api_;
@@ -371,6 +389,7 @@ class Engine {
   std::mutex outputLock_;
   std::condition_variable outputWake_;
   bool outputQuit_ = false;
+  bool outputKick_ = false;  // something changed that the output thread should look at
 
   // --- guarded by lock_ (shared with the mixer and the decoder)
   std::mutex lock_;

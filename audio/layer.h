@@ -28,7 +28,14 @@
 // BASS_Init leaves the output started. BASS_Pause pauses it: playing channels hold
 // their places and report CHANNEL_PAUSED. BASS_Stop pauses it and stops every channel
 // (CHANNEL_STOPPED, places kept). BASS_Start restarts the output: paused channels go on
-// where they were; stopped ones stay stopped until they are played again.
+// where they were, at the very next frame; stopped ones stay stopped until they are
+// played again.
+// The device itself is open only while the output is started and a channel plays:
+// with nothing loaded, paused, stopped or every track at its end it is closed (a
+// quarter of a second after the last sound, so that what was mixed is heard), leaving
+// no stream on the sound server, and it opens with the first channel that plays, so
+// the first sound it gives is the track's. A device the system loses (the sound server
+// went away) is opened again, tried once a second; meanwhile the tracks go on unheard.
 #pragma once
 
 #include <cstdint>
@@ -102,7 +109,7 @@ DWORD BASS_GetVersion(void);
 // 2. Opens output `device` (-1 the default, 0 none, n >= 1 SDL's n-th output) at `freq`
 //    Hz (8000..192000), stereo, 16-bit, and starts it; `flags` must be 0; `win` is the
 //    owner window and is not used. Non-zero on success; AUDIO_ERR_NO_DEVICE when no
-//    device opens.
+//    device opens (the device is opened to find out, then sleeps until a channel plays).
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* win);
 // 3. Starts or resumes the whole output. Non-zero on success.
 BOOL BASS_Start(void);

@@ -1,6 +1,8 @@
 // The output device: SDL2's audio subsystem, opened stereo 16-bit at the mixing rate.
 // SDL's audio thread calls back into the engine's mixer for every device buffer. The
-// engine's output thread owns the device and opens it again when SDL loses it.
+// engine's output thread owns the device: it opens it when a channel plays, closes it
+// when none has played for a moment (SDL feeds a paused device silence, which keeps the
+// sound server's stream running), and opens it again when SDL loses it.
 #include <SDL.h>
 
 #include <algorithm>
@@ -17,6 +19,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kLossCheck = std::chrono::milliseconds(500);
 // How often a lost device is tried again.
 constexpr auto kReopenInterval = std::chrono::seconds(1);
+// How long the device stays open once nothing plays: what was mixed before is heard to
+// its end (a device buffer here, about as much in the sound server), and a pause
+// undone at once does not reopen it.
+constexpr auto kLinger = std::chrono::milliseconds(250);
 
 void SDLCALL Callback(void* user, Uint8* stream, int len) {
   static_cast<Engine*>(user)->mixFromDevice(reinterpret_cast<std::int16_t*>(stream), len / 4);
@@ -24,17 +30,19 @@ void SDLCALL Callback(void* user, Uint8* stream, int len) {
 
 }  // namespace
 
-std::unique_ptr<SdlOutput> SdlOutput::open(int device, int rate, Engine* engine) {
+SdlAudio::SdlAudio() {
   // SDL only plays sound here: SIGINT and SIGTERM stay the program's own, so that the
   // player ends when it is told to.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) fail(AUDIO_ERR_NO_DEVICE);
+}
+
+SdlAudio::~SdlAudio() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+
+std::unique_ptr<SdlOutput> SdlOutput::open(int device, int rate, Engine* engine, int frames) {
   const char* name = nullptr;  // the default device
   if (device >= 1) {
-    if (device > SDL_GetNumAudioDevices(0)) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      fail(AUDIO_ERR_BAD_DEVICE);
-    }
+    if (device > SDL_GetNumAudioDevices(0)) fail(AUDIO_ERR_BAD_DEVICE);
     name = SDL_GetAudioDeviceName(device - 1, 0);
   }
   SDL_AudioSpec want{};
@@ -43,34 +51,28 @@ std::unique_ptr<SdlOutput> SdlOutput::open(int device, int rate, Engine* engine)
   want.channels = 2;
   // Two mixing blocks per device buffer: the device thread wakes half as often (its
   // wake-ups cost more than the mixing), for about 21 ms more latency.
-  want.samples = Uint16(kDeviceFrames);
+  want.samples = Uint16(frames);
   want.callback = Callback;
   want.userdata = engine;
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts if the device wants another format.
   const SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
-  if (id == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    fail(AUDIO_ERR_NO_DEVICE);
-  }
+  if (id == 0) fail(AUDIO_ERR_NO_DEVICE);
   SDL_PauseAudioDevice(id, 0);
   return std::unique_ptr<SdlOutput>(new SdlOutput(id));
 }
 
-SdlOutput::~SdlOutput() {
-  SDL_CloseAudioDevice(id_);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
+SdlOutput::~SdlOutput() { SDL_CloseAudioDevice(id_); }
 
 bool SdlOutput::lost() const { return SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED; }
 
-void Engine::startOutputThread(std::unique_ptr<SdlOutput> opened) {
+void Engine::startOutputThread(std::unique_ptr<SdlAudio> audio) {
   {
     std::lock_guard guard(outputLock_);
     outputQuit_ = false;
+    outputKick_ = false;
   }
-  outputThread_ =
-      std::thread([this, output = std::move(opened)]() mutable { outputLoop(std::move(output)); });
+  outputThread_ = std::thread([this, audio = std::move(audio)]() mutable { outputLoop(std::move(audio)); });
 }
 
 void Engine::stopOutputThread() {
@@ -82,45 +84,81 @@ void Engine::stopOutputThread() {
   if (outputThread_.joinable()) outputThread_.join();
 }
 
-void Engine::outputLoop(std::unique_ptr<SdlOutput> output) {
-  // While the device is lost the tracks go on at the device's pace, unheard, as SDL
-  // keeps them going on a lost device: the player's time keeps running.
+void Engine::kickOutput() {
+  std::lock_guard guard(outputLock_);
+  outputKick_ = true;
+  outputWake_.notify_all();
+}
+
+bool Engine::wantsOutput_locked() const {
+  if (!running_.load()) return false;
+  for (int i = 0; i < mixCount_; ++i) {
+    if (mixList_[std::size_t(i)]->playing.load()) return true;
+  }
+  return false;
+}
+
+void Engine::outputLoop(std::unique_ptr<SdlAudio> audio) {
+  std::unique_ptr<SdlOutput> output;
+  // While no device opens the tracks go on at the device's pace, unheard, as SDL keeps
+  // them going on a lost device: the player's time keeps running.
   std::vector<std::int16_t> unheard(std::size_t(kDeviceFrames) * 2);
   const auto bufferTime = std::chrono::microseconds(std::int64_t(kDeviceFrames) * 1000000 / rate_);
-  bool lost = false;
+  auto quietSince = Clock::now();
+  bool wanted = false;
   auto nextTry = Clock::now(), nextMix = Clock::now();
   std::unique_lock guard(outputLock_);
+  const auto waitUntil = [&](Clock::time_point t) {
+    outputWake_.wait_until(guard, t, [this] { return outputKick_ || outputQuit_; });
+  };
   while (!outputQuit_) {
-    if (output && output->lost()) {
-      // SDL will not come back to it: close it and open it afresh at once, then once a
-      // second, the tracks going on unheard meanwhile.
-      guard.unlock();
-      output.reset();
-      guard.lock();
-      lost = true;
-      nextTry = nextMix = Clock::now();
-    } else if (!output && Clock::now() >= nextTry) {
-      guard.unlock();
-      try {
-        output = SdlOutput::open(device_, int(rate_), this);
-      } catch (...) {  // still no device: try again later, quietly
-      }
-      guard.lock();
-      lost = !output;
-      nextTry = Clock::now() + kReopenInterval;
-    } else if (!output && lost && Clock::now() >= nextMix) {
-      guard.unlock();
-      mixFromDevice(unheard.data(), kDeviceFrames);
-      guard.lock();
-      nextMix += bufferTime;
-    } else if (output) {
-      outputWake_.wait_for(guard, kLossCheck);
-    } else {
-      outputWake_.wait_until(guard, lost ? std::min(nextTry, nextMix) : nextTry);
+    outputKick_ = false;
+    guard.unlock();
+    const bool wasWanted = wanted;
+    {
+      std::lock_guard engine(lock_);
+      wanted = wantsOutput_locked();
     }
+    const auto now = Clock::now();
+    if (wanted && !wasWanted) nextTry = nextMix = now;  // a channel plays: open at once
+    if (!wanted && wasWanted) quietSince = now;
+    if (output && output->lost()) {
+      // SDL will not come back to it: close it and let SDL's driver go, so that the
+      // next open connects afresh.
+      output.reset();
+      audio.reset();
+      nextTry = nextMix = now;
+    } else if (output && !wanted && now - quietSince >= kLinger) {
+      output.reset();  // nothing plays: the sound server's stream ends
+    } else if (!output && wanted && now >= nextTry) {
+      try {
+        if (!audio) audio = std::make_unique<SdlAudio>();
+        output = SdlOutput::open(device_, int(rate_), this);
+      } catch (...) {  // no device: try again later, quietly
+        audio.reset();
+      }
+      nextTry = Clock::now() + kReopenInterval;
+    } else if (!output && wanted && now >= nextMix) {
+      mixFromDevice(unheard.data(), kDeviceFrames);
+      nextMix += bufferTime;
+    } else {
+      guard.lock();
+      if (outputKick_ || outputQuit_) continue;
+      if (output) {
+        waitUntil(wanted ? now + kLossCheck : std::min(now + kLossCheck, quietSince + kLinger));
+      } else if (wanted) {
+        waitUntil(std::min(nextTry, nextMix));
+      } else {
+        outputWake_.wait(guard, [this] { return outputKick_ || outputQuit_; });
+      }
+      continue;
+    }
+    guard.lock();
   }
   guard.unlock();
   output.reset();
+  audio.reset();     // after every device it held is closed
+  SDL_TLSCleanup();  // what SDL keeps for this thread (its error text)
 }
 
 }  // namespace tavro::audio

@@ -1,26 +1,42 @@
-// Mixing through the playback layer against the bare libraries, side by side in one run:
-// a module mixed with testing::Mix (no device) against a plain libopenmpt render of the
-// same module with the same settings, and an mp3 decoded, resampled to 48000 Hz and
-// mixed by the layer against a plain libsndfile decode of the same file (and against
-// that decode plus libsoxr alone, which shows what the layer adds of its own). Without
-// a device the layer decodes inside testing::Mix, through the same code its decoder
-// thread runs. Every iteration is 0.1 s of audio; CPU time is the whole process's. Each
-// runs seven times, in random order among the others; the ratios of the
-// least CPU times are printed at the end (targets: 1.05 and 1.5).
+// The playback layer measured side by side with the bare libraries in one run, and what
+// it costs while nothing plays. Exits non-zero when a target is missed.
+// - Mixing: a module mixed with testing::Mix (no device) against a plain libopenmpt
+//   render of the same module with the same settings; an mp3 decoded, resampled to
+//   48000 Hz and mixed by the layer against a plain libsndfile decode plus libsoxr with
+//   the layer's recipe (and, at 48000 Hz, where nothing is resampled, against the plain
+//   decode). Without a device the layer decodes inside testing::Mix, through the same
+//   code its decoder thread runs. Every iteration is 0.1 s of audio; CPU time is the
+//   whole process's. Each runs seven times, in random order among the others; the
+//   ratios of the least CPU times are checked (targets: 1.05 and 1.5). What libsoxr's
+//   cheaper recipes would save is printed beside them.
+// - At rest (SDL's dummy driver): wake-ups per second of every thread but the caller's
+//   with nothing loaded, paused, stopped and after a track has ended (target: at most
+//   one); the silence SDL's disk driver is given before a module played 0.2 s after the
+//   output opened (target: under one device buffer); and the resident memory the layer
+//   keeps, and its peak, per byte of a module file of 8 MiB (a small module with
+//   padding behind it, of which libopenmpt keeps nothing; target: at most 0.2 kept).
 //
 // Uses real module music from Debian's game-data packages when installed
 // (pekka-kana-2-data, circuslinux-data), a fixture module otherwise.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <sndfile.h>
 #include <soxr.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <libopenmpt/libopenmpt.hpp>
 #include <map>
 #include <ostream>
 #include <streambuf>
+#include <thread>
 
 #include "audio/layer.h"
 #include "audio/testing.h"
@@ -236,47 +252,186 @@ class RatioReporter final : public benchmark::ConsoleReporter {
       cpu_[name] = run.GetAdjustedCPUTime();
     }
   }
-  void PrintRatio(const char* what, const std::string& layer, const std::string& bare, double target) const {
+  // Prints the ratio of `layer` to `bare`; false when it is over a target (0: none).
+  bool PrintRatio(const char* what, const std::string& layer, const std::string& bare, double target) const {
     const auto l = cpu_.find(layer), b = cpu_.find(bare);
-    if (l == cpu_.end() || b == cpu_.end() || b->second <= 0) return;
+    if (l == cpu_.end() || b == cpu_.end() || b->second <= 0) {
+      std::printf("%s: not measured\n", what);
+      return target == 0;
+    }
     const double ratio = l->second / b->second;
+    if (target == 0) {
+      std::printf("%s: CPU ratio %.3f\n", what, ratio);
+      return true;
+    }
     std::printf("%s: CPU ratio %.3f (target <= %.2f) %s\n", what, ratio, target,
                 ratio <= target ? "ok" : "OVER");
+    return ratio <= target;
   }
 
  private:
   std::map<std::string, double> cpu_;
 };
 
+// Voluntary context switches (wake-ups after a wait) of every thread but the caller's.
+long long OtherThreadsWakeUps() {
+  long long total = 0;
+  const long self = ::syscall(SYS_gettid);
+  DIR* dir = ::opendir("/proc/self/task");
+  if (dir == nullptr) return 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.' || std::atol(entry->d_name) == self) continue;
+    std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::atoll(line.c_str() + 24);
+    }
+  }
+  ::closedir(dir);
+  return total;
+}
+
+double WakeUpsPerSecond() {
+  using namespace std::chrono_literals;
+  std::this_thread::sleep_for(500ms);  // the output closes a moment after the last sound
+  const long long before = OtherThreadsWakeUps();
+  std::this_thread::sleep_for(2s);
+  return double(OtherThreadsWakeUps() - before) / 2.0;
+}
+
+// Wake-ups per second at rest, on SDL's dummy driver; false on a miss.
+bool MeasureRest() {
+  using namespace std::chrono_literals;
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (!BASS_Init(AUDIO_DEVICE_DEFAULT, kRate, 0, nullptr)) {
+    std::printf("at rest: the dummy output did not open (%d)\n", BASS_ErrorGetCode());
+    return false;
+  }
+  bool ok = true;
+  const auto report = [&](const char* what) {
+    const double perSecond = WakeUpsPerSecond();
+    std::printf("at rest, %s: %.1f wake-ups a second (target <= 1) %s\n", what, perSecond,
+                perSecond <= 1 ? "ok" : "OVER");
+    ok = ok && perSecond <= 1;
+  };
+  report("nothing loaded");
+  const std::string shortModule =
+      tavro::fixtures::WriteModule(WorkDir().string(), tavro::fixtures::Format::Xm, "short", 2, 16, {2, 250});
+  const HSTREAM stream = BASS_StreamCreateFile(AUDIO_FALSE, Mp3Path(44100).c_str(), 0, 0, 0);
+  const HMUSIC music = BASS_MusicLoad(AUDIO_FALSE, shortModule.c_str(), 0, 0, 0x2201);
+  BASS_StreamPlay(stream, AUDIO_FALSE, 0);
+  std::this_thread::sleep_for(300ms);
+  BASS_Pause();
+  report("paused");
+  BASS_Start();
+  std::this_thread::sleep_for(300ms);
+  BASS_Stop();
+  report("stopped");
+  BASS_Start();
+  BASS_MusicPlayEx(music, 0, 0, AUDIO_FALSE);
+  std::this_thread::sleep_for(1s);  // 32 rows of 20 ms
+  report("after a track's end");
+  BASS_Free();
+  return ok;
+}
+
+// Frames of silence SDL's disk driver was given before the music; false on a miss.
+bool MeasureSilenceBeforeSound() {
+  using namespace std::chrono_literals;
+  const std::string capture = (WorkDir() / "capture.raw").string();
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+  const bool opened = BASS_Init(AUDIO_DEVICE_DEFAULT, kRate, 0, nullptr);
+  if (opened) {
+    std::this_thread::sleep_for(200ms);  // the rest of a start-up
+    const HMUSIC h = BASS_MusicLoad(AUDIO_FALSE, ModulePath().c_str(), 0, 0, 0x2201);
+    BASS_MusicPlayEx(h, 0, 0, AUDIO_FALSE);
+    std::this_thread::sleep_for(500ms);
+    BASS_Free();
+  }
+  ::unsetenv("SDL_DISKAUDIOFILE");
+  const std::vector<std::uint8_t> raw = tavro::fixtures::ReadBytes(capture);
+  std::vector<std::int16_t> s(raw.size() / 2);
+  if (!s.empty()) std::memcpy(s.data(), raw.data(), s.size() * 2);
+  std::size_t frame = 0;
+  while (2 * frame + 1 < s.size() && std::abs(s[2 * frame]) + std::abs(s[2 * frame + 1]) <= 64) ++frame;
+  if (!opened || 2 * frame + 1 >= s.size()) {
+    std::printf("silence before the first sound: no sound captured\n");
+    return false;
+  }
+  const bool ok = frame < 2048;
+  std::printf("silence before the first sound: %zu frames, %.1f ms (target < 2048 frames) %s\n", frame,
+              double(frame) * 1000.0 / kRate, ok ? "ok" : "OVER");
+  return ok;
+}
+
+// VmRSS and VmHWM of this process, in bytes.
+std::pair<double, double> ResidentAndPeak() {
+  std::ifstream status("/proc/self/status");
+  double rss = 0, hwm = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) rss = std::atof(line.c_str() + 6) * 1024;
+    if (line.rfind("VmHWM:", 0) == 0) hwm = std::atof(line.c_str() + 6) * 1024;
+  }
+  return {rss, hwm};
+}
+
+// Resident memory kept, and the peak, per byte of a padded module file; false on a miss.
+bool MeasureModuleMemory() {
+  const std::string path =
+      tavro::fixtures::WriteModule(WorkDir().string(), tavro::fixtures::Format::Xm, "padded", 2, 16);
+  const double fileBytes = double(8u << 20);
+  std::filesystem::resize_file(path, std::uintmax_t(fileBytes));
+  if (!BASS_Init(AUDIO_DEVICE_NONE, kRate, 0, nullptr)) return false;
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+  const auto [rssBefore, hwmBefore] = ResidentAndPeak();
+  const HMUSIC h = BASS_MusicLoad(AUDIO_FALSE, path.c_str(), 0, 0, 0x2201);
+  const auto [rssAfter, hwmAfter] = ResidentAndPeak();
+  BASS_Free();
+  if (h == 0) {
+    std::printf("module memory: the padded module did not load (%d)\n", BASS_ErrorGetCode());
+    return false;
+  }
+  const double kept = (rssAfter - rssBefore) / fileBytes, peak = (hwmAfter - rssBefore) / fileBytes;
+  const bool ok = kept <= 0.2;
+  std::printf("module memory per byte of file: %.2f kept (target <= 0.20) %s, %.2f at the peak of the load\n",
+              kept, ok ? "ok" : "OVER", peak);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Repetitions of the four benchmarks run in random order, so that the machine's load
-  // falls on the layer and the bare libraries alike.
-  std::vector<char*> args(argv, argv + argc);
+  // Repetitions of the benchmarks run in random order, so that the machine's load falls
+  // on the layer and the bare libraries alike.
   std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave.data());
+  std::vector<char*> args{argv[0], interleave.data()};
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
   int count = int(args.size());
   RegisterBenchmarks();
   benchmark::Initialize(&count, args.data());
   std::printf("module: %s\n", ModulePath().c_str());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("module", "BM_ModuleThroughLayer", "BM_ModuleBareLibopenmpt/1024", 1.05);
-  reporter.PrintRatio("mp3 44100 Hz", "BM_Mp3ThroughLayer/44100", "BM_Mp3BareLibsndfile/44100", 1.5);
-  reporter.PrintRatio("mp3 48000 Hz (no resampling)", "BM_Mp3ThroughLayer/48000",
-                      "BM_Mp3BareLibsndfile/48000", 1.5);
-  reporter.PrintRatio("mp3 44100 Hz against decode + libsoxr", "BM_Mp3ThroughLayer/44100",
-                      "BM_Mp3BareDecodeAndResample/44100/" + std::to_string(SOXR_HQ), 1.5);
-  // What the resampler alone costs beside the decoding, recipe by recipe.
+  bool ok = true;
+  ok &= reporter.PrintRatio("module against libopenmpt", "BM_ModuleThroughLayer",
+                            "BM_ModuleBareLibopenmpt/1024", 1.05);
+  ok &= reporter.PrintRatio("mp3 44100 Hz against decode + libsoxr HQ", "BM_Mp3ThroughLayer/44100",
+                            "BM_Mp3BareDecodeAndResample/44100/" + std::to_string(SOXR_HQ), 1.5);
+  ok &= reporter.PrintRatio("mp3 48000 Hz (no resampling) against decode", "BM_Mp3ThroughLayer/48000",
+                            "BM_Mp3BareLibsndfile/48000", 1.5);
+  // What the resampler alone costs beside the decoding, recipe by recipe: no target.
   for (const auto& [name, recipe] :
        {std::pair{"HQ", SOXR_HQ}, {"MQ", SOXR_MQ}, {"LQ", SOXR_LQ}, {"QQ", SOXR_QQ}}) {
     reporter.PrintRatio((std::string("decode + libsoxr ") + name + " against decode").c_str(),
                         "BM_Mp3BareDecodeAndResample/44100/" + std::to_string(recipe),
-                        "BM_Mp3BareLibsndfile/44100", 1.5);
+                        "BM_Mp3BareLibsndfile/44100", 0);
   }
+  ok &= MeasureRest();
+  ok &= MeasureSilenceBeforeSound();
+  ok &= MeasureModuleMemory();
   std::error_code ec;
   std::filesystem::remove_all(WorkDir(), ec);
   benchmark::Shutdown();
-  return 0;
+  if (!ok) std::printf("a target was missed\n");
+  return ok ? 0 : 1;
 }

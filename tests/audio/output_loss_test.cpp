@@ -21,31 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Sets an environment variable for the scope, restoring what was there.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      ::setenv(name_, old_.c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
-
 // Reads what SDL writes into the pipe at `path`, until destroyed (then the pipe has no
 // reader and the next write fails with EPIPE).
 class PipeReader {
@@ -63,7 +38,7 @@ class PipeReader {
   Samples samples() const {
     std::lock_guard guard(lock_);
     Samples s(bytes_.size() / 4 * 2);
-    std::memcpy(s.data(), bytes_.data(), s.size() * 2);
+    if (!s.empty()) std::memcpy(s.data(), bytes_.data(), s.size() * 2);
     return s;
   }
 
@@ -139,8 +114,13 @@ TEST(OutputLoss, TheTrackGoesOnWhereItWasOnceTheDeviceIsBack) {
   const auto until = std::chrono::steady_clock::now() + 5s;
   while (reader->samples().size() < std::size_t(kRate) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(20ms);
-  const Samples after = reader->samples();
+  Samples after = reader->samples();
   ASSERT_GE(after.size(), std::size_t(kRate)) << "the output was not opened again";
+  // SDL opens a device paused: on a busy machine its thread may write one buffer of
+  // silence before the layer starts it.
+  std::size_t silent = 0;
+  while (silent < 2048 && after[2 * silent] == 0 && after[2 * silent + 1] == 0) ++silent;
+  after.erase(after.begin(), after.begin() + std::ptrdiff_t(2 * silent));
   EXPECT_NEAR(Peak(after), 0.5 * 32767, 0.02 * 32767);
   EXPECT_NEAR(Crossings(after, 0), 440.0 * double(after.size() / 2) / kRate, 3);
   // It went on from where the track had got to, in step with the clock: not from its

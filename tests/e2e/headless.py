@@ -23,7 +23,8 @@ def wait_for(what, probe, timeout=20.0, interval=0.05):
     deadline = time.monotonic() + timeout
     while True:
         value = probe()
-        if value:
+        # A number is an answer even when it is 0 (the first frame of a capture).
+        if value or (type(value) is int and value == 0):
             return value
         if time.monotonic() > deadline:
             raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")

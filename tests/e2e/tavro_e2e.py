@@ -18,6 +18,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from headless import Failure, Xvfb, wait_for  # noqa: F401 (Failure and wait_for are used by tavro_faults too)
@@ -160,6 +161,83 @@ class Display(Xvfb):
         return Picture(out)
 
 
+class Heard:
+    """What a listener hears from SDL's disk driver. The player opens its output only
+    while something plays, and the driver starts its file afresh at every opening: the
+    files are followed one after the other, with silence, at the pace of the clock, for
+    the time the output stays closed."""
+
+    POLL = 0.02  # s between looks at the file
+    CLOSED = 0.2  # s without a new buffer (one comes every 43 ms): the output is closed
+    HEAD = 4096  # bytes of a file's start that tell one file from the next
+
+    def __init__(self, path):
+        self.path = path
+        self.heard = bytearray()
+        self.offset = 0  # bytes of the current file already heard
+        self.head = b""  # the first bytes of the current file
+        self.quiet_since = None  # when the file last grew
+        self.padded_to = 0.0  # the clock up to which silence was added
+        self.lock = threading.Lock()
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        while not self.done.wait(self.POLL):
+            self._look()
+
+    def _look(self):
+        try:
+            size = os.path.getsize(self.path)
+        except OSError:
+            return
+        now = time.monotonic()
+        try:
+            with open(self.path, "rb") as f:
+                head = f.read(self.HEAD)
+        except OSError:
+            return
+        # The output opened again: the file is shorter, or (when the last one was short)
+        # begins otherwise.
+        seen = min(len(head), len(self.head), self.offset)
+        if size < self.offset or head[:seen] != self.head[:seen]:
+            self.offset = 0
+        if self.offset < self.HEAD:
+            self.head = head
+        size -= size % FRAME_BYTES
+        with self.lock:
+            if size > self.offset:
+                with open(self.path, "rb") as f:
+                    f.seek(self.offset)
+                    data = f.read(size - self.offset)
+                data = data[:len(data) - len(data) % FRAME_BYTES]
+                self.heard += data
+                self.offset += len(data)
+                self.quiet_since = now
+            elif self.quiet_since is not None and now - self.quiet_since > self.CLOSED:
+                start = max(self.padded_to, self.quiet_since + self.CLOSED)
+                self.heard += bytes(int((now - start) * RATE) * FRAME_BYTES)
+                self.padded_to = now
+
+    def frames(self):
+        with self.lock:
+            return len(self.heard) // FRAME_BYTES
+
+    def samples(self):
+        with self.lock:
+            data = bytes(self.heard)
+        samples = array.array("h")
+        samples.frombytes(data)
+        if sys.byteorder != "little":
+            samples.byteswap()
+        return samples
+
+    def close(self):
+        self.done.set()
+        self.thread.join()
+
+
 class Player:
     """The program copied into a folder of its own and started on `x`."""
 
@@ -186,6 +264,7 @@ class Player:
         self.log_file = open(self.log_path, "wb")
         self.proc = subprocess.Popen([self.exe, *args], cwd=cwd or work, env=env, stdout=self.log_file,
                                      stderr=subprocess.STDOUT)
+        self.heard = Heard(self.capture)
         self.main = None
 
     # Windows.
@@ -268,17 +347,14 @@ class Player:
 
     # Sound.
     def captured_frames(self):
-        try:
-            return os.path.getsize(self.capture) // FRAME_BYTES
-        except OSError:
-            return 0
+        return self.heard.frames()
 
     def wait_frames(self, frames, timeout=30):
         wait_for(f"{frames / RATE:.1f} s of captured sound",
                  lambda: self.check_running() or self.captured_frames() >= frames, timeout)
 
     def samples(self):
-        return read_samples(self.capture)
+        return self.heard.samples()
 
     # Settings.
     def ini_value(self, section, key):
@@ -299,6 +375,7 @@ class Player:
         return None
 
     def close(self):
+        self.heard.close()
         if self.proc.poll() is None:
             self.proc.send_signal(signal.SIGTERM)
             try:
