@@ -8,11 +8,12 @@
 
 #include <QCollator>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
+
+#include "player/file_names.h"
 
 namespace tavro::browser {
 namespace {
@@ -40,7 +41,7 @@ bool isRegularFile(const QByteArray& dir, const dirent& entry) {
 
 Listing listAudioFiles(const QString& dir, const QStringList& extensions) {
   Listing listing;
-  const QByteArray native = QFile::encodeName(dir);
+  const QByteArray native = tavro::player::fileNameBytes(dir);
   DIR* handle = ::opendir(native.constData());
   if (handle == nullptr) {
     listing.outcome =
@@ -50,9 +51,10 @@ Listing listAudioFiles(const QString& dir, const QStringList& extensions) {
   while (const dirent* entry = ::readdir(handle)) {
     const QByteArray bytes(entry->d_name);
     if (bytes.startsWith('.')) continue;  // hidden files, as Qt's listings leave them out
-    const QString name = QFile::decodeName(bytes);
+    const QString pathName = tavro::player::fileNameFromBytes(bytes);
+    const QString name = tavro::player::readableFileName(pathName);
     if (!hasExtension(name, extensions) || !isRegularFile(native, *entry)) continue;
-    listing.files.push_back({name, bytes});
+    listing.files.push_back({name, pathName, bytes});
   }
   ::closedir(handle);
   QCollator collator;

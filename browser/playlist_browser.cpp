@@ -196,7 +196,7 @@ void PlaylistBrowser::requestClose() { emit closeRequested(); }
 void PlaylistBrowser::chooseFile(const QModelIndex& index) {
   if (!index.isValid() || fileModel_ == nullptr || index.model() != fileModel_) return;
   const tavro::browser::ListedFile* file = fileModel_->fileAt(index.row());
-  if (file != nullptr) emit fileChosen(QDir(dir_).filePath(file->name));
+  if (file != nullptr) emit fileChosen(QDir(dir_).filePath(file->pathName));
 }
 
 bool PlaylistBrowser::setDirectory(const QString& dir) {
@@ -230,7 +230,7 @@ void PlaylistBrowser::refreshDrives() {
 
 QString PlaylistBrowser::fileAt(int row) const {
   const tavro::browser::ListedFile* file = fileModel_ != nullptr ? fileModel_->fileAt(row) : nullptr;
-  return file != nullptr ? QDir(dir_).filePath(file->name) : QString();
+  return file != nullptr ? QDir(dir_).filePath(file->pathName) : QString();
 }
 
 int PlaylistBrowser::fileCount() const { return fileModel_ != nullptr ? fileModel_->fileCount() : 0; }

@@ -61,7 +61,8 @@ class PlaylistBrowser : public QWidget {
   QToolButton* closeButton = nullptr;
 
  signals:
-  // A file was double-clicked: its full path.
+  // A file was double-clicked: its full path (a name that is no valid UTF-8 with its
+  // bytes kept, as tavro::player::fileNameBytes gives them back).
   void fileChosen(const QString& path);
   // The "Cerrar" button was clicked.
   void closeRequested();
