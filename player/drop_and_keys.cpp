@@ -14,11 +14,10 @@
 
 #include "audio/layer.h"
 #include "player/exception_box.h"
+#include "player/folder_listing.h"
 #include "player/logic/face_layout.h"
-#include "player/logic/folder_order.h"
 #include "player/logic/keys_and_wheel.h"
 #include "player/main_window.h"
-#include "util/formats.h"
 
 using tavro::player::runHandler;
 
@@ -66,11 +65,8 @@ void MainWindow::playDropped(const QStringList& paths) {
       files << path;
       continue;
     }
-    const QDir folder(path);
-    const QString first = tavro::player::listedInFolder(folder.entryList(QDir::Files, QDir::NoSort),
-                                                        tavro::util::playableWildcards())
-                              .value(0);
-    if (!first.isEmpty()) files << folder.filePath(first);
+    const QString first = tavro::player::browserListing(path).value(0);
+    if (!first.isEmpty()) files << QDir(path).filePath(first);
   }
   playFiles(files);
 }

@@ -5,9 +5,9 @@
 #include <QFileInfo>
 
 #include "audio/layer.h"
+#include "player/folder_listing.h"
 #include "player/logic/folder_order.h"
 #include "player/main_window.h"
-#include "util/formats.h"
 
 namespace {
 
@@ -49,9 +49,8 @@ void MainWindow::stepTrack(int step) {
     if (trackList.currentFile().isEmpty()) return;
     const QFileInfo current(trackList.currentFile());
     const QDir folder = current.absoluteDir();
-    const QStringList listed = tavro::player::listedInFolder(folder.entryList(QDir::Files, QDir::NoSort),
-                                                             tavro::util::playableWildcards());
-    const QString name = tavro::player::folderNeighbour(listed, current.fileName(), step);
+    const QString name = tavro::player::folderNeighbour(tavro::player::browserListing(folder.path()),
+                                                        current.fileName(), step);
     if (name.isEmpty()) return;
     target = folder.filePath(name);
   }

@@ -2,18 +2,9 @@
 #include "player/logic/folder_order.h"
 
 #include <QCollator>
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace tavro::player {
-
-bool matchesMask(const QString& name, const QStringList& wildcards) {
-  return std::any_of(wildcards.begin(), wildcards.end(), [&name](const QString& wildcard) {
-    const QRegularExpression rx(QRegularExpression::wildcardToRegularExpression(wildcard),
-                                QRegularExpression::CaseInsensitiveOption);
-    return rx.match(name).hasMatch();
-  });
-}
 
 QStringList inBrowserOrder(QStringList names, const QLocale& locale) {
   // The file system model behind the browser's list compares names with this collator.
@@ -24,14 +15,6 @@ QStringList inBrowserOrder(QStringList names, const QLocale& locale) {
   std::stable_sort(names.begin(), names.end(),
                    [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
   return names;
-}
-
-QStringList listedInFolder(const QStringList& names, const QStringList& wildcards, const QLocale& locale) {
-  QStringList listed;
-  for (const QString& name : names) {
-    if (matchesMask(name, wildcards)) listed << name;
-  }
-  return inBrowserOrder(listed, locale);
 }
 
 QString folderNeighbour(const QStringList& listed, const QString& current, int step, const QLocale& locale) {

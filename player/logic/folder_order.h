@@ -10,19 +10,10 @@
 
 namespace tavro::player {
 
-// True when `name` matches one of `wildcards` ("*.xm", ...) without regard to case, as
-// the browser's file list applies its mask.
-bool matchesMask(const QString& name, const QStringList& wildcards);
-
 // `names` in the order the browser's file list shows them: compared by the collation of
 // `locale`, numbers by their value and case ignored (in the C locale: code points, case
 // ignored). Names that compare equal keep their plain code-point order.
 QStringList inBrowserOrder(QStringList names, const QLocale& locale = QLocale());
-
-// Of a folder's file names (in any order), those the browser lists under `wildcards`, in
-// its order.
-QStringList listedInFolder(const QStringList& names, const QStringList& wildcards,
-                           const QLocale& locale = QLocale());
 
 // The name after (`step` 1) or before (`step` -1) `current` among `listed`, which is in
 // the browser's order. `current` need not be listed (a file outside the mask, or gone):

@@ -21,23 +21,6 @@ QStringList Names(std::initializer_list<const char*> names) {
   return out;
 }
 
-TEST(FolderOrderTest, MaskMatchesWholeNamesWithoutRegardToCase) {
-  const QStringList mask = Names({"*.xm", "*.mp3"});
-  const struct {
-    int line;
-    const char* name;
-    bool listed;
-  } cases[] = {
-      {__LINE__, "song.xm", true},   {__LINE__, "SONG.XM", true},      {__LINE__, "a.b.Mp3", true},
-      {__LINE__, ".xm", true},       {__LINE__, "song.xm.txt", false}, {__LINE__, "songxm", false},
-      {__LINE__, "song.xmi", false}, {__LINE__, "ñ canción.xm", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    EXPECT_EQ(matchesMask(QString::fromUtf8(c.name), mask), c.listed);
-  }
-}
-
 TEST(FolderOrderTest, BrowserOrderFollowsTheLocalesCollation) {
   const QStringList names =
       Names({"a10.xm", "b.xm", "é.xm", "a2.xm", "B.xm", "A1.xm", "f.xm", "_x.xm", "a.xm"});
@@ -57,13 +40,6 @@ TEST(FolderOrderTest, BrowserOrderFollowsTheLocalesCollation) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(Joined(inBrowserOrder(names, c.locale)), Joined(c.order));
   }
-}
-
-TEST(FolderOrderTest, ListedFilesAreTheMaskedOnesInOrder) {
-  const QStringList listed =
-      listedInFolder(Names({"c.mod", "notes.txt", "A.XM", "b.mod"}), Names({"*.mod", "*.xm"}), QLocale::c());
-  EXPECT_EQ(Joined(listed), Joined(Names({"A.XM", "b.mod", "c.mod"})));
-  EXPECT_TRUE(listedInFolder({}, Names({"*.mod"}), QLocale::c()).isEmpty());
 }
 
 TEST(FolderOrderTest, NeighbourInTheFolder) {

@@ -1,0 +1,14 @@
+// A folder's tracks as the playlist browser's file list shows them: the same listing, so
+// that Next, Previous and a dropped folder go by what the user sees there.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tavro::player {
+
+// The names of the files of `folder` that the browser lists, in its order; none when the
+// folder cannot be read.
+QStringList browserListing(const QString& folder);
+
+}  // namespace tavro::player
