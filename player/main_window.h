@@ -5,9 +5,9 @@
 // its own: start-up and shutdown (startup.cpp), loading (track_loading.cpp), transport
 // (transport.cpp), the face compositor (face_compositor.cpp) and its mouse
 // (face_mouse.cpp), the level meter (level_meter.cpp), stepping between tracks
-// (track_steps.cpp), drops and keys (drop_and_keys.cpp), the face's scale (face_scale.cpp), the refresh tick
-// (refresh_tick.cpp), the popup menu (popup_menu.cpp), window modes and dragging
-// (window_modes.cpp) and the skin commands (skin_commands.cpp).
+// (track_steps.cpp), drops and keys (drop_and_keys.cpp), the face's scale
+// (face_scale.cpp), the refresh tick (refresh_tick.cpp), the popup menu (popup_menu.cpp),
+// window modes and dragging (window_modes.cpp) and the skin commands (skin_commands.cpp).
 #pragma once
 
 #include <QAction>
