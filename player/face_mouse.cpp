@@ -47,7 +47,9 @@ void MainWindow::faceMoved(int x, int y) {
     BASS_ChannelSetAttributes(channel, -1, state.volume, -101);
     composeFace();
   }
-  if (leftDrag && state.pressedElement == pl::Element::Seek && under == pl::Element::Seek) {
+  // A stream that does not know its length yet has no share of it to go to.
+  if (leftDrag && state.pressedElement == pl::Element::Seek && under == pl::Element::Seek &&
+      !state.lengthPending) {
     state.position = pl::seekPositionFromColumn(x, state.length);
     const bool module = state.musicHandle != 0;
     BASS_ChannelSetPosition(module ? state.musicHandle : state.streamHandle,

@@ -1,6 +1,6 @@
 // A stream whose file does not tell its length (a FLAC header without its sample count)
-// plays without a box; the position bar stays empty while the length is unknown and
-// takes the length once the stream has been decoded to its end.
+// plays without a box; the position bar stays empty, and does not seek, while the
+// length is unknown, and takes the length once the stream has been decoded to its end.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -58,6 +58,25 @@ TEST_F(UnknownLengthTest, BarStaysEmptyUntilTheLengthIsKnown) {
   inside(w).onTick();
   EXPECT_EQ(inside(w).state().length, static_cast<std::int32_t>(bytes / 1000));
   EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(UnknownLengthTest, BarDoesNotSeekWhileTheLengthIsUnknown) {
+  const QString path = FlacWithoutSampleCount();
+  MainWindow& w = Start();
+  w.resize(136, 58);
+  w.loadTrack(path);
+  ASSERT_EQ(BASS_StreamGetLength(Channel()), AUDIO_LENGTH_UNKNOWN);
+  w.pause();  // a paused stream stays where it is put
+  const DWORD before = Position();
+
+  // No share of an unknown length to go to: the press and the drag leave the stream
+  // where it is, rather than past its end.
+  inside(w).facePressed(player::MouseButton::Left, 84, 45);
+  inside(w).faceMoved(120, 45);
+  inside(w).faceReleased(player::MouseButton::Left, 120, 45);
+  EXPECT_EQ(Position(), before);
+  w.play();
+  EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
 }
 
 }  // namespace
