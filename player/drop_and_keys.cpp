@@ -14,6 +14,7 @@
 
 #include "audio/layer.h"
 #include "player/exception_box.h"
+#include "player/file_names.h"
 #include "player/folder_listing.h"
 #include "player/logic/face_layout.h"
 #include "player/logic/keys_and_wheel.h"
@@ -28,7 +29,11 @@ QStringList localPaths(const QMimeData* mime) {
   QStringList paths;
   if (mime == nullptr || !mime->hasUrls()) return paths;
   for (const QUrl& url : mime->urls()) {
-    if (url.isLocalFile() && QFileInfo::exists(url.toLocalFile())) paths << url.toLocalFile();
+    if (!url.isLocalFile()) continue;
+    // The path's own bytes, also where they are no valid UTF-8 (a Latin-1 name).
+    const QString path = tavro::player::fileNameFromBytes(
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    if (tavro::player::isExistingFile(path) || QFileInfo(path).isDir()) paths << path;
   }
   return paths;
 }

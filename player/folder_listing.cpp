@@ -12,7 +12,7 @@ QStringList browserListing(const QString& folder) {
     extensions << pattern.mid(2).toLower();  // "*.xm"
   QStringList names;
   for (const browser::ListedFile& file : browser::listAudioFiles(folder, extensions).files)
-    names << file.name;
+    names << file.pathName;
   return names;
 }
 

@@ -7,8 +7,9 @@
 
 namespace tavro::player {
 
-// The names of the files of `folder` that the browser lists, in its order; none when the
-// folder cannot be read.
+// The names of the files of `folder` that the browser lists, in its order, each as a
+// path holds it (every byte of a name that is no valid UTF-8 kept); none when the folder
+// cannot be read.
 QStringList browserListing(const QString& folder);
 
 }  // namespace tavro::player

@@ -3,9 +3,11 @@
 // and a drop is always taken as a copy.
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QUrl>
 #include <QWindow>
+#include <cstdio>
 
 #include "tests/player/track_steps_fixture.h"
 
@@ -20,9 +22,13 @@ class DropTest : public TrackStepsTest {
   // hands a drop to the window. The drop action taken, or Qt::IgnoreAction when refused.
   Qt::DropAction Drop(QPoint at, const QStringList& paths,
                       Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction) {
-    QMimeData mime;
     QList<QUrl> urls;
     for (const QString& p : paths) urls << (p.contains(u':') ? QUrl(p) : QUrl::fromLocalFile(p));
+    return DropUrls(at, urls, offered);
+  }
+  Qt::DropAction DropUrls(QPoint at, const QList<QUrl>& urls,
+                          Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction) {
+    QMimeData mime;
     mime.setUrls(urls);
     QDragEnterEvent enter(at, offered, &mime, Qt::LeftButton, {});
     QCoreApplication::sendEvent(d->windowHandle(), &enter);
@@ -86,6 +92,29 @@ TEST_F(DropTest, WhatIsNoLocalFileOrOnlyMovesIsRefused) {
   EXPECT_EQ(Drop(kOnStrip, {music + QStringLiteral("/a1.wav")}, Qt::MoveAction), Qt::IgnoreAction);
   EXPECT_EQ(Channel(), 0u);
   EXPECT_TRUE(QFileInfo::exists(music + QStringLiteral("/a1.wav")));
+}
+
+// A file whose name is no valid UTF-8 (Latin-1 bytes): dropped by its URL's bytes, and
+// stepped to by Next, it plays.
+TEST_F(DropTest, ALatin1NamedFilePlaysDroppedAndByNext) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("latin")));
+  const QByteArray folder = QFile::encodeName(QFileInfo(Path(QStringLiteral("latin"))).canonicalFilePath());
+  const QString plain = Wav(QStringLiteral("latin/a.wav"), 1.0);
+  const QString written = Wav(QStringLiteral("tono.wav"), 1.0);
+  const QByteArray latin = folder + "/m\xfasica.wav";
+  ASSERT_EQ(std::rename(QFile::encodeName(written).constData(), latin.constData()), 0);
+  MainWindow& w = Start();
+
+  EXPECT_EQ(DropUrls(kOnStrip, {QUrl::fromEncoded("file://" + latin.toPercentEncoding("/"))}),
+            Qt::CopyAction);
+  EXPECT_EQ(Title(), QStringLiteral("música"));
+  EXPECT_NE(Channel(), 0u);
+
+  d->loadTrack(plain);
+  w.next();
+  EXPECT_EQ(Title(), QStringLiteral("música"));
+  EXPECT_NE(Channel(), 0u);
+  EXPECT_TRUE(ui.boxes.empty());
 }
 
 }  // namespace
