@@ -2,7 +2,6 @@
 // browser wired together, and the default exception handler around every event.
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDir>
 #include <exception>
 #include <new>
 
@@ -63,7 +62,7 @@ int main(int argc, char* argv[]) {
   // or shows its face, and this start ends before it makes any window.
   using tavro::desktop::SingleInstance;
   SingleInstance instance(SingleInstance::socketPathFor(qEnvironmentVariable("DISPLAY")));
-  if (instance.claimOrHandOver(SingleInstance::requestFor(params, QDir::currentPath())) ==
+  if (instance.claimOrHandOver(SingleInstance::requestFor(params, SingleInstance::workingDirectory())) ==
       SingleInstance::Outcome::HandedOver)
     return 0;
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -50,6 +51,10 @@ class PlayerControls {
   virtual void quit() = 0;
   // Loads `path` as the one track and plays it, as a double-click in the browser does.
   virtual void openFile(const QString& path) = 0;
+  // Files chosen together, as several on the command line of a first start: the first
+  // is loaded and played, and they are the list that Next, Previous and the end of a
+  // track step through.
+  virtual void openFiles(const QStringList& paths) = 0;
 };
 
 }  // namespace tavro::desktop

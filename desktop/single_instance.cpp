@@ -9,9 +9,12 @@
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QUrl>
+#include <cerrno>
+#include <cstring>
 
 #include "desktop/player_controls.h"
+#include "player/file_names.h"
+#include "player/logic/folder_order.h"
 
 namespace tavro::desktop {
 namespace {
@@ -19,8 +22,9 @@ namespace {
 constexpr int kConnectMs = 1000;
 constexpr int kWriteMs = 1000;
 constexpr int kLockMs = 3000;
-// A request is one line: a file URL. Anything longer is not ours.
-constexpr qint64 kMaxRequest = 64 * 1024;
+// A request is one line: file URLs separated by spaces. Anything longer is not ours.
+constexpr qint64 kMaxRequest = 1024 * 1024;
+constexpr char kFileScheme[] = "file://";
 
 // ":0.0" and ":0" are one display: the screen number goes; characters a file name should
 // not carry become '_'.
@@ -51,17 +55,42 @@ QString SingleInstance::socketPathFor(const QString& display) {
 }
 
 QByteArray SingleInstance::requestFor(const QStringList& params, const QString& workingDir) {
-  // The words are put back together as the player's own start does.
-  const QString joined = params.join(u' ');
-  if (joined.isEmpty()) return {};
-  const QFileInfo file(QDir(workingDir), joined);
-  if (!file.isFile()) return {};
-  return QUrl::fromLocalFile(file.absoluteFilePath()).toEncoded();
+  // Names are taken as strings throughout: QFileInfo and QDir's absolute paths would ask
+  // the system with the names re-encoded as UTF-8, which is not every name's bytes.
+  const auto absolute = [&workingDir](const QString& name) {
+    return QDir::isAbsolutePath(name) ? QDir::cleanPath(name) : QDir::cleanPath(workingDir + u'/' + name);
+  };
+  const QStringList files = player::filesOnCommandLine(
+      params, [&absolute](const QString& name) { return player::isExistingFile(absolute(name)); });
+  QByteArrayList urls;
+  for (const QString& file : files) {
+    // Unreserved characters and '/' stand as they are; every other byte is %XX, so a URL
+    // holds no space, no line break and no byte above 0x7F.
+    urls << kFileScheme + player::fileNameBytes(absolute(file)).toPercentEncoding("/");
+  }
+  return urls.join(' ');
 }
 
-QString SingleInstance::fileOfRequest(const QByteArray& request) {
-  const QUrl url = QUrl::fromEncoded(request.trimmed(), QUrl::StrictMode);
-  return url.isValid() && url.isLocalFile() ? url.toLocalFile() : QString();
+QStringList SingleInstance::filesOfRequest(const QByteArray& request) {
+  QStringList files;
+  for (const QByteArray& url : request.trimmed().split(' ')) {
+    if (!url.startsWith(kFileScheme)) return {};
+    const QByteArray name = QByteArray::fromPercentEncoding(url.mid(qsizetype(sizeof kFileScheme) - 1));
+    // An absolute path on this machine (no host before it), as requestFor writes it.
+    if (!name.startsWith('/') || name.contains('\0')) return {};
+    files << player::fileNameFromBytes(name);
+  }
+  return files;
+}
+
+QString SingleInstance::workingDirectory() {
+  QByteArray dir(4096, Qt::Uninitialized);
+  while (::getcwd(dir.data(), std::size_t(dir.size())) == nullptr) {
+    if (errno != ERANGE) return QDir::currentPath();
+    dir.resize(dir.size() * 2);
+  }
+  dir.truncate(qsizetype(std::strlen(dir.constData())));
+  return player::fileNameFromBytes(dir);
 }
 
 SingleInstance::Outcome SingleInstance::claimOrHandOver(const QByteArray& request) {
@@ -113,11 +142,13 @@ void SingleInstance::acceptPending() {
         if (socket->bytesAvailable() > kMaxRequest) socket->abort();
         return;
       }
-      const QByteArray line = socket->readLine(kMaxRequest).trimmed();
+      const QByteArray line = socket->readLine(kMaxRequest + 1);
       socket->disconnectFromServer();
+      // A line cut at the limit would end in part of a name.
+      if (!line.endsWith('\n')) return;
       // A load runs the event loop and may show a box: it happens after this handler,
       // once the socket is done with.
-      QTimer::singleShot(0, this, [this, line] { serveRequest(line); });
+      QTimer::singleShot(0, this, [this, request = line.trimmed()] { serveRequest(request); });
     };
     connect(socket, &QLocalSocket::readyRead, this, readRequest);
     // The request may have come in whole before the socket was taken.
@@ -131,8 +162,14 @@ void SingleInstance::serveRequest(const QByteArray& request) {
     controls_->raiseFace();
     return;
   }
-  const QString file = fileOfRequest(request);
-  if (!file.isEmpty()) controls_->openFile(file);
+  // One file is loaded as a double-click in the browser loads it; several are the files
+  // chosen together that a first start with them makes the list.
+  const QStringList files = filesOfRequest(request);
+  if (files.size() == 1) {
+    controls_->openFile(files.first());
+  } else if (files.size() > 1) {
+    controls_->openFiles(files);
+  }
 }
 
 }  // namespace tavro::desktop

@@ -1,6 +1,6 @@
 // One player per user and X display. A start first asks a local socket named for the
 // user and the display: when a player answers, the start hands it a one-line request
-// (the file to play, or nothing to bring the face into view) and ends; otherwise it
+// (the files to play, or nothing to bring the face into view) and ends; otherwise it
 // becomes the player that answers, removing the socket a crashed player left behind.
 #pragma once
 
@@ -29,20 +29,27 @@ class SingleInstance : public QObject {
 
   // Hands `request` to a running player or, when none answers, claims the socket.
   Outcome claimOrHandOver(const QByteArray& request);
-  // From now on requests that arrive go to `controls`: a file is opened, an empty
-  // request raises the face. Requests that came before are served at the next turn of
-  // the event loop.
+  // From now on requests that arrive go to `controls`: one file is opened, several are
+  // opened as files chosen together, an empty request raises the face. Requests that
+  // came before are served at the next turn of the event loop.
   void serve(PlayerControls& controls);
 
   // The socket for this user on `display` (the X display name, e.g. ":0" or ":0.0"):
   // in $XDG_RUNTIME_DIR, else in the temporary folder.
   static QString socketPathFor(const QString& display);
-  // The request of a start with the command-line words `params`: the file they name when
-  // joined with single spaces (resolved against `workingDir`) as a percent-encoded file
-  // URL, or empty when they name no existing file.
+  // The request of a start with the command-line words `params` (file names as
+  // commandLineWords gives them): the files they name by the rule of a first start (the
+  // words joined with single spaces when that is a file, else every word when each is
+  // one), relative ones resolved against `workingDir`. Each file is a file URL of the
+  // name's own bytes, percent-encoded, so that a name of any bytes goes through; the
+  // URLs are separated by single spaces. Empty when the words name no file.
   static QByteArray requestFor(const QStringList& params, const QString& workingDir);
-  // The file a request names; empty for a request that names none.
-  static QString fileOfRequest(const QByteArray& request);
+  // The files a request names, in its order, each name as fileNameFromBytes gives it;
+  // none for a request that is not wholly a list of file URLs.
+  static QStringList filesOfRequest(const QByteArray& request);
+  // The process's working directory with every byte of its name kept (QDir's decodes
+  // the name as UTF-8 and loses bytes that are not).
+  static QString workingDirectory();
 
  private:
   enum class Delivery { NoPlayer, Delivered, Failed };

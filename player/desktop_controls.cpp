@@ -151,18 +151,29 @@ void DesktopControls::quit() {
   runHandler([this] { window_.quit(); });
 }
 
-void DesktopControls::openFile(const QString& path) {
-  // A load lets pending events run, and one of them may ask for another file: that one
-  // is loaded once this load is done, so the file asked for last is the one that plays.
+void DesktopControls::openFile(const QString& path) { open({path}); }
+
+void DesktopControls::openFiles(const QStringList& paths) { open(paths); }
+
+void DesktopControls::open(const QStringList& files) {
+  // A load lets pending events run, and one of them may ask for other files: those are
+  // loaded once this load is done, so the files asked for last are the ones that play.
   if (loading_) {
-    queued_ = path;
+    queued_ = files;
     return;
   }
   loading_ = true;
-  QString next = path;
+  QStringList next = files;
   while (!next.isEmpty()) {
     queued_.clear();
-    runHandler([this, &next] { window_.loadTrack(next); });
+    runHandler([this, &next] {
+      // One file as a double-click in the browser loads it; several as the command line's.
+      if (next.size() == 1) {
+        window_.loadTrack(next.first());
+      } else {
+        window_.playFiles(next);
+      }
+    });
     next = queued_;
   }
   loading_ = false;

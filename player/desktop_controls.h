@@ -34,14 +34,18 @@ class DesktopControls final : public tavro::desktop::PlayerControls {
   void raiseFace() override;
   void quit() override;
   void openFile(const QString& path) override;
+  void openFiles(const QStringList& paths) override;
 
  private:
   // The loaded stream's format, read once per file.
   const std::optional<tavro::desktop::StreamFormat>& streamFormat() const;
+  // One file loaded alone, or several as the list; a request made during the load is
+  // served once it is done.
+  void open(const QStringList& files);
 
   MainWindow& window_;
   bool loading_ = false;
-  QString queued_;  // asked for during a load
+  QStringList queued_;  // asked for during a load
   mutable QString formatFile_;
   mutable std::optional<tavro::desktop::StreamFormat> format_;
 };

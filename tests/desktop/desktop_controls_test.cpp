@@ -133,6 +133,26 @@ TEST_F(DesktopControlsTest, AFileAskedForDuringALoadPlaysAfterIt) {
   EXPECT_TRUE(Eventually([&] { return Controls().status() == PlaybackStatus::Playing; }));
 }
 
+// Files handed over together are the list, as on a first start's command line: the first
+// plays, Next goes to the one given after it though the folder lists it before; a file
+// opened alone afterwards ends the list.
+TEST_F(DesktopControlsTest, SeveralFilesAreTheList) {
+  Start();
+  const QString a = Wav(QStringLiteral("a.wav"), 1.0);
+  const QString b = Wav(QStringLiteral("b.wav"), 1.0);
+  const QString c = Wav(QStringLiteral("c.wav"), 1.0);
+  Controls().openFiles({c, a});
+  EXPECT_EQ(Controls().filePath(), QFileInfo(c).absoluteFilePath());
+  EXPECT_TRUE(Eventually([&] { return Controls().status() == PlaybackStatus::Playing; }));
+  Controls().next();
+  EXPECT_EQ(Controls().filePath(), QFileInfo(a).absoluteFilePath());
+  Controls().next();  // the list's end
+  EXPECT_EQ(Controls().filePath(), QFileInfo(a).absoluteFilePath());
+  Controls().openFile(c);
+  Controls().previous();  // through the folder now
+  EXPECT_EQ(Controls().filePath(), QFileInfo(b).absoluteFilePath());
+}
+
 TEST_F(DesktopControlsTest, RaisedFaceIsShownAndNotMinimised) {
   Start();
   d->toggleShown();  // hidden through the tray

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end tests of the real Tavro program among the programs of a desktop.
 
-Two real players on one display (the second hands its file or its wish to see the face
-to the first and ends), a player that crashed, and the media-player service on a private
+Two real players on one display (the second hands its files, of any bytes, or its wish
+to see the face to the first and ends), a player that crashed, and the media-player service on a private
 session bus driven through gdbus while the real audio layer plays. Every case runs on its
 own Xvfb, as the end-to-end tests of tests/e2e do, with their helpers.
 
@@ -86,6 +86,35 @@ def case_hand_over(c):
     wait_for("sound of the handed file", lambda: onset(p.samples()), 20)
     check(p.ini_value("Tavro", "LastDir") == folder + "/", f"LastDir {p.ini_value('Tavro', 'LastDir')!r}")
     check(len(p.windows()) == 1, f"windows of the first player: {p.windows()}")
+
+
+def case_hand_over_list(c):
+    """Several files opened together from a file manager (one word each, one of them
+    named in Latin-1 bytes, no valid UTF-8) while a player runs: the running player
+    plays the first and goes on to the next when it ends, as a first start with them
+    does, although the folder lists them the other way round."""
+    short = os.path.join(os.fsencode(c.music), b"zeta canci\xf3n.xm")
+    os.rename(c.module("zeta", 2, 16), short)  # about 4 s
+    after = os.path.join(c.music, "alfa.xm")
+    os.rename(c.module("alfa", 8, 16), after)
+    p = start_first(c)
+    start_again(c, "second", short, after)
+    wait_for("the first file's title on the first player", lambda: p.name(p.main) == "zeta", 10)
+    wait_for("sound of the first file", lambda: onset(p.samples()), 20)
+    wait_for("the second file once the first ended", lambda: p.name(p.main) == "alfa", 20)
+    check(len(p.windows()) == 1, f"windows of the first player: {p.windows()}")
+
+
+def case_hand_over_latin1(c):
+    """A file whose name is Latin-1 bytes, given by that name relative to a folder whose
+    name is Latin-1 too: the running player plays it."""
+    folder = os.path.join(os.fsencode(c.music), b"m\xfasica")
+    os.makedirs(folder)
+    os.rename(c.module("latina", 8, 16), os.path.join(folder, b"canci\xf3n.xm"))
+    p = start_first(c)
+    start_again(c, "second", b"canci\xf3n.xm", cwd=folder)
+    wait_for("the handed file's title on the first player", lambda: p.name(p.main) == "latina", 10)
+    wait_for("sound of the handed file", lambda: onset(p.samples()), 20)
 
 
 def case_raise_face(c):

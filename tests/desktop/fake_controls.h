@@ -44,6 +44,10 @@ class FakeControls : public PlayerControls {
     calls << QStringLiteral("open ") + path;
     file = path;
   }
+  void openFiles(const QStringList& paths) override {
+    calls << QStringLiteral("open list ") + paths.join(u'|');
+    file = paths.value(0);
+  }
 
   PlaybackStatus state = PlaybackStatus::Stopped;
   bool looping = false;

@@ -1,9 +1,12 @@
-// One player per user and display: the request a start sends, the socket's name, and a
-// claim, a hand-over and a stale socket between two instances in one process.
+// One player per user and display: the request a start sends (every file it names, by
+// the names' bytes), the socket's name, and a claim, a hand-over and a stale socket
+// between two instances in one process.
 #include "desktop/single_instance.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -13,8 +16,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
+#include "player/file_names.h"
 #include "tests/desktop/fake_controls.h"
 
 namespace tavro::desktop {
@@ -27,6 +34,13 @@ void touch(const QString& path) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
 }
 
+// A file by its name's bytes, which need not be UTF-8.
+void touchBytes(const QByteArray& path) {
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0) << path.constData();
+  ::close(fd);
+}
+
 // Runs the event loop until `done` holds or a second has passed.
 template <typename Predicate>
 bool spinUntil(Predicate done) {
@@ -37,41 +51,84 @@ bool spinUntil(Predicate done) {
 
 class SingleInstanceTest : public ::testing::Test {
  protected:
+  // QTemporaryDir would remove names by their UTF-8 reading and miss those that are not.
+  ~SingleInstanceTest() override {
+    std::filesystem::remove_all(QFile::encodeName(dir_.path()).toStdString());
+  }
+
   QTemporaryDir dir_;
   QString socket_ = dir_.filePath(QStringLiteral("tavro-test"));
 };
 
-TEST_F(SingleInstanceTest, RequestNamesTheFileTheJoinedWordsName) {
+// A name that is no valid UTF-8: "canción" in Latin-1 bytes.
+const QByteArray kLatin1Name = "canci\xf3n.xm";
+
+TEST_F(SingleInstanceTest, RequestNamesTheFilesAFirstStartWouldPlay) {
   touch(dir_.filePath(QStringLiteral("my song.mod")));
   touch(dir_.filePath(QStringLiteral("ñandú %41\n.xm")));
+  touch(dir_.filePath(QStringLiteral("b.it")));
   QDir(dir_.path()).mkdir(QStringLiteral("sub"));
+  const QByteArray latin1Dir = QFile::encodeName(dir_.path()) + "/m\xfasica";
+  ASSERT_EQ(::mkdir(latin1Dir.constData(), 0700), 0);
+  touchBytes(latin1Dir + '/' + kLatin1Name);
+  const QString latin1Folder = player::fileNameFromBytes(latin1Dir);
+  const QString latin1File = player::fileNameFromBytes(latin1Dir + '/' + kLatin1Name);
+  const QString song = dir_.filePath(QStringLiteral("my song.mod"));
+  const QString other = dir_.filePath(QStringLiteral("b.it"));
   struct Case {
     QStringList params;
     QString workingDir;
-    QString file;  // empty: the request names no file
+    QStringList files;  // none: the request names no file
   } cases[] = {
       {{}, dir_.path(), {}},
-      {{dir_.filePath(QStringLiteral("my")), QStringLiteral("song.mod")},
-       QStringLiteral("/"),
-       dir_.filePath(QStringLiteral("my song.mod"))},
-      {{QStringLiteral("my"), QStringLiteral("song.mod")},
-       dir_.path(),
-       dir_.filePath(QStringLiteral("my song.mod"))},
-      {{QStringLiteral("../my song.mod")},
-       dir_.filePath(QStringLiteral("sub")),
-       dir_.filePath(QStringLiteral("my song.mod"))},
-      {{QStringLiteral("ñandú %41\n.xm")}, dir_.path(), dir_.filePath(QStringLiteral("ñandú %41\n.xm"))},
+      {{dir_.filePath(QStringLiteral("my")), QStringLiteral("song.mod")}, QStringLiteral("/"), {song}},
+      {{QStringLiteral("my"), QStringLiteral("song.mod")}, dir_.path(), {song}},
+      {{QStringLiteral("../my song.mod")}, dir_.filePath(QStringLiteral("sub")), {song}},
+      {{QStringLiteral("ñandú %41\n.xm")}, dir_.path(), {dir_.filePath(QStringLiteral("ñandú %41\n.xm"))}},
       {{QStringLiteral("my  song.mod")}, dir_.path(), {}},  // words are joined with one space
       {{QStringLiteral("missing.mod")}, dir_.path(), {}},
       {{QStringLiteral("sub")}, dir_.path(), {}},  // a folder is no file
+      // Several words that are each a file while their joined form is not: each file.
+      {{QStringLiteral("b.it"), song}, dir_.path(), {other, song}},
+      {{latin1File, QStringLiteral("sub/../b.it"), QStringLiteral("my song.mod")},
+       dir_.path(),
+       {latin1File, other, song}},
+      {{QStringLiteral("b.it"), QStringLiteral("missing.mod")}, dir_.path(), {}},
+      {{QStringLiteral("b.it"), QStringLiteral("sub")}, dir_.path(), {}},
+      // Names of bytes that are no UTF-8, in a folder of such a name too.
+      {{latin1File}, QStringLiteral("/"), {latin1File}},
+      {{player::fileNameFromBytes(kLatin1Name)}, latin1Folder, {latin1File}},
   };
   for (const Case& c : cases) {
     const QByteArray request = SingleInstance::requestFor(c.params, c.workingDir);
     SCOPED_TRACE(c.params.join(u'|').toStdString());
+    // One line of plain ASCII, one URL per file.
     EXPECT_FALSE(request.contains('\n'));
-    EXPECT_EQ(SingleInstance::fileOfRequest(request), c.file);
-    EXPECT_EQ(request.isEmpty(), c.file.isEmpty());
+    EXPECT_TRUE(std::all_of(request.begin(), request.end(), [](char b) { return b > ' ' || b == ' '; }));
+    EXPECT_EQ(request.isEmpty() ? 0 : request.split(' ').size(), c.files.size());
+    EXPECT_EQ(SingleInstance::filesOfRequest(request), c.files);
   }
+}
+
+TEST_F(SingleInstanceTest, RequestsThatAreNotAllFileUrlsNameNothing) {
+  for (const char* request :
+       {"http://example.org/a.mod", "file://host/a.mod", "file:///a.mod http://example.org/b.mod",
+        "file:///a.mod  file:///b.mod", "file:///a%00.mod", "file:relative.mod", "/a.mod"}) {
+    EXPECT_EQ(SingleInstance::filesOfRequest(request), QStringList{}) << request;
+  }
+  // What QUrl writes for a local file reads back the same.
+  const QString name = QStringLiteral("/tmp/ñandú #1 %41?.xm");
+  EXPECT_EQ(SingleInstance::filesOfRequest(QUrl::fromLocalFile(name).toEncoded()), QStringList{name});
+}
+
+TEST_F(SingleInstanceTest, WorkingDirectoryKeepsEveryByte) {
+  const QByteArray latin1Dir = QFile::encodeName(dir_.path()) + "/m\xfasica";
+  ASSERT_EQ(::mkdir(latin1Dir.constData(), 0700), 0);
+  const QString saved = QDir::currentPath();
+  ASSERT_EQ(::chdir(latin1Dir.constData()), 0);
+  const QString dir = SingleInstance::workingDirectory();
+  ASSERT_EQ(::chdir(QFile::encodeName(saved).constData()), 0);
+  EXPECT_EQ(player::fileNameBytes(dir), latin1Dir);
 }
 
 TEST_F(SingleInstanceTest, SocketIsNamedForUserAndDisplay) {
@@ -108,6 +165,33 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsFileOrAsksForTheFace) {
   EXPECT_EQ(third.claimOrHandOver({}), SingleInstance::Outcome::HandedOver);
   EXPECT_TRUE(spinUntil([&] { return controls.calls.size() == 2; }));
   EXPECT_EQ(controls.calls.value(1), QStringLiteral("raise"));
+}
+
+// Files opened together from a file manager come as one word each; a name's bytes need
+// not be UTF-8. One file is opened alone, several as the list.
+TEST_F(SingleInstanceTest, SecondStartHandsEveryFileItNames) {
+  FakeControls controls;
+  SingleInstance first(socket_);
+  ASSERT_EQ(first.claimOrHandOver({}), SingleInstance::Outcome::Claimed);
+  first.serve(controls);
+
+  const QString one = dir_.filePath(QStringLiteral("one.xm"));
+  const QString two = dir_.filePath(QStringLiteral("two words.mod"));
+  touch(one);
+  touch(two);
+  touchBytes(QFile::encodeName(dir_.path()) + '/' + kLatin1Name);
+  const QString latin1 = player::fileNameFromBytes(QFile::encodeName(dir_.path()) + '/' + kLatin1Name);
+  const QStringList starts[] = {{two, one}, {latin1}, {one, latin1}};
+  const QStringList expected{QStringLiteral("open list ") + two + u'|' + one,
+                             QStringLiteral("open ") + latin1,
+                             QStringLiteral("open list ") + one + u'|' + latin1};
+  for (const QStringList& words : starts) {
+    SingleInstance another(socket_);
+    EXPECT_EQ(another.claimOrHandOver(SingleInstance::requestFor(words, QStringLiteral("/"))),
+              SingleInstance::Outcome::HandedOver);
+  }
+  EXPECT_TRUE(spinUntil([&] { return controls.calls.size() == 3; }));
+  EXPECT_EQ(controls.calls, expected);
 }
 
 TEST_F(SingleInstanceTest, RequestsBeforeServingAreServedAfterwards) {
