@@ -272,7 +272,26 @@ void PlaylistBrowser::buildModels() {
   directoryTree->setModel(dirBranch_);
   delete oldDirs;
   for (int column = 1; column < dirModel_->columnCount(); ++column) directoryTree->hideColumn(column);
-  directoryTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  // The column is fitted to the rows once the model has changed, never while it changes:
+  // ResizeToContents measures every shown row whenever the current row moves, which the
+  // view does from inside the removal of a deleted folder's rows, where the sort proxy
+  // has already let go of the rows below it (a crash in Qt).
+  directoryTree->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+  const auto fit = [this] {
+    if (fitQueued_) return;
+    fitQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+      fitQueued_ = false;
+      if (dirBranch_ != nullptr) directoryTree->resizeColumnToContents(0);
+    });
+  };
+  connect(dirBranch_, &QAbstractItemModel::rowsInserted, this, fit);
+  connect(dirBranch_, &QAbstractItemModel::rowsRemoved, this, fit);
+  connect(dirBranch_, &QAbstractItemModel::layoutChanged, this, fit);
+  connect(dirBranch_, &QAbstractItemModel::modelReset, this, fit);
+  connect(dirBranch_, &QAbstractItemModel::dataChanged, this, fit);
+  connect(directoryTree, &QTreeView::expanded, dirBranch_, fit);
+  connect(directoryTree, &QTreeView::collapsed, dirBranch_, fit);
   connect(directoryTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { directoryChosen(current); });
 

@@ -97,5 +97,6 @@ class PlaylistBrowser : public QWidget {
   int keptScroll_ = 0;         // and how far it was scrolled
   bool keepRevealed_ = false;  // bring dir_ back into view as the tree fills in
   bool revealQueued_ = false;
+  bool fitQueued_ = false;  // the tree's column is to be fitted to its rows
   bool quitting_ = false;
 };

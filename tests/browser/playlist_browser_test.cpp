@@ -426,6 +426,12 @@ TEST_F(BrowserTest, AFolderThatCannotBeReadSaysSo) {
 // thread waiting for a processor lengthens the pauses, not the work.
 TEST_F(BrowserTest, ThousandsOfFilesComingAndGoingKeepTheTickGoing) {
   constexpr int kFiles = 5000;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer makes every instruction of the thread dearer, the model's own included.
+  constexpr qint64 kLongestWork = 250;
+#else
+  constexpr qint64 kLongestWork = 100;
+#endif
   list.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
   ASSERT_TRUE(list.setDirectory(dir.path()));
@@ -472,8 +478,8 @@ TEST_F(BrowserTest, ThousandsOfFilesComingAndGoingKeepTheTickGoing) {
   tick.stop();
   ASSERT_TRUE(appeared) << list.fileCount();
   ASSERT_TRUE(vanished) << list.fileCount();
-  EXPECT_LT(longestComing, 100) << "ms of work between two ticks while the files came";
-  EXPECT_LT(longest, 100) << "ms of work between two ticks while they went";
+  EXPECT_LT(longestComing, kLongestWork) << "ms of work between two ticks while the files came";
+  EXPECT_LT(longest, kLongestWork) << "ms of work between two ticks while they went";
 }
 
 }  // namespace
