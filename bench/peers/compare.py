@@ -14,7 +14,9 @@ mp3), both at the same time, both through the same output: a PulseAudio null sin
 its own, started with a private runtime folder and stopped at the end. Tavro runs under
 an Xvfb of its own with its window widened (a double-click on the level strip), so the
 whole face is drawn on every 25 ms tick; its settings loop the track, and the peers
-are told to repeat forever, so no one stops early.
+are told to repeat forever, so no one stops early. Every Tavro process has a runtime
+folder of its own (XDG_RUNTIME_DIR, where its single-instance socket lives), so that
+several builds on the one display each play rather than hand their track to the first.
 
 For each player it reads, over the same stretch of wall-clock time once both are
 playing (each has a sink input on the null sink):
@@ -383,7 +385,12 @@ class Tavro:
         with open(os.path.join(app, "Tavro.INI"), "w") as f:
             f.write("[Tavro]\nLoop=1\n")
         self.x = x
-        env = dict(audio_env, DISPLAY=x.display, QT_QPA_PLATFORM="xcb")
+        # A runtime folder of its own (mode 0700, as mkdtemp makes it): the player's single-
+        # instance socket lives there, and with one folder for all the builds on a display
+        # the second would hand its track to the first and end. The sound server is not
+        # looked for there: PULSE_SERVER in `audio_env` names its socket.
+        self.runtime = tempfile.mkdtemp(prefix="tavro-runtime-")
+        env = dict(audio_env, DISPLAY=x.display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=self.runtime)
         self.log = open(os.path.join(app, "tavro.log"), "wb")
         self.spawned = time.monotonic()
         self.proc = subprocess.Popen([self.exe] + ([track] if track else []),
@@ -427,6 +434,7 @@ class Tavro:
     def close(self):
         stop(self.proc)
         self.log.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 # --- measurements -----------------------------------------------------------------------
