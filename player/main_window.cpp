@@ -99,22 +99,31 @@ void MainWindow::paintEvent(QPaintEvent* event) {
 void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   runHandler([this] { firstShow(); });
-  // Nothing was drawn while the window was hidden: what it shows now is drawn at once.
+  // Nothing was drawn while the window was hidden: what it shows now is drawn at once,
+  // and the tick takes up its rhythm again.
   runHandler([this] {
+    fitTickToWindow();
     paintMeter();
     composeFace();
   });
 }
 
+void MainWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  runHandler([this] { fitTickToWindow(); });
+}
+
 void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
   // Nor while it was minimised.
-  if (event->type() == QEvent::WindowStateChange && showsFace()) {
-    runHandler([this] {
+  runHandler([this] {
+    fitTickToWindow();
+    if (showsFace()) {
       paintMeter();
       composeFace();
-    });
-  }
+    }
+  });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -88,6 +88,7 @@ class MainWindow : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -126,6 +127,13 @@ class MainWindow : public QWidget {
   void paintMeter();
   bool showsFace() const { return isVisible() && !isMinimized(); }
   void onTick();
+  // The tick's reading and drawing of the face.
+  void refreshFace();
+  // Sets the tick to what the window and the playback need: every 25 ms while the face
+  // is shown; while it is away only the watch for a track's end (watchesTrackEnd), or
+  // nothing. Called as the window goes and comes back and as a track starts playing.
+  void fitTickToWindow();
+  bool watchesTrackEnd() const;
   // Rebuilds litMeter and unlitMeter from the settings.
   void buildMeterImages();
   void setUnlitBrightness(const QAction* item);
@@ -175,6 +183,7 @@ class MainWindow : public QWidget {
   QWidget* meterPanel = nullptr;
   LevelStrip* levelStrip = nullptr;
   QTimer tickTimer;
+  bool tickAway = false;  // the window is away and the tick off its 25 ms rhythm
   tavro::player::TrayIcon* tray = nullptr;
   tavro::player::OpenDialog openDialog;
   tavro::player::TrackList trackList;

@@ -20,6 +20,8 @@ void MainWindow::play() {
   // The tray's animation is the player's record of whether music plays.
   if (BASS_ChannelIsActive(state.musicHandle + state.streamHandle) == CHANNEL_PLAYING)
     tray->setAnimated(true);
+  // A window that is away ticks only while a track plays.
+  fitTickToWindow();
 }
 
 void MainWindow::pause() {

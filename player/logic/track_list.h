@@ -38,6 +38,9 @@ class TrackList {
   // whether the user's Stop is in force. True, once, when a track that was seen playing
   // has stopped by itself; a pause or the user's Stop is no end.
   bool endedByItself(DWORD activity, bool stoppedByUser);
+  // Whether the current track was seen playing since it was loaded or last ended: a
+  // stop now would be an end that endedByItself has yet to report.
+  bool seenPlaying() const { return seenPlaying_; }
 
  private:
   QStringList files_;

@@ -130,9 +130,10 @@ TEST_F(WindowTest, TrayClickHidesAndShowsKeepingPlaceAndMode) {
   w.setGeometry(200, 300, 136, 115);
   emit inside(w).tray()->clicked();
   EXPECT_FALSE(w.isVisible());
-  EXPECT_TRUE(inside(w).tickTimer().isActive());  // the tick goes on while hidden
+  EXPECT_FALSE(inside(w).tickTimer().isActive());  // nothing plays: nothing ticks while hidden
   emit inside(w).tray()->clicked();
   EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(inside(w).tickTimer().isActive());
   EXPECT_EQ(w.geometry(), QRect(200, 300, 136, 115));
   EXPECT_TRUE(ui.boxes.empty());  // and start-up did not run again
 }
