@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""What Tavro costs left alone with nothing loaded, for one build or for several side by
+"""What Tavro costs left alone with nothing playing, for one build or for several side by
 side in the same stretch of time (a change measured before and after).
 
     python3 bench/idle_cost.py --build build [--also before=OTHER-BUILD ...] [--seconds 20]
@@ -12,7 +12,11 @@ each state is measured over the same seconds for all:
 
   - "docked": the compact face as the program starts;
   - "wide": the face widened by a double-click on the level strip, the title scrolling;
-  - "minimised": the window minimised through the window manager.
+  - "minimised": the window minimised through the window manager;
+  - "tray-hidden": the window hidden by a click on its tray icon (in icewm's tray);
+  - "paused-min" and "paused-tray": a second program per build, started with a wav that
+    it plays, paused by a middle click on the level strip, then minimised, then hidden
+    by its tray icon.
 
 For each it reads, per thread, the CPU time (utime + stime of /proc/PID/task/TID/stat,
 and the nanoseconds of the first field of .../schedstat, which are precise where clock
@@ -25,6 +29,7 @@ SDL_AUDIODRIVER is set. Python 3 standard library only; needs Xvfb, icewm and xd
 
 import argparse
 import os
+import struct
 import shutil
 import subprocess
 import sys
@@ -39,7 +44,9 @@ STRIP_POINT = (10, 20)  # a point of the level strip, in window coordinates
 COMPACT_W, WIDE_W, FACE_H = 32, 136, 58
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 GUI_THREADS = ("main", "QXcbEventQueue")
-STATES = ("docked", "wide", "minimised")
+IDLE_STATES = ("docked", "wide", "minimised", "tray-hidden")
+PAUSED_STATES = ("paused-min", "paused-tray")
+STATES = IDLE_STATES + PAUSED_STATES
 
 
 def threads(pid):
@@ -88,7 +95,7 @@ def difference(before, after, pid, elapsed):
 class Player:
     """One build's program on a display of its own with a window manager."""
 
-    def __init__(self, name, exe, work):
+    def __init__(self, name, exe, work, args=()):
         self.name = name
         folder = os.path.join(work, name)
         os.makedirs(folder)
@@ -107,7 +114,7 @@ class Player:
         self.exe = os.path.join(folder, "tavro")
         shutil.copy2(exe, self.exe)
         self.log = open(os.path.join(folder, "tavro.log"), "wb")
-        self.proc = subprocess.Popen([self.exe], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+        self.proc = subprocess.Popen([self.exe, *args], cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                      stdout=self.log, stderr=subprocess.STDOUT)
         self.window = wait_for(f"{name}'s window", self.find_face, 30)
 
@@ -128,13 +135,55 @@ class Player:
                 return wid
         return None
 
+    def visible(self):
+        self.check()
+        return str(self.window) in self.x.xdotool("search", "--onlyvisible", "--pid", self.proc.pid,
+                                                   check_rc=False).split()
+
+    def tray_icon(self):
+        """The tray icon: a small visible window of the program, embedded in the tray."""
+        def probe():
+            self.check()
+            out = self.x.xdotool("search", "--onlyvisible", "--pid", self.proc.pid, check_rc=False)
+            for wid in map(int, out.split()):
+                if wid != self.window and all(8 <= v <= 64 for v in self.width(wid)) and self.embedded(wid):
+                    return wid
+            return None
+        return wait_for(f"{self.name}'s tray icon", probe, 20)
+
+    def embedded(self, wid):
+        out = subprocess.run(["xwininfo", "-children", "-id", str(wid)], env=self.x.env, capture_output=True,
+                             text=True).stdout
+        return any("Parent window id:" in line and "(the root window)" not in line for line in out.splitlines())
+
+    def click_icon(self):
+        self.x.xdotool("mousemove", "--window", self.tray_icon(), "--sync", 8, 8)
+        self.x.xdotool("click", 1)
+        self.x.xdotool("mousemove", "--sync", 500, 300)
+
     def enter(self, state):
-        if state == "wide":
+        if state == "paused":
+            # The track is loaded (its title is the window's) and playing before the pause.
+            wait_for(f"{self.name} playing the track", lambda: self.check() or self.x.xdotool(
+                "getwindowname", self.window, check_rc=False).strip() == "tone", 10)
+            time.sleep(0.5)
+            self.x.xdotool("mousemove", "--window", self.window, "--sync", *STRIP_POINT)
+            self.x.xdotool("click", 2)  # play or pause
+            self.x.xdotool("mousemove", "--sync", 500, 300)
+            time.sleep(0.5)
+        elif state in ("tray-hidden", "paused-tray"):
+            if not self.visible():  # a click on the icon first brings a minimised window back
+                self.click_icon()
+                wait_for("the face shown", self.visible, 10)
+                time.sleep(0.5)
+            self.click_icon()
+            wait_for("the face hidden", lambda: not self.visible(), 10)
+        elif state == "wide":
             self.x.xdotool("mousemove", "--window", self.window, "--sync", *STRIP_POINT)
             self.x.xdotool("click", "--repeat", 2, "--delay", 120, 1)
             self.x.xdotool("mousemove", "--sync", 500, 300)  # off the face: no hint, no hover
             wait_for("the wide face", lambda: self.check() or self.width(self.window)[0] == WIDE_W, 10)
-        elif state == "minimised":
+        elif state in ("minimised", "paused-min"):
             self.x.xdotool("windowminimize", self.window)
             wait_for("the face minimised", lambda: self.check() or str(self.window) not in self.x.xdotool(
                 "search", "--onlyvisible", "--pid", self.proc.pid, check_rc=False).split(), 10)
@@ -145,6 +194,32 @@ class Player:
         self.x.close()
         self.log.close()
         self.wm_log.close()
+
+
+def write_wav(path, seconds=120, rate=8000):
+    """A quiet mono 16-bit tone, long enough to stay paused in the middle of."""
+    frames = int(seconds * rate)
+    one = b"".join(struct.pack("<h", v) for v in (0, 2000, 0, -2000))
+    data = one * (frames // 4)
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
+                struct.pack("<IHHIIHH", 16, 1, 1, rate, rate * 2, 2, 16) + b"data" + struct.pack("<I", len(data)))
+        f.write(data)
+
+
+def measure(players, states, seconds, results):
+    for state in states:
+        for p in players:
+            p.enter(state)
+        time.sleep(2.0)  # past what the change set going
+        before = {p.name: threads(p.proc.pid) for p in players}
+        t0 = time.monotonic()
+        time.sleep(seconds)
+        after = {p.name: threads(p.proc.pid) for p in players}
+        elapsed = time.monotonic() - t0
+        for p in players:
+            p.check()
+            results[(state, p.name)] = difference(before[p.name], after[p.name], p.proc.pid, elapsed)
 
 
 def program_of(build):
@@ -172,36 +247,35 @@ def main():
     results = {}
     try:
         players = [Player(name, exe, work) for name, exe in builds]
-        for state in STATES:
-            for p in players:
-                p.enter(state)
-            time.sleep(2.0)  # past what the change set going
-            before = {p.name: threads(p.proc.pid) for p in players}
-            t0 = time.monotonic()
-            time.sleep(args.seconds)
-            after = {p.name: threads(p.proc.pid) for p in players}
-            elapsed = time.monotonic() - t0
-            for p in players:
-                p.check()
-                results[(state, p.name)] = difference(before[p.name], after[p.name], p.proc.pid, elapsed)
+        measure(players, IDLE_STATES, args.seconds, results)
+        for p in players:
+            p.close()
+        players = []
+        track = os.path.join(work, "tone.wav")
+        write_wav(track)
+        players = [Player(name + "-paused", exe, work, [track]) for name, exe in builds]
+        for p, (name, _) in zip(players, builds):
+            p.enter("paused")
+            p.name = name
+        measure(players, PAUSED_STATES, args.seconds, results)
     finally:
         for p in players:
             p.close()
         shutil.rmtree(work, ignore_errors=True)
 
-    print(f"Tavro with nothing loaded, {args.seconds:g} s in each state, builds side by side;"
+    print(f"Tavro with nothing playing, {args.seconds:g} s in each state, builds side by side;"
           " CPU in % of one core (from schedstat ns; from clock ticks in brackets), wake-ups per second")
-    print(f"{'state':<10} {'build':<8} {'CPU all':>16} {'wake/s':>7} {'CPU GUI':>16} {'wake/s':>7}"
+    print(f"{'state':<11} {'build':<8} {'CPU all':>16} {'wake/s':>7} {'CPU GUI':>16} {'wake/s':>7}"
           f" {'CPU rest':>16} {'wake/s':>7}")
     for state in STATES:
         for name, _ in builds:
             r = results[(state, name)]
             cells = "".join(f" {r[k]['cpu_pct']:8.3f} ({r[k]['cpu_ticks_pct']:5.2f}) {r[k]['wakeups_per_s']:7.1f}"
                             for k in ("all", "gui", "rest"))
-            print(f"{state:<10} {name:<8}{cells}")
+            print(f"{state:<11} {name:<8}{cells}")
         for name, _ in builds:
             per = results[(state, name)]["threads"]
-            print(f"{'':<10} {name:<8} threads: " + ", ".join(
+            print(f"{'':<11} {name:<8} threads: " + ", ".join(
                 f"{n} {f['cpu_pct']:.3f} % {f['wakeups_per_s']:.1f}/s" for n, f in per.items()))
     if len(builds) > 1:
         first = builds[0][0]
