@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QRegularExpression>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
@@ -33,9 +32,19 @@ QString displayPart(const QString& display) {
   const qsizetype colon = name.lastIndexOf(u':');
   const qsizetype dot = name.lastIndexOf(u'.');
   if (colon >= 0 && dot > colon) name.truncate(dot);
-  static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
-  name.replace(unsafe, QStringLiteral("_"));
-  return name;
+  // Character by character rather than by a regular expression: this runs at every start,
+  // and a pattern would page in and compile the expression engine for one short name.
+  QString safe;
+  safe.reserve(name.size());
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const char16_t c = name.at(i).unicode();
+    const bool kept = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+                      c == u'.' || c == u'_' || c == u'-';
+    safe += kept ? QChar(c) : QChar(u'_');
+    // A character outside the 16-bit range is one character: its pair of units is one '_'.
+    if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) ++i;
+  }
+  return safe;
 }
 
 }  // namespace
