@@ -56,7 +56,7 @@ int WriteRamp(const std::string& path, double seconds) {
   return ok ? 0 : 1;
 }
 
-// Opens `path` as LoadTrack does (a module first, else a stream) and starts it as Play
+// Opens `path` as the player's loader does (a module first, else a stream) and starts it as play
 // does after a load, then mixes `seconds` of it without a device.
 int Mix(const std::string& path, double seconds, const std::string& out) {
   if (!BASS_Init(AUDIO_DEVICE_NONE, kRate, 0, nullptr)) {
