@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -58,7 +57,9 @@ class SingleInstance : public QObject {
   void serveRequest(const QByteArray& request);
 
   QString socketPath_;
-  QLocalServer server_;
+  // The listening socket, -1 until claimed. A plain Unix socket watched by the event
+  // loop: the few calls it needs are not worth the network library's resident pages.
+  int listenFd_ = -1;
   PlayerControls* controls_ = nullptr;
 };
 
