@@ -1,21 +1,15 @@
 // One player per user and display: the local socket, the request line and its service.
 #include "desktop/single_instance.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QLockFile>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include "desktop/player_controls.h"
 #include "player/file_names.h"
@@ -53,44 +47,15 @@ QString displayPart(const QString& display) {
   return safe;
 }
 
-// The socket's address, false when the path does not fit in one.
-bool addressOf(const QString& path, sockaddr_un& address) {
-  const QByteArray name = QFile::encodeName(path);
-  address = {};
-  address.sun_family = AF_UNIX;
-  if (name.isEmpty() || std::size_t(name.size()) >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
-  return true;
-}
-
-// Waits up to `ms` for `events` on `fd`.
-bool waitFor(int fd, short events, int ms) {
-  pollfd entry{fd, events, 0};
-  int ready;
-  do {
-    ready = ::poll(&entry, 1, ms);
-  } while (ready < 0 && errno == EINTR);
-  return ready > 0 && (entry.revents & events) != 0;
-}
-
-// Closes `fd` on every way out of a scope.
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 }  // namespace
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent), socketPath_(std::move(socketPath)) {}
-
-SingleInstance::~SingleInstance() {
-  if (listenFd_ < 0) return;
-  ::close(listenFd_);
-  ::unlink(QFile::encodeName(socketPath_).constData());
+    : QObject(parent), socketPath_(std::move(socketPath)) {
+  // In the temporary folder others could reach the socket: only this user may.
+  server_.setSocketOptions(QLocalServer::UserAccessOption);
 }
+
+SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::socketPathFor(const QString& display) {
   QString dir = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
@@ -153,105 +118,50 @@ SingleInstance::Outcome SingleInstance::claimOrHandOver(const QByteArray& reques
   }
   // Nobody answers: whatever is at the socket's path was left by a player that ended
   // without removing it.
-  sockaddr_un address;
-  if (!addressOf(socketPath_, address)) return Outcome::Unavailable;
-  ::unlink(address.sun_path);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return Outcome::Unavailable;
-  // In the temporary folder others could reach the socket: only this user may.
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::chmod(address.sun_path, S_IRWXU) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-    ::close(fd);
-    return Outcome::Unavailable;
-  }
-  listenFd_ = fd;
+  QLocalServer::removeServer(socketPath_);
+  if (!server_.listen(socketPath_)) return Outcome::Unavailable;
   return Outcome::Claimed;
 }
 
 SingleInstance::Delivery SingleInstance::handOver(const QByteArray& request) {
-  sockaddr_un address;
-  if (!addressOf(socketPath_, address)) return Delivery::NoPlayer;
-  const FdCloser socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
-  if (socket.fd < 0) return Delivery::NoPlayer;
-  if (::connect(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    // A player whose queue of starts is full takes this one once it has room.
-    if (errno != EAGAIN && errno != EINPROGRESS && errno != EINTR) return Delivery::NoPlayer;
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (!waitFor(socket.fd, POLLOUT, kConnectMs) ||
-        ::getsockopt(socket.fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
-      return Delivery::NoPlayer;
+  QLocalSocket socket;
+  socket.connectToServer(socketPath_);
+  if (!socket.waitForConnected(kConnectMs)) return Delivery::NoPlayer;
+  if (socket.write(request + '\n') < 0) return Delivery::Failed;
+  while (socket.bytesToWrite() > 0) {
+    if (!socket.waitForBytesWritten(kWriteMs)) return Delivery::Failed;
   }
-  const QByteArray line = request + '\n';
-  for (qsizetype sent = 0; sent < line.size();) {
-    const ssize_t n =
-        ::send(socket.fd, line.constData() + sent, std::size_t(line.size() - sent), MSG_NOSIGNAL);
-    if (n > 0) {
-      sent += n;
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      if (!waitFor(socket.fd, POLLOUT, kWriteMs)) return Delivery::Failed;
-    } else {
-      return Delivery::Failed;
-    }
-  }
-  // The line waits in the socket for the player to read it, after this start has ended.
+  socket.disconnectFromServer();
+  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kWriteMs);
   return Delivery::Delivered;
 }
 
 void SingleInstance::serve(PlayerControls& controls) {
-  const bool first = controls_ == nullptr;
   controls_ = &controls;
-  if (listenFd_ < 0 || !first) return;
-  // Starts that came before wait in the socket's queue: the notifier sees them at once.
-  auto* notifier = new QSocketNotifier(qintptr(listenFd_), QSocketNotifier::Read, this);
-  connect(notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptPending);
+  connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::acceptPending, Qt::UniqueConnection);
+  if (server_.hasPendingConnections()) QTimer::singleShot(0, this, &SingleInstance::acceptPending);
 }
 
 void SingleInstance::acceptPending() {
-  for (;;) {
-    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;
-    }
-    auto* notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
-    auto received = std::make_shared<QByteArray>();
-    // The start is done with once its line is in, or it went away, or it sent too much.
-    const auto finish = [this, notifier, fd](const QByteArray& line) {
-      notifier->setEnabled(false);
-      notifier->deleteLater();
-      ::close(fd);
-      if (line.isEmpty()) return;
+  while (QLocalSocket* socket = server_.nextPendingConnection()) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    auto readRequest = [this, socket] {
+      if (!socket->canReadLine()) {
+        // A line that never ends, or a client that went away in the middle of one.
+        if (socket->bytesAvailable() > kMaxRequest) socket->abort();
+        return;
+      }
+      const QByteArray line = socket->readLine(kMaxRequest + 1);
+      socket->disconnectFromServer();
+      // A line cut at the limit would end in part of a name.
+      if (!line.endsWith('\n')) return;
       // A load runs the event loop and may show a box: it happens after this handler,
       // once the socket is done with.
       QTimer::singleShot(0, this, [this, request = line.trimmed()] { serveRequest(request); });
     };
-    connect(notifier, &QSocketNotifier::activated, this, [fd, received, finish] {
-      char chunk[4096];
-      for (;;) {
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // more to come
-        if (n <= 0) {
-          // A client that went away in the middle of a line.
-          finish({});
-          return;
-        }
-        received->append(chunk, n);
-        const qsizetype end = received->indexOf('\n');
-        // A line longer than the limit is not ours: it is dropped, not cut.
-        if (end >= 0 && end < kMaxRequest) {
-          finish(received->left(end + 1));
-          return;
-        }
-        if (received->size() >= kMaxRequest) {
-          finish({});
-          return;
-        }
-      }
-    });
+    connect(socket, &QLocalSocket::readyRead, this, readRequest);
+    // The request may have come in whole before the socket was taken.
+    if (socket->bytesAvailable() > 0) readRequest();
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -57,9 +58,7 @@ class SingleInstance : public QObject {
   void serveRequest(const QByteArray& request);
 
   QString socketPath_;
-  // The listening socket, -1 until claimed. A plain Unix socket watched by the event
-  // loop: the few calls it needs are not worth the network library's resident pages.
-  int listenFd_ = -1;
+  QLocalServer server_;
   PlayerControls* controls_ = nullptr;
 };
 
