@@ -6,11 +6,11 @@
 
 #include <QDBusError>
 #include <QDBusMessage>
-#include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
 
+#include "player/file_names.h"
 #include "util/formats.h"
 
 namespace tavro::desktop {
@@ -222,8 +222,11 @@ void MediaPlayerService::openUri(const QString& uri) {
       sendErrorReply(QDBusError::NotSupported, QStringLiteral("Only file URIs are opened"));
     return;
   }
-  const QString path = url.toLocalFile();
-  if (!QFileInfo(path).isFile()) {
+  // The path's own bytes, as the file system holds them: a name that is no UTF-8 (an old
+  // collection's Latin-1 names) comes percent-encoded byte by byte.
+  const QString path =
+      player::fileNameFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+  if (!player::isExistingFile(path)) {
     if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such file: ") + path);
     return;
   }

@@ -16,8 +16,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cstdio>
 #include <memory>
 
+#include "player/file_names.h"
 #include "tests/desktop/fake_controls.h"
 
 namespace tavro::desktop {
@@ -295,6 +297,19 @@ TEST_F(MediaPlayerServiceTest, OpenUriLoadsLocalFilesOnly) {
   EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
   EXPECT_TRUE(spinUntil([&] { return !controls_.calls.isEmpty(); }));
   EXPECT_EQ(controls_.calls, QStringList{QStringLiteral("open ") + song});
+
+  // A name that is no UTF-8: its Latin-1 byte percent-encoded as it stands.
+  controls_.calls.clear();
+  const QByteArray latin1 = QFile::encodeName(dir_.path()) + "/m\xfasica.mod";
+  std::FILE* made = std::fopen(latin1.constData(), "wb");  // by its bytes, as a file manager has it
+  ASSERT_NE(made, nullptr);
+  std::fclose(made);
+  reply = call(kPlayer, QStringLiteral("OpenUri"),
+               {QStringLiteral("file://") + QString::fromLatin1(latin1.toPercentEncoding("/"))});
+  EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+  EXPECT_TRUE(spinUntil([&] { return !controls_.calls.isEmpty(); }));
+  ASSERT_EQ(controls_.calls.size(), 1);
+  EXPECT_EQ(player::fileNameBytes(controls_.calls[0].mid(5)), latin1);
 
   controls_.calls.clear();
   reply = call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("http://example.org/a.mod")});
