@@ -15,7 +15,7 @@ foreach(dir APP DATA)
   endif()
 endforeach()
 
-# Exec's program as the desktop entry specification wants it: in double quotes, with ",
+# Exec's program as desktop files want it: in double quotes, with ",
 # `, $ and \ escaped, when it holds a reserved character; then % doubled and every \
 # doubled again, as in any string value of the file.
 set(exec "${APP}/tavro")
