@@ -18,10 +18,6 @@ constexpr DWORD kMinRate = 8000;
 // Device buffer of the open that Init makes only to see that the device opens.
 constexpr int kProbeFrames = 256;
 constexpr DWORD kMaxRate = 192000;
-// How often the decoder looks at the rings of playing streams. A ring holds about 250 ms
-// and the device takes two blocks (about 43 ms) at a time, so a look every 40 ms keeps
-// well ahead of it; plays, seeks and flushes wake the decoder at once.
-constexpr auto kDecoderPoll = std::chrono::milliseconds(40);
 
 // The whole of the module file at `path`. Refused before it is read whole when its first
 // bytes show it is no format libopenmpt knows (the player offers every file to the
@@ -395,7 +391,11 @@ void Engine::decoderLoop() {
     guard.lock();
     if (busy || decoderKick_ || decoderQuit_) continue;
     if (anyPlaying) {
-      decoderWake_.wait_for(guard, kDecoderPoll);
+      // Every ring is full: the decoder looks again once half of a ring has been played,
+      // which leaves the other half (about 340 ms at 48000 Hz) against a late wake-up.
+      // Plays, seeks and flushes wake it at once.
+      decoderWake_.wait_for(guard, std::chrono::microseconds(std::int64_t(StreamChannel::ringFrames()) *
+                                                             500000 / std::int64_t(rate_)));
     } else {
       decoderWake_.wait(guard, [this] { return decoderQuit_ || decoderKick_; });
     }

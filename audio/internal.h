@@ -217,13 +217,19 @@ class StreamChannel final : public Channel {
   // decode, taking `engineLock` briefly to read the requests. True if it did work.
   bool decode(std::mutex& engineLock);
 
+  // Output frames a ring holds.
+  static constexpr int ringFrames() { return kChunkFrames * kRingChunks; }
+
  protected:
   Rendered render_locked(float* out, int frames) override;
 
  private:
   static constexpr int kChunkFrames = 1024;  // output frames per chunk
-  static constexpr int kRingChunks = 12;     // about 250 ms at 48000 Hz
-  static constexpr int kReadFrames = 2048;   // source frames per libsndfile read
+  // About 680 ms at 48000 Hz: the decoder fills the ring and sleeps until half of it is
+  // played, so that it wakes about three times a second (each wake-up of a thread costs
+  // more than a chunk's decoding on a busy machine).
+  static constexpr int kRingChunks = 32;
+  static constexpr int kReadFrames = 2048;  // source frames per libsndfile read
   static constexpr std::int64_t kUnknownFrames = -1;
 
   struct Chunk {

@@ -62,7 +62,7 @@ std::shared_ptr<StreamChannel> StreamChannel::open(DWORD handle, const std::stri
     soxr_error_t error = nullptr;
     // Planes rather than interleaved frames: libsoxr resamples them faster.
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_16_BITQ, 0);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     resampler.reset(
         soxr_create(info.samplerate, outputRate, info.channels > 1 ? 2 : 1, &error, &io, &quality, &runtime));

@@ -160,7 +160,7 @@ void BM_Mp3BareLibsndfile(benchmark::State& state) {
 }
 
 // Decoding and resampling to 48000 Hz with libsoxr configured as the layer configures it
-// (planes, the recipe of the second argument: HQ is the layer's), without the layer:
+// (planes, the recipe of the second argument: 16-bit is the layer's), without the layer:
 // what the layer's own work is measured against, and what libsoxr's cheaper recipes
 // would save.
 void BM_Mp3BareDecodeAndResample(benchmark::State& state) {
@@ -232,6 +232,7 @@ void RegisterBenchmarks() {
   Measured("BM_Mp3BareLibsndfile", BM_Mp3BareLibsndfile)->Arg(44100)->Arg(48000);
   Measured("BM_Mp3BareDecodeAndResample", BM_Mp3BareDecodeAndResample)
       ->Args({44100, SOXR_HQ})
+      ->Args({44100, SOXR_16_BITQ})
       ->Args({44100, SOXR_MQ})
       ->Args({44100, SOXR_LQ})
       ->Args({44100, SOXR_QQ});
@@ -415,13 +416,16 @@ int main(int argc, char** argv) {
   bool ok = true;
   ok &= reporter.PrintRatio("module against libopenmpt", "BM_ModuleThroughLayer",
                             "BM_ModuleBareLibopenmpt/1024", 1.05);
-  ok &= reporter.PrintRatio("mp3 44100 Hz against decode + libsoxr HQ", "BM_Mp3ThroughLayer/44100",
-                            "BM_Mp3BareDecodeAndResample/44100/" + std::to_string(SOXR_HQ), 1.5);
+  ok &= reporter.PrintRatio("mp3 44100 Hz against decode + libsoxr 16-bit", "BM_Mp3ThroughLayer/44100",
+                            "BM_Mp3BareDecodeAndResample/44100/" + std::to_string(SOXR_16_BITQ), 1.5);
   ok &= reporter.PrintRatio("mp3 48000 Hz (no resampling) against decode", "BM_Mp3ThroughLayer/48000",
                             "BM_Mp3BareLibsndfile/48000", 1.5);
   // What the resampler alone costs beside the decoding, recipe by recipe: no target.
-  for (const auto& [name, recipe] :
-       {std::pair{"HQ", SOXR_HQ}, {"MQ", SOXR_MQ}, {"LQ", SOXR_LQ}, {"QQ", SOXR_QQ}}) {
+  for (const auto& [name, recipe] : {std::pair{"HQ", SOXR_HQ},
+                                     {"16-bit", SOXR_16_BITQ},
+                                     {"MQ", SOXR_MQ},
+                                     {"LQ", SOXR_LQ},
+                                     {"QQ", SOXR_QQ}}) {
     reporter.PrintRatio((std::string("decode + libsoxr ") + name + " against decode").c_str(),
                         "BM_Mp3BareDecodeAndResample/44100/" + std::to_string(recipe),
                         "BM_Mp3BareLibsndfile/44100", 0);

@@ -3,6 +3,8 @@
 // ending, flush, pause, seeks, and the level of a loud and a silent passage.
 #include <sndfile.h>
 
+#include <cmath>
+
 #include "tests/audio/audio_fixture.h"
 
 namespace tavro::audio::test {
@@ -73,6 +75,64 @@ TEST_P(StreamEncodingTest, OpensMeasuresAndPlaysAtPitch) {
 
 INSTANTIATE_TEST_SUITE_P(Encodings, StreamEncodingTest, ::testing::ValuesIn(kEncodings),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A float wav of a sine at `hz` and amplitude 0.5 on both sides: no quantization of its
+// own, so that what the mix adds beside the sine is the resampler's and the 16-bit output's.
+std::string WriteSine(const std::string& path, int rate, double hz, double seconds) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (f == nullptr) return {};
+  std::vector<float> frames(std::size_t(seconds * rate) * 2);
+  for (std::size_t i = 0; i < frames.size() / 2; ++i)
+    frames[2 * i] = frames[2 * i + 1] = float(0.5 * std::sin(2 * M_PI * hz * double(i) / rate));
+  sf_writef_float(f, frames.data(), sf_count_t(frames.size() / 2));
+  sf_close(f);
+  return path;
+}
+
+// The least-squares fit of a sine of `hz` to the left side of `s`: its amplitude, and the
+// RMS of what is left beside it relative to the sine's RMS, in dB.
+struct SineFit {
+  double amplitude = 0;
+  double residualDb = 0;
+};
+SineFit FitSine(const Samples& s, double hz) {
+  const std::size_t n = s.size() / 2;
+  double cc = 0, ss = 0, cs = 0, xc = 0, xs = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double w = 2 * M_PI * hz * double(i) / kRate, c = std::cos(w), si = std::sin(w), x = s[2 * i];
+    cc += c * c, ss += si * si, cs += c * si, xc += x * c, xs += x * si;
+  }
+  const double det = cc * ss - cs * cs, a = (xc * ss - xs * cs) / det, b = (xs * cc - xc * cs) / det;
+  double residual = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double w = 2 * M_PI * hz * double(i) / kRate;
+    const double e = s[2 * i] - a * std::cos(w) - b * std::sin(w);
+    residual += e * e;
+  }
+  const double amplitude = std::hypot(a, b);
+  return {amplitude, 10 * std::log10(residual / double(n) / (amplitude * amplitude / 2))};
+}
+
+// Resampled from 44100 to 48000 Hz, a sine keeps its frequency and amplitude, up to the
+// top of the band the resampler keeps (about 20 kHz), and what comes beside it (images,
+// aliases, the resampler's own noise) stays near the floor of the 16-bit output (about
+// -92 dB for a sine of half the full scale).
+TEST_F(AudioTest, ResampledSineKeepsItsFrequencyAndAmplitude) {
+  for (const double hz : {1000.0, 9000.0, 19000.0}) {
+    SCOPED_TRACE(hz);
+    const HSTREAM h = Open(WriteSine(dir.File("sine.wav"), 44100, hz, 1.0));
+    ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
+    MixSeconds(0.1);  // past the resampler's start
+    const SineFit fit = FitSine(MixSeconds(0.5), hz);
+    EXPECT_NEAR(20 * std::log10(fit.amplitude / (0.5 * 32767)), 0.0, 0.05) << "dB off the source's amplitude";
+    EXPECT_LT(fit.residualDb, -85.0);
+    ASSERT_TRUE(BASS_StreamFree(h));
+  }
+}
 
 TEST_F(AudioTest, MonoPlaysOnBothSides) {
   const HSTREAM h =
