@@ -100,6 +100,9 @@ void drawDisplayText(QImage& face, const QString& text, QRgb color) {
 
 void MainWindow::composeFace() {
   if (!showsFace()) return;
+  // Drawn from outside the tick (a volume, a seek, a skin): what the change brings the
+  // tick reads from now on.
+  wakeTick();
   QImage& face = state.faceBuffer;
   const QImage& sheet = activeSheet.picture;
   const PlaylistBrowser* browser = browser_.data();
@@ -155,6 +158,7 @@ void MainWindow::composeFace() {
 
     composedFace = inputs;
     composedFace.buffer = face.cacheKey();
+    ++compositions;
     const QRect faceChanges = takeChanges(shownFace, face);
     changed = QRect(faceChanges.topLeft() * zoom, faceChanges.size() * zoom);
   }

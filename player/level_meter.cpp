@@ -105,6 +105,7 @@ void MainWindow::paintMeter() {
   }
   composedMeter = inputs;
   composedMeter.buffer = state.meterBuffer.cacheKey();
+  ++compositions;
   // No transfer of its own: composeFace, which the tick runs next, sends the new meter to
   // the window together with the face, in one transfer rather than two.
   meterToSend = true;

@@ -17,6 +17,14 @@ LevelStrip::LevelStrip(MainWindow& window, QWidget* parent) : QWidget(parent), w
   setCursor(Qt::PointingHandCursor);
 }
 
+bool LevelStrip::event(QEvent* event) {
+  if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) return QWidget::event(event);
+  runHandler([this] { window_.wakeTick(); });
+  const bool handled = QWidget::event(event);
+  runHandler([this] { window_.wakeTick(); });
+  return handled;
+}
+
 void LevelStrip::paintEvent(QPaintEvent*) {
   if (window_.state.meterBuffer.isNull()) return;
   QPainter painter(this);

@@ -13,6 +13,8 @@ class LevelStrip : public QWidget {
   LevelStrip(MainWindow& window, QWidget* parent);
 
  protected:
+  // Its events wake the window's resting tick as the window's own do.
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

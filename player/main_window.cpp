@@ -73,6 +73,17 @@ MainWindow::~MainWindow() {
   if (!closed) shutDown();
 }
 
+bool MainWindow::event(QEvent* event) {
+  // A paint only puts on the window what is composed already.
+  if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) return QWidget::event(event);
+  // Before the handler, so that it meets the marquee where the ticks would have left it;
+  // after it, for a handler that ran a dialog or a box, in which the tick may have rested.
+  runHandler([this] { wakeTick(); });
+  const bool handled = QWidget::event(event);
+  runHandler([this] { wakeTick(); });
+  return handled;
+}
+
 void MainWindow::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   // The region leaves out the level strip, a child of its own; drawn in one go, the face

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -86,6 +87,11 @@ class MainWindow : public QWidget {
   void quit();
 
  protected:
+  // Every event but a paint wakes a resting tick (refresh_tick.cpp), before and after
+  // its handler runs.
+  bool event(QEvent* event) override;
+  // The browser's showing and hiding, which the face's Play List light follows.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -130,10 +136,23 @@ class MainWindow : public QWidget {
   // The tick's reading and drawing of the face.
   void refreshFace();
   // Sets the tick to what the window and the playback need: every 25 ms while the face
-  // is shown; while it is away only the watch for a track's end (watchesTrackEnd), or
-  // nothing. Called as the window goes and comes back and as a track starts playing.
+  // is shown (a resting tick woken); while it is away only the watch for a track's end
+  // (watchesTrackEnd), or nothing. Called as the window goes and comes back and by the
+  // transport commands.
   void fitTickToWindow();
   bool watchesTrackEnd() const;
+  // The tick rests while the face is shown and nothing can change what it shows but an
+  // event: nothing playing, no drag, no pending stream length, no list to go on, and the
+  // last tick composed nothing. Its timer is stopped, or, while the display scrolls a
+  // title, set for the marquee's next step. restingTicks gives how long: 0 not at all,
+  // -1 until an event, else that many ticks. wakeTick sets it going again on the 25 ms
+  // grid it left, the marquee first brought to where the ticks left out meanwhile would
+  // have taken it. Whatever may change the face wakes it: the window's and the strip's
+  // events, the menu's commands, the transport, a load, a composition from outside the
+  // tick, the browser shown or hidden.
+  int restingTicks() const;
+  void restTick(std::chrono::steady_clock::time_point lastTick, int ticks);
+  void wakeTick();
   // Rebuilds litMeter and unlitMeter from the settings.
   void buildMeterImages();
   void setUnlitBrightness(const QAction* item);
@@ -183,7 +202,10 @@ class MainWindow : public QWidget {
   QWidget* meterPanel = nullptr;
   LevelStrip* levelStrip = nullptr;
   QTimer tickTimer;
-  bool tickAway = false;  // the window is away and the tick off its 25 ms rhythm
+  bool tickAway = false;     // the window is away and the tick off its 25 ms rhythm
+  bool tickResting = false;  // the window is shown and the tick rests (see tickMayRest)
+  std::chrono::steady_clock::time_point tickRestedAt;  // the last tick before the rest
+  unsigned compositions = 0;                           // compositions of the face or the meter so far
   tavro::player::TrayIcon* tray = nullptr;
   tavro::player::OpenDialog openDialog;
   tavro::player::TrackList trackList;

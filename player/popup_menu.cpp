@@ -43,6 +43,15 @@ struct MenuEntry {
 // The table lives in a nested class of the window, which may name its private members.
 struct MainWindow::Menu {
   static const MenuEntry kEntries[];
+  // Runs an item's command. The face may change: the tick is woken before it (the
+  // marquee caught up first) and after it (past a dialog it ran, during which the tick
+  // may have rested).
+  template <typename Command>
+  static void run(MainWindow& w, Command&& command) {
+    runHandler([&w] { w.wakeTick(); });
+    runHandler(command);
+    runHandler([&w] { w.wakeTick(); });
+  }
 };
 
 const MenuEntry MainWindow::Menu::kEntries[] = {
@@ -131,7 +140,7 @@ void MainWindow::buildMenu() {
         a->setData(e.tag);
         backgroundActions[background++] = a;
         connect(a, &QAction::triggered, this,
-                [this, a] { runHandler([this, a] { setUnlitBrightness(a); }); });
+                [this, a] { Menu::run(*this, [this, a] { setUnlitBrightness(a); }); });
         break;
       }
       case Kind::Size: {
@@ -142,7 +151,7 @@ void MainWindow::buildMenu() {
         sizeActions[size++] = a;
         const int scale = e.tag;
         connect(a, &QAction::triggered, this,
-                [this, scale] { runHandler([this, scale] { setFaceScale(scale); }); });
+                [this, scale] { Menu::run(*this, [this, scale] { setFaceScale(scale); }); });
         break;
       }
       case Kind::Item:
@@ -155,7 +164,7 @@ void MainWindow::buildMenu() {
         const auto handler = e.handler;
         connect(a, &QAction::triggered, this, [this, a, handler] {
           if (a->isCheckable()) a->setChecked(!a->isChecked());  // undo Qt's own toggle
-          runHandler([this, handler] { (this->*handler)(); });
+          Menu::run(*this, [this, handler] { (this->*handler)(); });
         });
         break;
       }

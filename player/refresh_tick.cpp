@@ -4,12 +4,17 @@
 // of that is seen, and the tick keeps only the watch for a track's end that a list of
 // files chosen together must follow: every fifth of a second while such a track plays,
 // and not at all otherwise. The window's return and a track's start set it going again.
+// While the window is shown and nothing but an event can change what the face shows, the
+// tick rests until one comes.
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 #include "audio/layer.h"
+#include "player/logic/face_layout.h"
 #include "player/logic/face_logic.h"
+#include "player/logic/marquee.h"
 #include "player/main_window.h"
 
 using namespace tavro::player;
@@ -17,8 +22,35 @@ using namespace tavro::player;
 namespace {
 
 constexpr int kShownInterval = 25;
+constexpr std::chrono::milliseconds kShownTick(kShownInterval);
 // A list goes on to its next file at most this long after a track ends by itself.
 constexpr int kHiddenInterval = 200;
+
+// marqueeTick shows a title of up to this many characters whole and scrolls a longer one,
+// a step every kMarqueeStep ticks.
+constexpr int kLongestStillTitle = 8;
+constexpr int kMarqueeStep = 4;
+
+// A scrolling title's marquee comes back to where it was every this many ticks: a step
+// every 4th tick, through the places 0 to characters + 9 of its window (0 and 1 show the
+// same one).
+std::int64_t marqueePeriod(int chars) { return kMarqueeStep * (std::int64_t(chars) + 10); }
+
+// Brings the marquee and the display to where `ticks` more ticks with nothing playing
+// would have left them: the marquee is all that moves then, and under a module's
+// position it moves unseen.
+void catchUpMarquee(PlayerState& s, std::int64_t ticks) {
+  const int chars = charCount(s.trackTitle);
+  if (ticks <= 0 || chars <= kLongestStillTitle) return;
+  // Whole periods change nothing once the first ticks have brought the marquee onto its
+  // cycle.
+  const std::int64_t period = marqueePeriod(chars);
+  if (ticks > period) ticks = period + ticks % period;
+  const QString shown = s.displayText;
+  for (std::int64_t t = 0; t < ticks; ++t)
+    marqueeTick(s.trackTitle, s.marqueeOffset, s.marqueeDelay, s.displayText);
+  if (s.musicHandle != 0) s.displayText = shown;
+}
 
 }  // namespace
 
@@ -28,8 +60,59 @@ void MainWindow::onTick() {
     fitTickToWindow();
     return;
   }
+  const auto tickAt = std::chrono::steady_clock::now();
+  if (tickResting) {
+    // The end of a rest until the marquee's next step, or a tick run by hand: this tick
+    // comes after the ones the rest left out.
+    tickResting = false;
+    catchUpMarquee(state, (tickAt - tickRestedAt + kShownTick / 2) / kShownTick - 1);
+    tickTimer.start(kShownInterval);
+  } else if (tickTimer.isActive() && tickTimer.interval() != kShownInterval) {
+    // The first tick after a wake, which came between two ticks, takes up the 25 ms again.
+    tickTimer.start(kShownInterval);
+  }
+  const unsigned composed = compositions;
   refreshFace();
   continueChosenFiles();
+  if (compositions == composed && tickTimer.isActive()) {
+    const int ticks = restingTicks();
+    if (ticks != 0) restTick(tickAt, ticks);
+  }
+}
+
+int MainWindow::restingTicks() const {
+  const DWORD channel = state.musicHandle + state.streamHandle;
+  // With nothing loaded the query is not asked: it can only fail, at a cost.
+  if (channel != 0 && BASS_ChannelIsActive(channel) == CHANNEL_PLAYING) return 0;
+  if (state.dragAnchorX != 0 || state.lengthPending || watchesTrackEnd()) return 0;
+  // The title scrolls on the display unless the compact window hides the display or a
+  // module's position stands in its place: then the display changes at the next step.
+  const bool wide = width() > layout::kCompactWidth * zoom;
+  if (!wide || state.musicHandle != 0 || charCount(state.trackTitle) <= kLongestStillTitle) return -1;
+  return std::max(1, kMarqueeStep - int(state.marqueeDelay));
+}
+
+void MainWindow::restTick(std::chrono::steady_clock::time_point lastTick, int ticks) {
+  tickResting = true;
+  tickRestedAt = lastTick;
+  if (ticks < 0) {
+    tickTimer.stop();
+    return;
+  }
+  const auto due = lastTick + ticks * kShownTick;
+  tickTimer.start(std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()));
+}
+
+void MainWindow::wakeTick() {
+  if (!tickResting) return;
+  tickResting = false;
+  if (closed || !showsFace()) return;  // fitTickToWindow decides for a window away
+  const auto now = std::chrono::steady_clock::now();
+  const std::int64_t missed = (now - tickRestedAt) / kShownTick;
+  catchUpMarquee(state, missed);
+  // The next tick falls where it would have fallen had the tick never rested.
+  const auto next = tickRestedAt + (missed + 1) * kShownTick;
+  tickTimer.start(std::chrono::ceil<std::chrono::milliseconds>(next - now));
 }
 
 void MainWindow::refreshFace() {
@@ -74,7 +157,10 @@ void MainWindow::fitTickToWindow() {
   // The tick runs from the first show until shutdown.
   if (!builtInSheet.enabled || closed) return;
   if (showsFace()) {
-    if (!tickAway) return;
+    if (!tickAway) {
+      wakeTick();
+      return;
+    }
     tickAway = false;
     tickTimer.stop();
     tickTimer.setTimerType(Qt::PreciseTimer);
@@ -86,6 +172,7 @@ void MainWindow::fitTickToWindow() {
     return;
   }
   tickAway = true;
+  tickResting = false;
   if (!watchesTrackEnd()) {
     tickTimer.stop();
     return;

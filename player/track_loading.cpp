@@ -56,6 +56,8 @@ const QString kCredit = QStringLiteral("Tavro 2.1 - Reproductor de música");
 
 void MainWindow::loadTrack(const QString& fileName) {
   tavro::player::PlayerState& s = state;
+  // The marquee where a resting tick would have left it, before the load resets it.
+  wakeTick();
 
   // Say that a load is under way before the library blocks on the file.
   s.displayText = kLoading;

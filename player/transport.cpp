@@ -20,19 +20,21 @@ void MainWindow::play() {
   // The tray's animation is the player's record of whether music plays.
   if (BASS_ChannelIsActive(state.musicHandle + state.streamHandle) == CHANNEL_PLAYING)
     tray->setAnimated(true);
-  // A window that is away ticks only while a track plays.
+  // The tick follows the playback: it runs while a track plays, also for a window away.
   fitTickToWindow();
 }
 
 void MainWindow::pause() {
   BASS_Pause();
   tray->setAnimated(false);
+  fitTickToWindow();
 }
 
 void MainWindow::stop() {
   BASS_Stop();
   tray->setAnimated(false);
   state.stopped = true;
+  fitTickToWindow();
 }
 
 void MainWindow::next() { stepTrack(1); }

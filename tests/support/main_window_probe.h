@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QTimer>
+#include <chrono>
 
 #include "player/main_window.h"
 #include "player/tray.h"
@@ -25,6 +26,11 @@ class MainWindowProbe {
   QWidget* meterPanel() const { return w_.meterPanel; }
   LevelStrip* levelStrip() const { return w_.levelStrip; }
   bool closed() const { return w_.closed; }
+  bool tickResting() const { return w_.tickResting; }
+  // The resting tick's last tick moved `ago` into the past, as if it had rested so long.
+  void restedFor(std::chrono::milliseconds ago) const {
+    w_.tickRestedAt = std::chrono::steady_clock::now() - ago;
+  }
 
   QMenu* popupMenu() const { return w_.popupMenu; }
   QAction* playAction() const { return w_.playAction; }
