@@ -1,7 +1,8 @@
 // The playlist browser: the drive box lists the mounted volumes, the directory list
 // shows the chosen volume's tree and the file list the audio files of the chosen
 // directory. The window is only ever hidden, so what the user chose stays while the
-// program runs; what the folders hold is read only while it is shown.
+// program runs; its controls are made when it is first shown, and what the folders hold
+// is read only while it is shown.
 #include "browser/playlist_browser.h"
 
 #include <xcb/xcb.h>
@@ -96,7 +97,6 @@ using tavro::browser::DirBranchModel;
 QStringList PlaylistBrowser::audioMask() { return tavro::util::playableWildcards(); }
 
 PlaylistBrowser::PlaylistBrowser(QWidget* parent) : QWidget(parent) {
-  namespace b = tavro::browser;
   setObjectName(QStringLiteral("playlistBrowser"));
   setWindowTitle(QStringLiteral("Play List"));
   // A tool window with a title bar and no close, minimise or maximise box.
@@ -104,8 +104,24 @@ PlaylistBrowser::PlaylistBrowser(QWidget* parent) : QWidget(parent) {
   QFont small = font();
   small.setPixelSize(11);
   setFont(small);
-  resize(b::kDesignWidth, b::kDesignHeight);
+  resize(tavro::browser::kDesignWidth, tavro::browser::kDesignHeight);
+  setDirectory(QDir::currentPath());
+}
 
+PlaylistBrowser::~PlaylistBrowser() = default;
+
+void PlaylistBrowser::setVisible(bool visible) {
+  // Made on a hidden window, the controls are shown with it.
+  if (visible) buildControls();
+  QWidget::setVisible(visible);
+}
+
+// The controls cost the start of a program that may never show them (their layout asks
+// for the font's metrics, which reads every font installed): they are made when the
+// window is first shown, and kept from then on.
+void PlaylistBrowser::buildControls() {
+  if (splitter != nullptr) return;
+  namespace b = tavro::browser;
   splitter = new QSplitter(Qt::Horizontal, this);
   splitter->setObjectName(QStringLiteral("splitter"));
   splitter->setHandleWidth(b::kSplitterWidth);
@@ -177,18 +193,14 @@ PlaylistBrowser::PlaylistBrowser(QWidget* parent) : QWidget(parent) {
   connect(fileList, &QListView::doubleClicked, this, &PlaylistBrowser::chooseFile);
   connect(closeButton, &QToolButton::clicked, this, &PlaylistBrowser::requestClose);
 
-  // The browser refuses every close request, except the one that comes with the end of
-  // the program: Qt asks every visible window to close before it quits.
-  if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->installEventFilter(this);
-
-  initialize();
-}
-
-PlaylistBrowser::~PlaylistBrowser() = default;
-
-void PlaylistBrowser::initialize() {
-  refreshDrives();
-  setDirectory(QDir::currentPath());
+  // The user takes the tree in hand with the mouse, the wheel or the keys: from then on it
+  // is no longer brought back to the current directory (eventFilter).
+  for (QObject* part :
+       {static_cast<QObject*>(directoryTree), static_cast<QObject*>(directoryTree->viewport()),
+        static_cast<QObject*>(directoryTree->verticalScrollBar()),
+        static_cast<QObject*>(directoryTree->horizontalScrollBar())}) {
+    part->installEventFilter(this);
+  }
 }
 
 void PlaylistBrowser::requestClose() { emit closeRequested(); }
@@ -204,15 +216,18 @@ bool PlaylistBrowser::setDirectory(const QString& dir) {
   if (path.isEmpty()) return false;
   QString root = QStorageInfo(path).rootPath();
   if (root.isEmpty() || (root != path && !tavro::browser::isInside(path, root))) root = QStringLiteral("/");
-  if (driveItem(root) < 0) driveBox->addItem(root, root);
-  driveBox->setCurrentIndex(driveItem(root));
   drive_ = root;
   dir_ = path;
+  if (driveBox != nullptr) {
+    if (driveItem(root) < 0) driveBox->addItem(root, root);
+    driveBox->setCurrentIndex(driveItem(root));
+  }
   if (fileModel_ != nullptr) showDirectory();
   return true;
 }
 
 void PlaylistBrowser::refreshDrives() {
+  if (driveBox == nullptr) return;
   QStringList roots;
   for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
     // Bind mounts of single files show up as volumes too; only directories are drives.
@@ -247,6 +262,11 @@ void PlaylistBrowser::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Called before the window is mapped.
   if (!event->spontaneous()) tavro::browser::skipTaskbar(*this);
+  // The browser refuses every close request, except the one that comes with the end of
+  // the program: Qt asks every visible window to close before it quits. The quit is an
+  // event of the application object, which only a filter on that object sees, and that
+  // filter sees every event of the program: it is there only while the window is shown.
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->installEventFilter(this);
   // Volumes come and go and directories vanish while the window is hidden.
   refreshDrives();
   if (!dir_.isEmpty() && !QFileInfo(dir_).isDir()) showNearestParent();
@@ -255,6 +275,9 @@ void PlaylistBrowser::showEvent(QShowEvent* event) {
 
 void PlaylistBrowser::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
+  // Minimised by the window manager it is still a shown window, which the quit asks.
+  if (!event->spontaneous() && QCoreApplication::instance() != nullptr)
+    QCoreApplication::instance()->removeEventFilter(this);
   dropModels();
 }
 
@@ -355,10 +378,15 @@ void PlaylistBrowser::dropModels() {
   fileModel_ = nullptr;
 }
 
+// Watches for the quit while the window is shown (a filter on the application object is
+// handed every event of the program), and the parts of the directory tree for the user's
+// hand.
 bool PlaylistBrowser::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) quitting_ = true;
-  if (keepRevealed_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel ||
-                        event->type() == QEvent::KeyPress)) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::Quit && watched == QCoreApplication::instance()) {
+    quitting_ = true;
+  } else if (keepRevealed_ &&
+             (type == QEvent::MouseButtonPress || type == QEvent::Wheel || type == QEvent::KeyPress)) {
     for (const QObject* part :
          {static_cast<QObject*>(directoryTree), static_cast<QObject*>(directoryTree->viewport()),
           static_cast<QObject*>(directoryTree->verticalScrollBar()),
@@ -428,5 +456,5 @@ void PlaylistBrowser::showNearestParent() {
 }
 
 int PlaylistBrowser::driveItem(const QString& root) const {
-  return root.isEmpty() ? -1 : driveBox->findData(root);
+  return root.isEmpty() || driveBox == nullptr ? -1 : driveBox->findData(root);
 }

@@ -1,5 +1,6 @@
 // PlaylistBrowser, the playlist browser: a tool window with a drive box, a directory list and a
-// file list of the audio files of the chosen directory.
+// file list of the audio files of the chosen directory. The window starts hidden and many
+// runs never show it: its controls are built the first time it is shown.
 #pragma once
 
 #include <QString>
@@ -30,7 +31,6 @@ class PlaylistBrowser : public QWidget {
   static QStringList audioMask();
 
   // Handlers, named as the controls and events they serve.
-  void initialize();
   void requestClose();
   void chooseFile(const QModelIndex& index);
 
@@ -40,17 +40,21 @@ class PlaylistBrowser : public QWidget {
   // The root of the drive chosen in driveBox.
   QString drive() const { return drive_; }
   // Shows `dir`: its drive in driveBox, its branch in directoryTree, its files in fileList. False, and
-  // nothing changes, when `dir` is not an existing directory.
+  // nothing changes, when `dir` is not an existing directory. Before the window is first
+  // shown it only takes the directory down.
   bool setDirectory(const QString& dir);
   // Reads the mounted volumes into driveBox again, keeping the chosen drive when it is still
-  // there.
+  // there; nothing before the window is first shown.
   void refreshDrives();
   // The full path of the file at `row` of fileList; empty past the end.
   QString fileAt(int row) const;
   // The number of files fileList lists now; none while the window is hidden.
   int fileCount() const;
 
-  // The controls, named as on the form.
+  // Makes the controls before the window is first shown.
+  void setVisible(bool visible) override;
+
+  // The controls, named as on the form; null until the window is first shown.
   QWidget* treePanel = nullptr;
   QComboBox* driveBox = nullptr;
   QTreeView* directoryTree = nullptr;
@@ -74,6 +78,8 @@ class PlaylistBrowser : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Makes the controls, once.
+  void buildControls();
   void driveChosen(int index);
   void directoryChosen(const QModelIndex& current);
   void buildModels();

@@ -75,6 +75,8 @@ class BrowserTest : public ::testing::Test {
 
 TEST_F(BrowserTest, IsTheHiddenToolWindowOfTheForm) {
   EXPECT_FALSE(list.isVisible());
+  // A start that never shows it makes none of its controls.
+  EXPECT_TRUE(list.findChildren<QWidget*>().isEmpty());
   EXPECT_EQ(list.windowTitle(), QStringLiteral("Play List"));
   EXPECT_EQ(list.size(), QSize(340, 199));
   const Qt::WindowFlags flags = list.windowFlags();
@@ -116,6 +118,9 @@ TEST_F(BrowserTest, CloseRequestsLeaveItOpen) {
 }
 
 TEST_F(BrowserTest, DoesNotHoldTheProgramOpenWhenItQuits) {
+  // Shown again after it was hidden, it still lets the program end.
+  list.show();
+  list.hide();
   list.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
   QTimer::singleShot(0, [] { QCoreApplication::quit(); });
@@ -227,6 +232,7 @@ TEST_F(BrowserTest, ReadsTheFoldersOnlyWhileShown) {
 
   list.show();
   ASSERT_TRUE(ListsExactly(list, {"first.xm", "second.mod"}));
+  EXPECT_EQ(list.driveBox->currentData().toString(), QStorageInfo(Canonical()).rootPath());
   EXPECT_EQ(list.findChildren<QFileSystemModel*>().size(), 1);
   EXPECT_EQ(list.findChildren<tavro::browser::FileListModel*>().size(), 1);
   int second = 0;
