@@ -23,8 +23,9 @@ namespace util = tavro::util;
 
 namespace {
 
-// Whether "Small Fonts" is installed, asked of the font database once and again only
-// after the application's fonts change: the question costs more than the rest of a paint.
+// Whether "Small Fonts" is installed, asked of fontconfig once and again only after the
+// application's fonts change: the question costs more than the rest of a paint, and it
+// leaves Qt's font database unread, which holds every installed font once read.
 bool smallFontsInstalled() {
   static std::optional<bool> installed;
   static bool watching = false;

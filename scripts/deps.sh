@@ -11,7 +11,7 @@ set -euo pipefail
 # client library, which also speaks to PipeWire; the pulseaudio daemon is not wanted here.
 run_packages=(
   cmake g++ ninja-build pkg-config
-  qt6-base-dev libqt6opengl6-dev libgl-dev libxcb1-dev qt6-translations-l10n
+  qt6-base-dev libqt6opengl6-dev libgl-dev libxcb1-dev libfontconfig-dev qt6-translations-l10n
   libopenmpt-dev libsndfile1-dev libsoxr-dev libsdl2-dev
   desktop-file-utils shared-mime-info fonts-dejavu-core
 )

@@ -1,9 +1,9 @@
 // The display's pixel font: parsing of its text form, measuring and drawing glyphs.
 #include "util/pixelfont.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QFile>
-#include <QFontDatabase>
-#include <QGuiApplication>
 
 namespace tavro::util {
 
@@ -120,10 +120,29 @@ const PixelFont& PixelFont::display() {
   return font;
 }
 
-bool PixelFont::smallFontsInstalled() {
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return false;
-  return QFontDatabase::families().contains(QStringLiteral("Small Fonts"), Qt::CaseInsensitive);
+bool fontFamilyInstalled(const QString& family) {
+  // Asked of fontconfig for that one family: Qt's font database would first take in
+  // every font installed, which the player never needs while it draws its own font. A
+  // configuration of its own, let go of afterwards, so that what fontconfig read for
+  // the question does not stay in memory (Qt's own configuration is left alone).
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* properties = FcObjectSetBuild(FC_FAMILY, nullptr);
+  bool installed = false;
+  if (config != nullptr && pattern != nullptr && properties != nullptr) {
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    FcFontSet* fonts = FcFontList(config, pattern, properties);
+    installed = fonts != nullptr && fonts->nfont > 0;
+    if (fonts != nullptr) FcFontSetDestroy(fonts);
+  }
+  if (properties != nullptr) FcObjectSetDestroy(properties);
+  if (pattern != nullptr) FcPatternDestroy(pattern);
+  if (config != nullptr) FcConfigDestroy(config);
+  return installed;
 }
+
+bool PixelFont::smallFontsInstalled() { return fontFamilyInstalled(QStringLiteral("Small Fonts")); }
 
 int PixelFont::width(char32_t ch) const {
   const auto it = glyphs_.find(ch);

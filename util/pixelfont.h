@@ -12,13 +12,17 @@
 
 namespace tavro::util {
 
+// Whether fontconfig knows a font of the family `family`, the name compared without
+// regard to case.
+bool fontFamilyInstalled(const QString& family);
+
 class PixelFont {
  public:
   // The built-in display font, loaded from :/tavro/pixelfont.txt at the first call.
   // The resource must be registered (Q_INIT_RESOURCE(resources)) before that call.
   static const PixelFont& display();
 
-  // Whether a font family named "Small Fonts" is installed. Needs a QGuiApplication.
+  // Whether a font family named "Small Fonts" is installed (fontFamilyInstalled).
   static bool smallFontsInstalled();
 
   // Parses the font's text form: a line "height N", then per glyph a line "U+XXXX"

@@ -250,5 +250,27 @@ TEST(PixelFont, MalformedGlyphsAreLeftOutAndReported) {
   EXPECT_EQ(font.width(U'B'), 2);
 }
 
+// Whether a family is installed is fontconfig's answer for that family alone, whatever
+// the case of its name. DejaVu Sans comes with the run packages.
+TEST(FontFamilies, AFamilyIsInstalledWhenFontconfigKnowsIt) {
+  struct Case {
+    int line;
+    const char* family;
+    bool installed;
+  };
+  const Case cases[] = {
+      {__LINE__, "DejaVu Sans", true},
+      {__LINE__, "dejavu sans", true},
+      {__LINE__, "DEJAVU SANS MONO", true},
+      {__LINE__, "DejaVu", false},  // a part of a name is not a family
+      {__LINE__, "No Such Family Anywhere", false},
+      {__LINE__, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(fontFamilyInstalled(QString::fromUtf8(c.family)), c.installed) << c.family;
+  }
+}
+
 }  // namespace
 }  // namespace tavro::util
