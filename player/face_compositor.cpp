@@ -112,18 +112,18 @@ void MainWindow::composeFace() {
   inputs.buffer = face.cacheKey();
   inputs.volume = state.volume;
   inputs.client = size();
-  inputs.pixelRatio = devicePixelRatioF();
+  inputs.pixelRatio = pixelRatio;
   // The compact window draws none of the rest, so a change there is no change.
   const bool wide = width() > layout::kCompactWidth * zoom;
   if (wide) {
     inputs.position = state.position;
     inputs.length = state.length;
     inputs.playListShown = browser != nullptr && browser->isVisible();
-    inputs.loop = loopAction->isChecked();
+    inputs.loop = loopMarked;
     inputs.hit = hitTest(state.mouseX, state.mouseY);
     inputs.pressed = state.pressedElement;
     inputs.displayText = state.displayText;
-    inputs.textColor = palette().color(QPalette::WindowText).rgb();
+    inputs.textColor = textColor;
     inputs.smallFonts = smallFontsInstalled();
   }
   QRegion changed;

@@ -72,7 +72,7 @@ void MainWindow::buildMeterImages() {
 void MainWindow::paintMeter() {
   if (!showsFace()) return;
   const MeterHeights lit = meterLitHeights(state.levelLeft, state.levelRight);
-  const bool skinColors = skinColorsAction->isChecked();
+  const bool skinColors = skinColorsMarked;
   const MeterInputs inputs{
       .litLeft = lit.left,
       .litRight = lit.right,

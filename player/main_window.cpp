@@ -36,6 +36,7 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
   QPalette text = palette();
   text.setColor(QPalette::WindowText, Qt::black);
   setPalette(text);
+  textColor = palette().color(QPalette::WindowText).rgb();
   resize(236, 206);
 
   meterPanel = new QWidget(this);
@@ -80,6 +81,8 @@ bool MainWindow::event(QEvent* event) {
   // after it, for a handler that ran a dialog or a box, in which the tick may have rested.
   runHandler([this] { wakeTick(); });
   const bool handled = QWidget::event(event);
+  if (event->type() == QEvent::ScreenChangeInternal) pixelRatio = devicePixelRatioF();
+  if (event->type() == QEvent::PaletteChange) textColor = palette().color(QPalette::WindowText).rgb();
   runHandler([this] { wakeTick(); });
   return handled;
 }
@@ -109,6 +112,7 @@ void MainWindow::paintEvent(QPaintEvent* event) {
 
 void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  pixelRatio = devicePixelRatioF();
   runHandler([this] { firstShow(); });
   // Nothing was drawn while the window was hidden: what it shows now is drawn at once,
   // and the tick takes up its rhythm again.

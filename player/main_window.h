@@ -203,9 +203,16 @@ class MainWindow : public QWidget {
   LevelStrip* levelStrip = nullptr;
   QTimer tickTimer;
   bool tickAway = false;     // the window is away and the tick off its 25 ms rhythm
-  bool tickResting = false;  // the window is shown and the tick rests (see tickMayRest)
+  bool tickResting = false;  // the window is shown and the tick rests (see restingTicks)
   std::chrono::steady_clock::time_point tickRestedAt;  // the last tick before the rest
   unsigned compositions = 0;                           // compositions of the face or the meter so far
+  // Answers that come with events, kept for the tick rather than asked on every one: the
+  // Loop and "Colores de la piel" marks (their actions' toggles), the window's device
+  // pixel ratio (its show and screen changes) and its text colour (its palette changes).
+  bool loopMarked = false;
+  bool skinColorsMarked = false;
+  qreal pixelRatio = 1;
+  QRgb textColor = 0;
   tavro::player::TrayIcon* tray = nullptr;
   tavro::player::OpenDialog openDialog;
   tavro::player::TrackList trackList;

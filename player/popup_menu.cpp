@@ -170,6 +170,15 @@ void MainWindow::buildMenu() {
       }
     }
   }
+  // The tick reads the marks from here; a mark set from anywhere may change the face.
+  connect(loopAction, &QAction::toggled, this, [this](bool on) {
+    loopMarked = on;
+    runHandler([this] { wakeTick(); });
+  });
+  connect(skinColorsAction, &QAction::toggled, this, [this](bool on) {
+    skinColorsMarked = on;
+    runHandler([this] { wakeTick(); });
+  });
 }
 
 QAction* MainWindow::backgroundAction(int percent) const {

@@ -146,7 +146,7 @@ void MainWindow::refreshFace() {
 
 bool MainWindow::watchesTrackEnd() const {
   // Only a list acts on a track's end, and a looping track never ends.
-  if (!trackList.active() || loopAction->isChecked()) return false;
+  if (!trackList.active() || loopMarked) return false;
   const DWORD activity = BASS_ChannelIsActive(state.musicHandle + state.streamHandle);
   // Playing, or ended by itself with the list yet to go on.
   return activity == CHANNEL_PLAYING ||

@@ -101,6 +101,13 @@ TEST_F(IdleTickTest, EachChangedInputComposesOnce) {
        [](MainWindow& t) { inside(t).loopAction()->setChecked(!inside(t).loopAction()->isChecked()); }, false,
        false, false},
       {"wide", [](MainWindow& t) { t.resize(136, 58); }, true, false},
+      {"text colour",
+       [](MainWindow& t) {
+         QPalette p = t.palette();
+         p.setColor(QPalette::WindowText, QColor(0x20, 0x40, 0x60));
+         t.setPalette(p);
+       },
+       true, false},
       {"sheet drawn into", [](MainWindow& t) { inside(t).activeSheet().picture.setPixel(0, 0, 0xFF102030); },
        true, false},
       {"another sheet", [](MainWindow& t) { inside(t).activeSheet().picture = CoordinateSheet(150, 80); },
