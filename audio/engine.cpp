@@ -15,8 +15,6 @@ namespace {
 
 constexpr DWORD kKnownMusicFlags = MUSIC_FLAG_RAMP | MUSIC_FLAG_SURROUND | MUSIC_FLAG_CALCLEN;
 constexpr DWORD kMinRate = 8000;
-// Device buffer of the open that Init makes only to see that the device opens.
-constexpr int kProbeFrames = 256;
 constexpr DWORD kMaxRate = 192000;
 
 // The whole of the module file at `path`. Refused before it is read whole when its first
@@ -79,12 +77,12 @@ void Engine::openOutput(int device, DWORD freq, DWORD flags, bool deviceOpenFail
     decoder_ = std::thread([this] { decoderLoop(); });
     try {
       if (deviceOpenFails) fail(AUDIO_ERR_NO_DEVICE);
-      // The device is opened to see that it opens, and closed again: it opens for good
-      // with the first channel that plays, so that the first sound it gives is the
-      // track's. A small buffer lets SDL close it at once.
+      // The device is opened to see that it opens, and kept for a first Play that comes
+      // soon (opening it costs as long again as the rest of a start-up); its first
+      // callback waits for the music, so that the first sound it gives is the track's.
       auto audio = std::make_unique<SdlAudio>();
-      SdlOutput::open(device, int(freq), this, kProbeFrames).reset();
-      startOutputThread(std::move(audio));
+      auto output = openDevice(kDeviceFrames, kFirstPlayWait);
+      startOutputThread(std::move(audio), std::move(output));
     } catch (...) {
       stopDecoder();
       throw;
@@ -333,7 +331,8 @@ void Engine::seekChannel(DWORD handle, DWORD pos) {
 }
 
 void Engine::mixFromDevice(std::int16_t* out, int frames) noexcept {
-  std::lock_guard guard(lock_);
+  std::unique_lock guard(lock_);
+  if (holdFirstCallback_) awaitFirstSound_locked(guard, frames);
   mix_locked(out, frames);
 }
 

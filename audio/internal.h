@@ -12,13 +12,14 @@
 //   allocates and never frees.
 // - Output: one thread per opened output device, which owns SDL's device. The device is
 //   open only while the output is started and a channel plays (a quarter of a second
-//   longer, for what was mixed to be heard): with nothing to play there is no stream on
-//   the sound server and no thread of the layer wakes. While open, the thread looks at
-//   the device every half second and, when SDL has lost it (the sound server went
-//   away), closes it and opens it again, trying once a second until it opens; meanwhile
-//   it mixes at the device's pace itself, unheard, so the tracks go on. It takes no lock
-//   while it opens or closes, so no call waits on a sound server; the calls that change
-//   what plays wake it.
+//   longer, for what was mixed to be heard; the device Init opens waits half a second
+//   for a first channel): with nothing to play there is no stream on the sound server and
+//   no thread of the layer wakes. A device's first callback waits (releasing the engine
+//   lock) until there is music to give it, so that no silence is written before the track. While open, the
+//   thread looks at the device every half second and, when SDL has lost it (the sound server went away),
+//   closes it and opens it again, trying once a second until it opens; meanwhile it mixes at the device's
+//   pace itself, unheard, so the tracks go on. It takes no lock while it opens or closes, so no call waits on
+//   a sound server; the calls that change what plays wake it.
 // - Decoder: one thread per opened output device. It decodes every stream with
 //   libsndfile, resamples with libsoxr and fills the stream's ring of chunks. It takes
 //   the engine lock only to read a stream's seek and loop requests and to wait for work.
@@ -35,6 +36,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +60,9 @@ namespace tavro::audio {
 constexpr int kBlockFrames = 1024;
 // Frames of the device buffer, which one output callback fills: two mixing blocks.
 constexpr int kDeviceFrames = 2 * kBlockFrames;
+// How long the device Init opens waits for a first channel to play before it closes (a
+// start-up reads and plays the track of its command line straight after Init).
+constexpr std::chrono::milliseconds kFirstPlayWait{500};
 // Most channels open at once.
 constexpr int kMaxChannels = 256;
 // Largest module file read into memory (a larger one is refused with
@@ -373,12 +378,22 @@ class Engine {
   void wakeDecoder_locked();
   void decoderLoop();
   void stopDecoder();  // API mutex held, engine lock not held
-  // The output thread (output_sdl.cpp), started with SDL's audio held and no device open.
-  void startOutputThread(std::unique_ptr<SdlAudio> audio);  // API mutex held
-  void stopOutputThread();                                  // API mutex held, closes the device
-  void outputLoop(std::unique_ptr<SdlAudio> audio);
+  // The output thread (output_sdl.cpp), started with SDL's audio held and the device Init
+  // opened, which it closes unless a channel plays soon.
+  void startOutputThread(std::unique_ptr<SdlAudio> audio,
+                         std::unique_ptr<SdlOutput> output);  // API mutex held
+  void stopOutputThread();                                    // API mutex held, closes the device
+  void outputLoop(std::unique_ptr<SdlAudio> audio, std::unique_ptr<SdlOutput> output);
   void kickOutput();                // no lock held but the API mutex: the output looks again
   bool wantsOutput_locked() const;  // the output is started and a channel plays
+  // A device about to open holds its first callback until there is music to give it.
+  std::unique_ptr<SdlOutput> openDevice(int frames, std::chrono::steady_clock::duration wait);
+  // Closes `output`, letting a held first callback go first.
+  void closeDevice(std::unique_ptr<SdlOutput>& output);
+  // SDL's audio thread, lock_ held by `guard`: the first callback of a device waits until a
+  // channel plays and every playing stream has the callback's frames decoded, so that the
+  // first buffer the device gets is the track's and not silence.
+  void awaitFirstSound_locked(std::unique_lock<std::mutex>& guard, int frames);
 
   // --- API side, guarded by api_
   std::mutex api_;
@@ -406,6 +421,11 @@ class Engine {
   std::vector<std::shared_ptr<StreamChannel>> decodeList_;
   bool decoderQuit_ = false;
   bool decoderKick_ = false;  // something changed that the decoder should look at
+
+  // --- the first callback of a device (SDL's audio thread) and whoever changes what plays
+  std::condition_variable firstSoundWake_;
+  bool holdFirstCallback_ = false;                   // the device's first callback has not mixed yet
+  std::chrono::steady_clock::time_point holdUntil_;  // it waits for a channel to play until then
 
   // --- mixer only, lock_ held
   std::vector<float> mixBuffer_;

@@ -33,9 +33,11 @@
 // The device itself is open only while the output is started and a channel plays:
 // with nothing loaded, paused, stopped or every track at its end it is closed (a
 // quarter of a second after the last sound, so that what was mixed is heard), leaving
-// no stream on the sound server, and it opens with the first channel that plays, so
-// the first sound it gives is the track's. A device the system loses (the sound server
-// went away) is opened again, tried once a second; meanwhile the tracks go on unheard.
+// no stream on the sound server, and it opens with the first channel that plays. The
+// device BASS_Init opens is kept half a second for a first channel to play on it. Either
+// way the device's first callback waits until a channel plays and the streams that play
+// have its frames decoded, so the first sound it gives is the track's. A device the system loses (the sound
+// server went away) is opened again, tried once a second; meanwhile the tracks go on unheard.
 #pragma once
 
 #include <cstdint>
@@ -109,7 +111,8 @@ DWORD BASS_GetVersion(void);
 // 2. Opens output `device` (-1 the default, 0 none, n >= 1 SDL's n-th output) at `freq`
 //    Hz (8000..192000), stereo, 16-bit, and starts it; `flags` must be 0; `win` is the
 //    owner window and is not used. Non-zero on success; AUDIO_ERR_NO_DEVICE when no
-//    device opens (the device is opened to find out, then sleeps until a channel plays).
+//    device opens (the device is opened to find out, and closes unless a channel plays
+//    within half a second).
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* win);
 // 3. Starts or resumes the whole output. Non-zero on success.
 BOOL BASS_Start(void);

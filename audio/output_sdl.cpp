@@ -1,8 +1,10 @@
 // The output device: SDL2's audio subsystem, opened stereo 16-bit at the mixing rate.
 // SDL's audio thread calls back into the engine's mixer for every device buffer. The
-// engine's output thread owns the device: it opens it when a channel plays, closes it
-// when none has played for a moment (SDL feeds a paused device silence, which keeps the
-// sound server's stream running), and opens it again when SDL loses it.
+// engine's output thread owns the device (from Init on, which opens the first): it opens
+// it when a channel plays, closes it when none has played for a moment (SDL feeds a paused
+// device silence, which keeps the sound server's stream running), and opens it again when
+// SDL loses it. A device's first callback waits for the music, so that the first buffer
+// it writes is the track's.
 #include <SDL.h>
 
 #include <algorithm>
@@ -23,6 +25,9 @@ constexpr auto kReopenInterval = std::chrono::seconds(1);
 // its end (a device buffer here, about as much in the sound server), and a pause
 // undone at once does not reopen it.
 constexpr auto kLinger = std::chrono::milliseconds(250);
+// How long the first callback of a device waits, once a channel plays, for the streams
+// that play to have its frames decoded (a few milliseconds unless the machine is busy).
+constexpr auto kFirstDecodeWait = std::chrono::milliseconds(100);
 
 void SDLCALL Callback(void* user, Uint8* stream, int len) {
   static_cast<Engine*>(user)->mixFromDevice(reinterpret_cast<std::int16_t*>(stream), len / 4);
@@ -66,13 +71,63 @@ SdlOutput::~SdlOutput() { SDL_CloseAudioDevice(id_); }
 
 bool SdlOutput::lost() const { return SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED; }
 
-void Engine::startOutputThread(std::unique_ptr<SdlAudio> audio) {
+std::unique_ptr<SdlOutput> Engine::openDevice(int frames, Clock::duration wait) {
+  {
+    // SDL may call back before open returns: the hold is in place first.
+    std::lock_guard guard(lock_);
+    holdFirstCallback_ = true;
+    holdUntil_ = Clock::now() + wait;
+  }
+  try {
+    return SdlOutput::open(device_, int(rate_), this, frames);
+  } catch (...) {
+    std::lock_guard guard(lock_);
+    holdFirstCallback_ = false;
+    throw;
+  }
+}
+
+void Engine::closeDevice(std::unique_ptr<SdlOutput>& output) {
+  if (!output) return;
+  {
+    std::lock_guard guard(lock_);
+    holdFirstCallback_ = false;
+  }
+  firstSoundWake_.notify_all();
+  output.reset();  // SDL waits for the callback to return
+}
+
+void Engine::awaitFirstSound_locked(std::unique_lock<std::mutex>& guard, int frames) {
+  bool decoding = false;
+  while (holdFirstCallback_ && Clock::now() < holdUntil_) {
+    if (!wantsOutput_locked()) {
+      firstSoundWake_.wait_until(guard, holdUntil_);  // a Play or a Start wakes it
+      continue;
+    }
+    const bool ready = std::all_of(decodeList_.begin(), decodeList_.end(), [&](const auto& stream) {
+      return !stream->playing.load() || stream->ready_locked(frames);
+    });
+    if (ready) break;
+    if (!decoding) {
+      decoding = true;
+      holdUntil_ = std::min(holdUntil_, Clock::now() + kFirstDecodeWait);
+    }
+    // The decoder, woken by the Play, fills the rings meanwhile (it takes the lock only
+    // for a moment, which the wait lets go).
+    firstSoundWake_.wait_for(guard, std::chrono::milliseconds(1));
+  }
+  holdFirstCallback_ = false;
+}
+
+void Engine::startOutputThread(std::unique_ptr<SdlAudio> audio, std::unique_ptr<SdlOutput> output) {
   {
     std::lock_guard guard(outputLock_);
     outputQuit_ = false;
     outputKick_ = false;
   }
-  outputThread_ = std::thread([this, audio = std::move(audio)]() mutable { outputLoop(std::move(audio)); });
+  outputThread_ = std::thread([this, audio = std::move(audio), output = std::move(output)]() mutable {
+    outputLoop(std::move(audio), std::move(output));
+  });
 }
 
 void Engine::stopOutputThread() {
@@ -85,9 +140,12 @@ void Engine::stopOutputThread() {
 }
 
 void Engine::kickOutput() {
-  std::lock_guard guard(outputLock_);
-  outputKick_ = true;
-  outputWake_.notify_all();
+  {
+    std::lock_guard guard(outputLock_);
+    outputKick_ = true;
+    outputWake_.notify_all();
+  }
+  firstSoundWake_.notify_all();  // a first callback that waits looks again
 }
 
 bool Engine::wantsOutput_locked() const {
@@ -98,13 +156,14 @@ bool Engine::wantsOutput_locked() const {
   return false;
 }
 
-void Engine::outputLoop(std::unique_ptr<SdlAudio> audio) {
-  std::unique_ptr<SdlOutput> output;
+void Engine::outputLoop(std::unique_ptr<SdlAudio> audio, std::unique_ptr<SdlOutput> output) {
   // While no device opens the tracks go on at the device's pace, unheard, as SDL keeps
   // them going on a lost device: the player's time keeps running.
   std::vector<std::int16_t> unheard(std::size_t(kDeviceFrames) * 2);
   const auto bufferTime = std::chrono::microseconds(std::int64_t(kDeviceFrames) * 1000000 / rate_);
-  auto quietSince = Clock::now();
+  // Init's device waits a moment for a first channel to play; later, once nothing plays,
+  // the device closes a little after the last sound.
+  auto closeAt = Clock::now() + kFirstPlayWait;
   bool wanted = false;
   auto nextTry = Clock::now(), nextMix = Clock::now();
   std::unique_lock guard(outputLock_);
@@ -121,19 +180,19 @@ void Engine::outputLoop(std::unique_ptr<SdlAudio> audio) {
     }
     const auto now = Clock::now();
     if (wanted && !wasWanted) nextTry = nextMix = now;  // a channel plays: open at once
-    if (!wanted && wasWanted) quietSince = now;
+    if (!wanted && wasWanted) closeAt = now + kLinger;
     if (output && output->lost()) {
       // SDL will not come back to it: close it and let SDL's driver go, so that the
       // next open connects afresh.
-      output.reset();
+      closeDevice(output);
       audio.reset();
       nextTry = nextMix = now;
-    } else if (output && !wanted && now - quietSince >= kLinger) {
-      output.reset();  // nothing plays: the sound server's stream ends
+    } else if (output && !wanted && now >= closeAt) {
+      closeDevice(output);  // nothing plays: the sound server's stream ends
     } else if (!output && wanted && now >= nextTry) {
       try {
         if (!audio) audio = std::make_unique<SdlAudio>();
-        output = SdlOutput::open(device_, int(rate_), this);
+        output = openDevice(kDeviceFrames, kFirstDecodeWait);
       } catch (...) {  // no device: try again later, quietly
         audio.reset();
       }
@@ -145,7 +204,7 @@ void Engine::outputLoop(std::unique_ptr<SdlAudio> audio) {
       guard.lock();
       if (outputKick_ || outputQuit_) continue;
       if (output) {
-        waitUntil(wanted ? now + kLossCheck : std::min(now + kLossCheck, quietSince + kLinger));
+        waitUntil(wanted ? now + kLossCheck : std::min(now + kLossCheck, closeAt));
       } else if (wanted) {
         waitUntil(std::min(nextTry, nextMix));
       } else {
@@ -156,7 +215,7 @@ void Engine::outputLoop(std::unique_ptr<SdlAudio> audio) {
     guard.lock();
   }
   guard.unlock();
-  output.reset();
+  closeDevice(output);
   audio.reset();     // after every device it held is closed
   SDL_TLSCleanup();  // what SDL keeps for this thread (its error text)
 }

@@ -90,6 +90,9 @@ class OutputSleep : public ::testing::Test {
 };
 
 TEST_F(OutputSleep, TheDeviceIsOpenOnlyWhileAChannelPlays) {
+  // The device Init opened waits half a second for a first Play (just after Init, SDL's
+  // thread may not carry its name yet: the wait comes first).
+  std::this_thread::sleep_for(600ms);
   EXPECT_TRUE(DeviceOpenSoon(false)) << "nothing loaded";
   EXPECT_EQ(WakeUpsOver(500ms, others), "") << "nothing loaded";
 
@@ -210,6 +213,47 @@ TEST(OutputSleepDisk, SoundStartsWithThePlayAndAPauseResumesAtTheNextFrame) {
   EXPECT_TRUE(std::equal(first.begin(), first.end(), reference.begin())) << "before the pause";
   EXPECT_TRUE(std::equal(second.begin(), second.end(), reference.begin() + std::ptrdiff_t(first.size())))
       << "after the pause, from frame " << first.size() / 2;
+}
+
+// The first audible frame of `s` (|L| + |R| above a small threshold), or its length.
+std::size_t Onset(const Samples& s) {
+  std::size_t frame = 0;
+  while (2 * frame + 1 < s.size() && std::abs(s[2 * frame]) + std::abs(s[2 * frame + 1]) <= 64) ++frame;
+  return frame;
+}
+
+// The device Init opens is the one the first Play sounds on, and its first buffer already
+// carries the track: an mp3 at 44100 Hz, which the decoder must resample before it can
+// be mixed, played a moment after Init is preceded in the capture by nothing but what SDL
+// wrote before the Play (at most the one buffer of silence its thread may write while the
+// device it opens is still paused). Before, Init's device was closed, the Play opened
+// another, and its first callback came before the decoder had filled the ring: a device
+// buffer of silence came first.
+TEST(OutputSleepDisk, TheFirstBufferOfTheDeviceCarriesTheTrack) {
+  TempDir dir;
+  const std::string path = fixtures::WriteTone(dir.File("t.mp3"), 44100, 2, 2.0, 0.5, kMp3);
+  ASSERT_TRUE(BASS_Init(AUDIO_DEVICE_NONE, kRate, 0, nullptr));
+  HSTREAM h = BASS_StreamCreateFile(AUDIO_FALSE, path.c_str(), 0, 0, 0);
+  ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
+  Samples reference(std::size_t(kRate) * 2);
+  ASSERT_TRUE(testing::Mix(reference.data(), kRate));
+  ASSERT_TRUE(BASS_Free());
+
+  const ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  const std::string capture = dir.File("capture.raw");
+  const ScopedEnv file("SDL_DISKAUDIOFILE", capture);
+  ASSERT_TRUE(BASS_Init(AUDIO_DEVICE_DEFAULT, kRate, 0, nullptr)) << BASS_ErrorGetCode();
+  std::this_thread::sleep_for(100ms);  // the rest of a start-up, well within Init's wait
+  const std::size_t before = ReadCapture(capture).size() / 2;
+  h = BASS_StreamCreateFile(AUDIO_FALSE, path.c_str(), 0, 0, 0);
+  ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(BASS_Free());
+
+  const Samples s = ReadCapture(capture);
+  ASSERT_LE(before, std::size_t(2048));
+  ASSERT_GT(s.size(), std::size_t(kRate) / 8 * 2) << "no sound captured";
+  EXPECT_EQ(Onset(s), before + Onset(reference)) << "silence came before the track";
 }
 
 }  // namespace
