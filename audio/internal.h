@@ -158,6 +158,11 @@ class ModuleChannel final : public Channel {
   // Parses `bytes` into a module with the settings of `flags` (MUSIC_FLAG_*). No lock is
   // needed or taken. Fails with AUDIO_ERR_FILE_FORMAT when libopenmpt refuses the bytes.
   static LoadedPtr parse(const std::vector<std::byte>& bytes, DWORD flags);
+  // libopenmpt does a set-up of its own once per process, in the first module it creates
+  // (about 17 ms here, against 3 ms for a module after it). Any thread, no lock: done on
+  // the output thread as Init starts it, a first load right after Init finds it done, or
+  // under way.
+  static void prepareLibrary() noexcept;
 
   ModuleChannel(DWORD handle, DWORD outputRate, DWORD flags, LoadedPtr loaded);
   ~ModuleChannel() override;

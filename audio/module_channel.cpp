@@ -47,6 +47,14 @@ ModuleChannel::LoadedPtr ModuleChannel::parse(const std::vector<std::byte>& byte
   return loaded;
 }
 
+void ModuleChannel::prepareLibrary() noexcept {
+  // Bytes that are no module: libopenmpt does its set-up before it refuses them.
+  try {
+    parse(std::vector<std::byte>(64), 0);
+  } catch (...) {  // refused, as it should be
+  }
+}
+
 ModuleChannel::ModuleChannel(DWORD handle, DWORD outputRate, DWORD flags, LoadedPtr loaded)
     : Channel(handle, Kind::Module, outputRate), outputRate_(outputRate), module_(std::move(loaded)) {
   openmpt::module& m = module_->module;
