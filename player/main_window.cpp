@@ -62,7 +62,7 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
   buildMenu();
   tray->setPopupMenu(popupMenu);
   tray->setHint(tavro::player::trayCreditHint());
-  tray->setActive(true);
+  // The icon is activated by initialize, once an event loop first waits.
   levelStrip->setToolTip(tavro::player::stripCreditHint());
   // The player is seldom the active window; its hints show all the same.
   setAttribute(Qt::WA_AlwaysShowToolTips);

@@ -113,6 +113,8 @@ class MainWindow : public QWidget {
 
   // Start-up, shutdown, errors.
   void initialize();
+  // Keeps what would ask the session bus from the start-up's way to the first sound.
+  void holdBackSessionBus();
   void firstShow();
   void shutDown();
   // The box of a failure of the audio layer, captioned with `code` (by default the

@@ -1,5 +1,6 @@
 // Start-up, shutdown and the one error box: what the main window does when it is
 // created, first shown and closed.
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -73,6 +74,7 @@ void MainWindow::initialize() {
   state.faceBuffer = QImage(layout::kFaceWidth, layout::kFaceHeight, QImage::Format_RGB32);
   state.faceBuffer.fill(Qt::white);
   loopAction->setChecked(state.settings->readBool(keys::kTavro, keys::kLoop, false));
+  holdBackSessionBus();
   if (BASS_GetVersion() != MAKELONG(1, 2)) {
     showAudioError(QStringLiteral("Error al cargar BASS"));
     ui().endProcess(1);
@@ -130,7 +132,29 @@ void MainWindow::firstShow() {
   // window is already sized, docked and skinned.
   runHandler([this] { playFiles(filesOnCommandLine(params, isExistingFile)); });
 
+  // Shown before the window is mapped, so that it is there from the first frame on.
+  meterPanel->show();
   tickTimer.start();
+}
+
+// Two parts of the window ask the session bus the first time they come to life: the tray
+// icon (whether the desktop hosts icons on the bus) and the first widget shown inside the
+// window (Qt's accessibility bridge). With no bus running that spawns a helper that fails,
+// and with one it is a round trip each: the first sound of the command line's track waits
+// for neither. The level strip is shown at the end of the first show, after the load; the
+// tray icon is activated the first time an event loop waits for events: when the start-up
+// is over, or when one of its boxes waits for the user (the icon is there with the box, as
+// it would be with the icon made at once).
+void MainWindow::holdBackSessionBus() {
+  meterPanel->hide();
+  QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+  if (loop == nullptr) {
+    tray->setActive(true);
+    return;
+  }
+  connect(
+      loop, &QAbstractEventDispatcher::aboutToBlock, tray, [this] { tray->setActive(true); },
+      Qt::SingleShotConnection);
 }
 
 void MainWindow::tellSettingsStatus() {

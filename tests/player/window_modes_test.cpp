@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "audio/layer.h"
@@ -140,10 +142,17 @@ TEST_F(WindowTest, TrayClickHidesAndShowsKeepingPlaceAndMode) {
 
 TEST_F(WindowTest, HintsAndTrayBeforeTheFirstLoad) {
   MainWindow& w = Start();
+  EXPECT_TRUE(inside(w).levelStrip()->isVisible());
   EXPECT_EQ(inside(w).levelStrip()->toolTip(), player::stripCreditHint());
   EXPECT_FALSE(inside(w).levelStrip()->toolTip().isEmpty());
   EXPECT_TRUE(w.testAttribute(Qt::WA_AlwaysShowToolTips));  // shown while another program is active
   EXPECT_EQ(inside(w).tray()->hint(), player::trayCreditHint());
+  // The icon comes to life once an event loop first waits (the program's own right after
+  // the start-up, or a box's), not on the start-up's way to the first sound.
+  EXPECT_FALSE(inside(w).tray()->isActive());
+  QEventLoop loop;
+  QTimer::singleShot(0, &loop, &QEventLoop::quit);
+  loop.exec();
   EXPECT_TRUE(inside(w).tray()->isActive());
   EXPECT_FALSE(inside(w).tray()->isAnimated());
   EXPECT_EQ(inside(w).tray()->popupMenu(), inside(w).popupMenu());
