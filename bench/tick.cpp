@@ -190,6 +190,13 @@ void BM_TickPart(benchmark::State& state) {
         inside(w).composeFace();
         finishTransfer(paints, seen);
         break;
+      case 5:  // a new level every time and nothing else, as most ticks of a playing track
+        inside(w).state().levelLeft = odd ? 60 : 70;
+        inside(w).state().levelRight = odd ? 50 : 45;
+        inside(w).paintMeter();
+        inside(w).composeFace();
+        finishTransfer(paints, seen);
+        break;
       default:  // the transfer of the whole finished face alone
         w.repaint();
         finishTransfer(paints, seen);
@@ -197,8 +204,9 @@ void BM_TickPart(benchmark::State& state) {
     }
   }
   SetBudgetShare(state, start);
-  static const char* const kNames[] = {"level query", "position query", "paintMeter",
-                                       "composeFace and its transfer", "window transfer"};
+  static const char* const kNames[] = {"level query",     "position query",
+                                       "paintMeter",      "composeFace and its transfer",
+                                       "window transfer", "a level change and its transfer"};
   state.SetLabel(kNames[state.range(0)]);
 }
 BENCHMARK(BM_TickPart)
@@ -209,6 +217,7 @@ BENCHMARK(BM_TickPart)
     ->Args({2, 1})
     ->Args({3, 0})
     ->Args({4, 0})
+    ->Args({5, 0})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,6 @@
 // The face compositor: composes the whole face in faceBuffer from the active skin sheet
 // and the player state, then puts what changed on the window in one synchronous
-// transfer, the level strip's new meter with it.
+// transfer, what changed of the level strip's meter with it.
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -37,28 +37,41 @@ bool smallFontsInstalled() {
   return *installed;
 }
 
-// Brings `shown` up to `now` and returns the smallest rectangle holding every pixel that
-// changed; all of `now` when `shown` was of another size or format. Only the changed rows
-// are copied, into a buffer of its own: `shown` never shares `now`'s pixels, so the next
-// composition writes into `now` without detaching it.
-QRect takeChanges(QImage& shown, const QImage& now) {
+// Brings `shown` up to `now` and returns where they differed, at `zoom` window pixels a
+// pixel: one rectangle for each run of changed rows, as narrow as the changes in it (the
+// display's text and the position bar, or each meter column's moving top, are each a
+// small rectangle of their own, not one that spans them); all of `now` when `shown` was
+// of another size or format. Only the changed rows are copied, into a buffer of its own:
+// `shown` never shares `now`'s pixels, so the next composition writes into `now` without
+// detaching it.
+QRegion takeChanges(QImage& shown, const QImage& now, int zoom) {
   if (shown.size() != now.size() || shown.format() != now.format() || now.depth() != 32) {
     shown = now.copy();
-    return now.rect();
+    return QRect(QPoint(0, 0), now.size() * zoom);
   }
-  QRect changed;
+  QRegion changed;
+  QRect run;
+  const auto endRun = [&] {
+    if (run.isNull()) return;
+    changed += QRect(run.topLeft() * zoom, run.size() * zoom);
+    run = QRect();
+  };
   const std::size_t rowBytes = static_cast<std::size_t>(now.width()) * sizeof(QRgb);
   for (int y = 0; y < now.height(); ++y) {
     const auto* a = reinterpret_cast<const QRgb*>(now.constScanLine(y));
     const auto* b = reinterpret_cast<const QRgb*>(std::as_const(shown).constScanLine(y));
-    if (std::equal(a, a + now.width(), b)) continue;
+    if (std::equal(a, a + now.width(), b)) {
+      endRun();
+      continue;
+    }
     int left = 0;
     int right = now.width() - 1;
     while (a[left] == b[left]) ++left;
     while (a[right] == b[right]) --right;
-    changed |= QRect(left, y, right - left + 1, 1);
+    run |= QRect(left, y, right - left + 1, 1);
     std::memcpy(shown.scanLine(y), a, rowBytes);
   }
+  endRun();
   return changed;
 }
 
@@ -160,20 +173,25 @@ void MainWindow::composeFace() {
     composedFace = inputs;
     composedFace.buffer = face.cacheKey();
     ++compositions;
-    const QRect faceChanges = takeChanges(shownFace, face);
-    changed = QRect(faceChanges.topLeft() * zoom, faceChanges.size() * zoom);
+    changed = takeChanges(shownFace, face, zoom);
   }
 
-  // One synchronous transfer of what changed since the last one: the changed part of the
-  // face, and the level strip when paintMeter composed a new meter (the strip paints
-  // itself, so it is marked for painting first and goes out with this transfer).
-  // paintEvent puts the finished buffer on the window. Most ticks change only the meter,
-  // or nothing, and then nothing is composed or sent.
+  // One synchronous transfer of what changed since the last one: the changed parts of
+  // the face, and those of the level strip when paintMeter composed a new meter. The
+  // strip paints itself: with the face it is marked for painting first and goes out with
+  // the face's repaint; alone (most ticks of a playing track change only the meter) it is
+  // repainted by itself and the face takes no part. The paint events put the finished
+  // buffers on the window. A tick that changed nothing sends nothing.
+  QRegion meterChanges;
   if (meterToSend) {
-    levelStrip->update();
-    changed += meterPanel->geometry();
+    meterChanges = takeChanges(shownMeter, state.meterBuffer, zoom) & levelStrip->rect();
     meterToSend = false;
   }
   changed &= rect();
-  if (!changed.isEmpty()) repaint(changed);
+  if (!changed.isEmpty()) {
+    if (!meterChanges.isEmpty()) levelStrip->update(meterChanges);
+    repaint(changed);
+  } else if (!meterChanges.isEmpty()) {
+    levelStrip->repaint(meterChanges);
+  }
 }

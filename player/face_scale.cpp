@@ -40,6 +40,7 @@ void MainWindow::applyFaceScale() {
   keepOnScreen();
   // Everything is sent again at the new size.
   shownFace = QImage();
+  shownMeter = QImage();
   composedFace = {};
   if (!activeSheet.picture.isNull()) composeFace();
   update();

@@ -3,6 +3,7 @@
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -25,12 +26,22 @@ bool LevelStrip::event(QEvent* event) {
   return handled;
 }
 
-void LevelStrip::paintEvent(QPaintEvent*) {
-  if (window_.state.meterBuffer.isNull()) return;
+void LevelStrip::paintEvent(QPaintEvent* event) {
+  const QImage& meter = window_.state.meterBuffer;
+  if (meter.isNull()) return;
+  const int zoom = window_.zoom;
   QPainter painter(this);
-  // At the face's zoom each meter pixel is a square of whole pixels (no smoothing).
-  painter.drawImage(QRect(QPoint(0, 0), window_.state.meterBuffer.size() * window_.zoom),
-                    window_.state.meterBuffer);
+  // What the event asks for, rectangle by rectangle: a tick sends only the moving tops of
+  // the columns. At the face's zoom each meter pixel is a square of whole pixels (no
+  // smoothing: Qt takes the nearest pixel).
+  for (const QRect& r : event->region()) {
+    if (zoom == 1) {
+      painter.drawImage(r.topLeft(), meter, r);
+      continue;
+    }
+    const QRect source(QPoint(r.left() / zoom, r.top() / zoom), QPoint(r.right() / zoom, r.bottom() / zoom));
+    painter.drawImage(QRect(source.topLeft() * zoom, source.size() * zoom), meter, source);
+  }
 }
 
 void LevelStrip::mousePressEvent(QMouseEvent* event) {

@@ -228,9 +228,10 @@ class MainWindow : public QWidget {
   tavro::player::MeterInputs composedMeter;
   // A meter composed since the last transfer, which composeFace sends with the face.
   bool meterToSend = false;
-  // faceBuffer as the window last received it, a buffer of its own: a transfer sends only
-  // the rows that changed since.
+  // faceBuffer and meterBuffer as the window last received them, buffers of their own: a
+  // transfer sends only what changed since.
   QImage shownFace;
+  QImage shownMeter;
 
   // The popup menu and its items, named for their commands.
   QMenu* popupMenu = nullptr;

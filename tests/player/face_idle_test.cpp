@@ -120,7 +120,7 @@ TEST_F(IdleTickTest, EachChangedInputComposesOnce) {
       {"face buffer drawn into", [](MainWindow& t) { inside(t).state().faceBuffer.fill(Qt::black); }, true,
        false, false},
       {"meter buffer drawn into", [](MainWindow& t) { inside(t).state().meterBuffer.fill(Qt::black); }, false,
-       true},
+       true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,9 +2,11 @@
 // one, so what the window shows must still be the back buffers after any sequence of
 // changes. The window's contents are read back from the offscreen platform.
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QScreen>
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "tests/player/face_test.h"
 
@@ -34,7 +36,76 @@ QImage OnScreen(MainWindow& w) {
   return ::testing::AssertionSuccess();
 }
 
+// Where every pixel of `after` differs from `before` (images of one size).
+QRegion Differences(const QImage& before, const QImage& after) {
+  QRegion changed;
+  for (int y = 0; y < after.height(); ++y) {
+    for (int x = 0; x < after.width(); ++x) {
+      if (before.pixel(x, y) != after.pixel(x, y)) changed += QRect(x, y, 1, 1);
+    }
+  }
+  return changed;
+}
+
+// The regions of the paint events of the objects it watches.
+class PaintRegions : public QObject {
+ public:
+  explicit PaintRegions(std::initializer_list<QWidget*> watched) {
+    for (QWidget* w : watched) w->installEventFilter(this);
+  }
+  std::map<QObject*, QRegion> painted;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted[watched] += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
+
 class FaceTransferTest : public FaceTest {};
+
+// A transfer paints what changed and little more: a change of the level paints the
+// moving tops of the meter's columns and nothing of the face; a change of the display's
+// text and of the position paints each where it is, not the row between them.
+TEST_F(FaceTransferTest, SendsOnlyWhatChanged) {
+  MainWindow& w = StartStill();
+  inside(w).activeSheet().picture = CoordinateSheet();
+  inside(w).state().length = 10;
+  inside(w).state().displayText = QStringLiteral("000x000");
+  inside(w).state().levelLeft = 90;
+  inside(w).state().levelRight = 90;
+  inside(w).paintMeter();
+  inside(w).composeFace();
+  QCoreApplication::processEvents();
+
+  const QImage meterBefore = inside(w).state().meterBuffer.copy();
+  PaintRegions levels{&w, inside(w).levelStrip()};
+  inside(w).state().levelLeft = 100;
+  inside(w).state().levelRight = 80;
+  inside(w).paintMeter();
+  inside(w).composeFace();
+  const QRegion meterChanges = Differences(meterBefore, inside(w).state().meterBuffer);
+  ASSERT_FALSE(meterChanges.isEmpty());
+  EXPECT_EQ(levels.painted.count(&w), 0u);
+  const QRegion strip = levels.painted[inside(w).levelStrip()];
+  EXPECT_EQ(meterChanges - strip, QRegion());
+  EXPECT_FALSE(strip.contains(QRect(0, 0, player::layout::kMeter.w, 1))) << "the unchanged top row";
+  EXPECT_TRUE(ShowsBuffers(w));
+
+  const QImage faceBefore = inside(w).state().faceBuffer.copy();
+  PaintRegions face{&w, inside(w).levelStrip()};
+  inside(w).state().displayText = QStringLiteral("001x012");
+  inside(w).state().position = 7;
+  inside(w).composeFace();
+  const QRegion faceChanges = Differences(faceBefore, inside(w).state().faceBuffer);
+  const QRegion painted = face.painted[&w];
+  EXPECT_EQ(faceChanges - painted, QRegion());
+  const int between = player::layout::kDisplayWindow.y + player::layout::kDisplayWindow.h;
+  ASSERT_LT(between, player::layout::kPositionBar.y);
+  EXPECT_FALSE(painted.intersects(QRect(0, between, w.width(), 1))) << "row " << between;
+  EXPECT_EQ(face.painted.count(inside(w).levelStrip()), 0u);
+  EXPECT_TRUE(ShowsBuffers(w));
+}
 
 TEST_F(FaceTransferTest, WindowFollowsEveryChange) {
   MainWindow& w = StartStill();
