@@ -304,7 +304,7 @@ DWORD Engine::channelLevel(DWORD handle) {
   std::lock_guard api(api_);
   auto channel = channelOf(handle);
   if (!channel->playing.load()) fail(AUDIO_ERR_NOT_PLAYING);
-  return running_.load() ? channel->level.load() : 0;  // a paused output is silent
+  return heardLevel(*channel);
 }
 
 DWORD Engine::channelPosition(DWORD handle) {
@@ -330,10 +330,43 @@ void Engine::seekChannel(DWORD handle, DWORD pos) {
   }
 }
 
-void Engine::mixFromDevice(std::int16_t* out, int frames) noexcept {
-  std::unique_lock guard(lock_);
-  if (holdFirstCallback_) awaitFirstSound_locked(guard, frames);
-  mix_locked(out, frames);
+void Engine::mixFromDevice(std::int16_t* out, int frames) noexcept { mixCallback(out, frames); }
+
+void Engine::mixCallback(std::int16_t* out, int frames) {
+  // A mix at a time, the lock let go between: a call waits at most for one mix. The
+  // level a channel shows is that of the mix being heard: the first for as long as it
+  // plays, then the second.
+  const int firstMix = std::min(frames, kMixFrames);
+  for (int done = 0; done < frames;) {
+    const int n = std::min(frames - done, kMixFrames);
+    std::unique_lock guard(lock_);
+    if (holdFirstCallback_) awaitFirstSound_locked(guard, frames);
+    if (done > 0) {
+      for (int i = 0; i < mixCount_; ++i) {
+        Channel* channel = mixList_[std::size_t(i)];
+        channel->earlierLevel.store(channel->level.load(std::memory_order_relaxed),
+                                    std::memory_order_relaxed);
+      }
+    }
+    mix_locked(out + 2 * done, n);
+    done += n;
+    if (done == frames) {
+      mixedAtNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count());
+      earlierHeardNs_.store(frames > firstMix ? std::int64_t(firstMix) * 1000000000 / std::int64_t(rate_)
+                                              : 0);
+    }
+  }
+}
+
+DWORD Engine::heardLevel(const Channel& channel) const {
+  if (!running_.load()) return 0;  // a paused output is silent
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  return now - mixedAtNs_.load() < earlierHeardNs_.load() ? channel.earlierLevel.load()
+                                                          : channel.level.load();
 }
 
 bool Engine::mixForTest(std::int16_t* out, int frames, bool oneCallback) {
@@ -358,10 +391,7 @@ bool Engine::mixForTest(std::int16_t* out, int frames, bool oneCallback) {
         if (!stream->decode(lock_)) break;
       }
     }
-    {
-      std::lock_guard guard(lock_);
-      mix_locked(out, n);
-    }
+    mixCallback(out, n);
     out += 2 * n;
     frames -= n;
   }

@@ -5,10 +5,11 @@
 // - API thread(s): the exported functions. The engine's API mutex serialises them; it is
 //   never taken by the two threads below, so files are read and parsed under it.
 // - Mixer: SDL's audio callback (or a test calling testing::Mix with device 0). One
-//   callback fills the device buffer (kDeviceFrames, two blocks of kBlockFrames) and
-//   takes the engine lock once for both blocks: it renders modules, copies stream frames
-//   out of their rings, applies volume and panning, and publishes each channel's position
-//   and level (the peak of both blocks) in atomics. It never reads a file, never
+//   callback fills the device buffer (kDeviceFrames: two mixes of kMixFrames, each two
+//   blocks of kBlockFrames) and takes the engine lock once per mix: it renders modules,
+//   copies stream frames out of their rings, applies volume and panning, and publishes
+//   each channel's position and level (the peak of a mix's blocks, kept for both mixes
+//   of the callback, so that a query gives the one heard now) in atomics. It never reads a file, never
 //   allocates and never frees.
 // - Output: one thread per opened output device, which owns SDL's device. The device is
 //   open only while the output is started and a channel plays (a quarter of a second
@@ -26,8 +27,8 @@
 //   Without a device (device 0) there is no decoder thread: testing::Mix decodes what
 //   the block needs on its caller's thread, then mixes, so tests are deterministic.
 // The engine lock (Engine::lock_) is the one lock shared with the mixer; an API call
-// holds it only to read or set a few fields, so it waits at most for one callback's
-// mixing (two blocks, about 43 ms at 48000 Hz). Lock order: API mutex, output lock,
+// holds it only to read or set a few fields, so it waits at most for one mix (two
+// blocks, about 43 ms of sound at 48000 Hz). Lock order: API mutex, output lock,
 // engine lock.
 #pragma once
 
@@ -58,8 +59,13 @@ namespace tavro::audio {
 
 // Most frames mixed in one go; longer requests are mixed in pieces of this size.
 constexpr int kBlockFrames = 1024;
-// Frames of the device buffer, which one output callback fills: two mixing blocks.
-constexpr int kDeviceFrames = 2 * kBlockFrames;
+// Frames mixed under one hold of the engine lock (two blocks, about 43 ms at 48000 Hz),
+// and the stretch of sound a channel's level is the peak of.
+constexpr int kMixFrames = 2 * kBlockFrames;
+// Frames of the device buffer, which one output callback fills: two mixes, the lock let
+// go between them (about 85 ms at 48000 Hz; SDL's thread wakes several times per buffer
+// on a sound server, each wake-up costing more than the mixing of a module).
+constexpr int kDeviceFrames = 2 * kMixFrames;
 // How long the device Init opens waits for a first channel to play before it closes (a
 // start-up reads and plays the track of its command line straight after Init).
 constexpr std::chrono::milliseconds kFirstPlayWait{500};
@@ -121,8 +127,8 @@ class Channel {
   // Mixer, engine lock held: adds what the channel plays in the next `frames` frames to
   // `mix` (interleaved stereo), using `scratch` (frames * 2 floats), and publishes its
   // position and level. A channel whose track ends stops playing. `firstBlock` says
-  // whether this block begins what one output callback mixes: the level published is
-  // the peak of all the callback's blocks.
+  // whether this block begins a mix (kMixFrames at most): the level published is the
+  // peak of all the mix's blocks.
   void mixInto_locked(float* mix, float* scratch, int frames, bool firstBlock);
 
   // --- written with the engine lock held, read anywhere
@@ -131,8 +137,9 @@ class Channel {
   std::atomic<int> pan{0};           // -100 (left only) .. 100 (right only)
 
   // --- published by the mixer (and by seeks), read anywhere
-  std::atomic<DWORD> position{0};  // in the encoding of BASS_ChannelGetPosition
-  std::atomic<DWORD> level{0};     // peak of the last callback's mix: left low word, right high word
+  std::atomic<DWORD> position{0};      // in the encoding of BASS_ChannelGetPosition
+  std::atomic<DWORD> level{0};         // peak of the last mix: left low word, right high word
+  std::atomic<DWORD> earlierLevel{0};  // peak of the mix before it in the same callback
 
  protected:
   // Mixer, engine lock held: renders up to `frames` stereo frames into `out`.
@@ -368,8 +375,10 @@ class Engine {
 
   // SDL's audio thread: mixes `frames` frames into `out`.
   void mixFromDevice(std::int16_t* out, int frames) noexcept;
-  // testing::Mix (one callback per block) and testing::MixCallback (`frames` in one
-  // callback, at most a device buffer): mixes with device 0, first decoding what the
+  // The level of what `channel` gives that is heard now (0 while the output is paused).
+  DWORD heardLevel(const Channel& channel) const;
+  // testing::Mix (a block at a time) and testing::MixCallback (`frames` as one callback
+  // of that size, at most a device buffer): mixes with device 0, first decoding what the
   // streams need.
   bool mixForTest(std::int16_t* out, int frames, bool oneCallback);
 
@@ -380,6 +389,9 @@ class Engine {
   DWORD newHandle();                                       // API mutex held
   void add(const std::shared_ptr<Channel>& channel, std::shared_ptr<StreamChannel> stream);
   void mix_locked(std::int16_t* out, int frames);
+  // One output callback of `frames` (at most kDeviceFrames): a mix at a time, each under
+  // the lock; the first callback of a device first waits for the music.
+  void mixCallback(std::int16_t* out, int frames);
   void wakeDecoder_locked();
   void decoderLoop();
   void stopDecoder();  // API mutex held, engine lock not held
@@ -431,6 +443,11 @@ class Engine {
   std::condition_variable firstSoundWake_;
   bool holdFirstCallback_ = false;                   // the device's first callback has not mixed yet
   std::chrono::steady_clock::time_point holdUntil_;  // it waits for a channel to play until then
+
+  // --- written by the mixer under lock_, read anywhere: when the last callback's mixing
+  //     ended, and how long its first mix is heard before its second (0: one mix)
+  std::atomic<std::int64_t> mixedAtNs_{0};
+  std::atomic<std::int64_t> earlierHeardNs_{0};
 
   // --- mixer only, lock_ held
   std::vector<float> mixBuffer_;

@@ -7,11 +7,13 @@
 //   from several application threads at once are serialised internally but are not
 //   part of the contract.
 // - Mixing runs on SDL's audio callback thread. One callback fills the device buffer,
-//   2048 frames (about 43 ms at 48000 Hz), mixed in two blocks of at most 1024 frames,
-//   and holds the layer's one lock while it mixes both. A call never races with it: a
-//   call holds that lock only to read or set a few fields, so it waits at most for one
-//   callback's mixing (two blocks). Files are read and parsed outside that lock; the
-//   callback never touches a file and never allocates. Streams are decoded ahead by a
+//   4096 frames (about 85 ms at 48000 Hz), in two mixes of 2048 frames (about 43 ms),
+//   each of two blocks of at most 1024 frames; it holds the layer's one lock while it
+//   makes a mix and lets it go between the two. A call never races with it: a call holds
+//   that lock only to read or set a few fields, so it waits at most for one mix (two
+//   blocks). What a call changes (volume, panning, a seek, a pause) is heard from the
+//   next mix on. Files are read and parsed outside that lock; the callback never touches
+//   a file and never allocates. Streams are decoded ahead by a
 //   decoder thread of the layer's own.
 // - Without a device (BASS_Init with device 0) nothing mixes by itself: a test mixes
 //   through testing::Mix (audio/testing.h), which also decodes what streams need.
@@ -184,9 +186,10 @@ BOOL BASS_ChannelGetAttributes(DWORD handle, DWORD* freq, DWORD* volume, int* pa
 //     range fail with AUDIO_ERR_BAD_ARG; a failed call changes nothing.
 BOOL BASS_ChannelSetAttributes(DWORD handle, int freq, int volume, int pan);
 // 20. Peak of what is audible now, 0..128 per side: left in the low word, right in the
-//     high word. It is the peak of everything the last output callback mixed for the
-//     channel (one device buffer: both of its blocks, at most 2048 frames, about 43 ms),
-//     after volume and panning; 0 while the output is paused. (DWORD)-1 when the channel
+//     high word. It is the peak of one mix of the last output callback for the channel
+//     (both of its blocks, at most 2048 frames, about 43 ms): the callback's first mix
+//     for as long as it plays, then its second; after volume and panning; 0 while the
+//     output is paused. (DWORD)-1 when the channel
 //     does not play or the handle is not valid.
 DWORD BASS_ChannelGetLevel(DWORD handle);
 // 21. Module: order in the low word, row in the high word. Stream: bytes decoded as

@@ -54,8 +54,9 @@ std::unique_ptr<SdlOutput> SdlOutput::open(int device, int rate, Engine* engine,
   want.freq = rate;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
-  // Two mixing blocks per device buffer: the device thread wakes half as often (its
-  // wake-ups cost more than the mixing), for about 21 ms more latency.
+  // Two mixes per device buffer: on a sound server SDL's thread wakes several times for
+  // every buffer, each wake-up costing more than a module's mixing, so a larger buffer
+  // saves more than it costs in latency.
   want.samples = Uint16(frames);
   want.callback = Callback;
   want.userdata = engine;

@@ -23,8 +23,9 @@ void SetDeviceOpenFails(bool fails);
 // playing stream needs, so the result does not depend on timing.
 bool Mix(std::int16_t* out, int frames);
 
-// Mixes `frames` frames (at most 2048, the device buffer) as one output
-// callback of that size does, after decoding what the streams need; false otherwise.
+// Mixes `frames` frames (at most 4096, the device buffer) as one output callback of that
+// size does (a mix of at most 2048 frames at a time, whose levels are heard one after the
+// other), after decoding what the streams need; false otherwise.
 bool MixCallback(std::int16_t* out, int frames);
 
 }  // namespace tavro::audio::testing

@@ -24,6 +24,9 @@ constexpr int kRate = 48000;
 constexpr DWORD kMusicFlags = 0x2201;  // what the player passes: ramping, surround, length
 constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+// Frames of the output's device buffer (one callback), and of one mix of it.
+constexpr std::size_t kDeviceBuffer = 4096;
+constexpr std::size_t kMix = 2048;
 
 // Mixed stereo frames: left and right interleaved.
 using Samples = std::vector<std::int16_t>;

@@ -119,7 +119,7 @@ TEST(OutputLoss, TheTrackGoesOnWhereItWasOnceTheDeviceIsBack) {
   // SDL opens a device paused: on a busy machine its thread may write one buffer of
   // silence before the layer starts it.
   std::size_t silent = 0;
-  while (silent < 2048 && after[2 * silent] == 0 && after[2 * silent + 1] == 0) ++silent;
+  while (silent < kDeviceBuffer && after[2 * silent] == 0 && after[2 * silent + 1] == 0) ++silent;
   after.erase(after.begin(), after.begin() + std::ptrdiff_t(2 * silent));
   EXPECT_NEAR(Peak(after), 0.5 * 32767, 0.02 * 32767);
   EXPECT_NEAR(Crossings(after, 0), 440.0 * double(after.size() / 2) / kRate, 3);

@@ -200,8 +200,8 @@ TEST(OutputSleepDisk, SoundStartsWithThePlayAndAPauseResumesAtTheNextFrame) {
   // SDL opens a device paused, and on a busy machine its thread may write one buffer of
   // silence before the layer starts it; never more (the device did not open at Init).
   const std::size_t silentFirst = LeadingSilence(first), silentSecond = LeadingSilence(second);
-  EXPECT_LE(silentFirst, std::size_t(2048)) << "silence was written before the track";
-  EXPECT_LE(silentSecond, std::size_t(2048));
+  EXPECT_LE(silentFirst, kDeviceBuffer) << "silence was written before the track";
+  EXPECT_LE(silentSecond, kDeviceBuffer);
   first.erase(first.begin(), first.begin() + std::ptrdiff_t(2 * silentFirst));
   second.erase(second.begin(), second.begin() + std::ptrdiff_t(2 * silentSecond));
   // What the paused output wrote before the device closed is silence: drop it.
@@ -251,7 +251,7 @@ TEST(OutputSleepDisk, TheFirstBufferOfTheDeviceCarriesTheTrack) {
   ASSERT_TRUE(BASS_Free());
 
   const Samples s = ReadCapture(capture);
-  ASSERT_LE(before, std::size_t(2048));
+  ASSERT_LE(before, kDeviceBuffer);
   ASSERT_GT(s.size(), std::size_t(kRate) / 8 * 2) << "no sound captured";
   EXPECT_EQ(Onset(s), before + Onset(reference)) << "silence came before the track";
 }

@@ -3,7 +3,9 @@
 // ending, flush, pause, seeks, and the level of a loud and a silent passage.
 #include <sndfile.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "tests/audio/audio_fixture.h"
 
@@ -238,20 +240,41 @@ TEST_F(AudioTest, LevelFollowsALoudAndASilentPassage) {
   EXPECT_NEAR(LOWORD(BASS_ChannelGetLevel(h)), 0.45 * 128, 2);  // the level is of what is heard
 }
 
-TEST_F(AudioTest, LevelIsThePeakOfTheWholeCallback) {
-  // 1024 loud frames (one mixing block), then silence: an output callback of 2048 frames
-  // holds both blocks, and the device plays the loud one first.
+TEST_F(AudioTest, LevelIsThePeakOfTheMixHeardNow) {
+  // 1024 loud frames (one mixing block), then silence: a mix of 2048 frames holds both
+  // blocks, and the device plays the loud one first.
   const HSTREAM h = Open(fixtures::WriteLoudThenSilent(dir.File("burst.wav"), 48000, 2, 1024 / 48000.0, 1.0));
   ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
-  std::vector<std::int16_t> out(2 * 2048);
-  ASSERT_TRUE(testing::MixCallback(out.data(), 2048));
+  std::vector<std::int16_t> out(2 * kDeviceBuffer);
+  ASSERT_TRUE(testing::MixCallback(out.data(), int(kMix)));
   EXPECT_NEAR(LOWORD(BASS_ChannelGetLevel(h)), 0.9 * 128, 2);
   EXPECT_NEAR(HIWORD(BASS_ChannelGetLevel(h)), 0.9 * 128, 2);
-  // The next callback is all silence: its level does not carry the earlier peak.
-  ASSERT_TRUE(testing::MixCallback(out.data(), 2048));
+  // The next mix is all silence: its level does not carry the earlier peak.
+  ASSERT_TRUE(testing::MixCallback(out.data(), int(kMix)));
   EXPECT_EQ(BASS_ChannelGetLevel(h), 0u);
   // No callback is longer than the device buffer.
-  EXPECT_FALSE(testing::MixCallback(out.data(), 2049));
+  EXPECT_FALSE(testing::MixCallback(out.data(), int(kDeviceBuffer) + 1));
+}
+
+// A callback of a whole device buffer holds two mixes, heard one after the other: the
+// level is the first one's for as long as it plays (2048 frames, about 43 ms), then the
+// second one's, not the peak of the whole buffer.
+TEST_F(AudioTest, LevelFollowsTheTwoMixesOfACallback) {
+  const HSTREAM h =
+      Open(fixtures::WriteSilentThenLoud(dir.File("late.wav"), 48000, 2, double(kMix) / 48000.0, 1.0));
+  ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
+  std::vector<std::int16_t> out(2 * kDeviceBuffer);
+  const auto mixed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(testing::MixCallback(out.data(), int(kDeviceBuffer)));
+  const DWORD first = BASS_ChannelGetLevel(h);
+  // The query must come while the first mix is heard; a machine too busy for that in
+  // 30 ms tells nothing about it.
+  if (std::chrono::steady_clock::now() - mixed < std::chrono::milliseconds(30)) {
+    EXPECT_EQ(first, 0u) << "the silent first mix is what is heard";
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_NEAR(LOWORD(BASS_ChannelGetLevel(h)), 0.9 * 128, 2) << "then the loud second mix";
+  EXPECT_NEAR(HIWORD(BASS_ChannelGetLevel(h)), 0.9 * 128, 2);
 }
 
 TEST_F(AudioTest, StreamVolumeHalvesTheAmplitude) {
