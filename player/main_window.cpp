@@ -72,6 +72,10 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
 
 MainWindow::~MainWindow() {
   if (!closed) shutDown();
+  // The strip hands its events to this window, which is gone once this body ends: it
+  // goes first, before the widget's own destruction hides it and sends it events.
+  delete levelStrip;
+  levelStrip = nullptr;
 }
 
 bool MainWindow::event(QEvent* event) {

@@ -222,6 +222,9 @@ class MainWindow : public QWidget {
   int wheelRemainder = 0;      // a wheel's turn short of a whole notch
   int zoom = 1;                // logical pixels of one face pixel
   QPointer<PlaylistBrowser> browser_;
+  // The browser as the event filter meets it: compared, never cast, as its events come
+  // in its destruction too, when it is no longer a PlaylistBrowser.
+  const QObject* filteredBrowser_ = nullptr;
   // What the last compositions of the face and the meter were made from: composeFace and
   // paintMeter draw again only when an input changed.
   tavro::player::FaceInputs composedFace;

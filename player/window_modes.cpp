@@ -114,12 +114,13 @@ void MainWindow::quit() { close(); }
 void MainWindow::setPlaylistBrowser(PlaylistBrowser* browser) {
   if (browser_ != nullptr) browser_->removeEventFilter(this);
   browser_ = browser;
+  filteredBrowser_ = browser;
   if (browser != nullptr) browser->installEventFilter(this);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // The face's Play List light shows whether the browser is, however it came or went.
-  if (watched == browser_.data() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+  if (watched == filteredBrowser_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
     wakeTick();
   return QWidget::eventFilter(watched, event);
 }
