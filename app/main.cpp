@@ -1,5 +1,7 @@
 // The program entry: the application object, the main window and the hidden playlist
 // browser wired together, and the default exception handler around every event.
+#include <malloc.h>
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <exception>
@@ -41,6 +43,10 @@ class TavroApplication final : public QApplication {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // One heap for all the threads, set before the first of them starts: the audio output's,
+  // the decoder's, Qt's X event reader's and its bus thread's few allocations each held
+  // an arena of their own (about 0.4 MiB more resident while a module plays).
+  mallopt(M_ARENA_MAX, 1);
   // The player places its own windows, which Wayland does not allow: run on X11.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   // The face is 136 x 58 pixels, repainted 40 times a second: sending those few bytes
