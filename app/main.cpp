@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "browser/playlist_browser.h"
 #include "desktop/media_player_service.h"
@@ -14,6 +15,7 @@
 #include "player/exception_box.h"
 #include "player/file_names.h"
 #include "player/main_window.h"
+#include "player/output_opening.h"
 #include "player/qt_translation.h"
 #include "player/tray.h"
 #include "util/paths.h"
@@ -57,22 +59,33 @@ int main(int argc, char* argv[]) {
   // command line, and Qt is shown the name alone, so that it takes none of its options
   // (-reverse, -style, -title, ...) out of an unquoted path.
   const QStringList params = tavro::player::commandLineWords(argc, argv);
+
+  // One player per user and display: a player that runs already takes this start's file,
+  // or shows its face, and this start ends before it makes any window, or even the
+  // application object. Otherwise the socket is this start's from now on; it listens once
+  // the application object is there, and other starts wait for it meanwhile.
+  using tavro::desktop::SingleInstance;
+  std::optional<SingleInstance> instance;
+  instance.emplace(SingleInstance::socketPathFor(qEnvironmentVariable("DISPLAY")));
+  const SingleInstance::Outcome claim =
+      instance->reserve(SingleInstance::requestFor(params, SingleInstance::workingDirectory()));
+  if (claim == SingleInstance::Outcome::HandedOver) return 0;
+
+  // The output opens while Qt connects to the display and the window is built, each of
+  // which takes about as long: the first show takes the outcome.
+  tavro::player::OutputOpening output;
+  output.start();
+
   int qtArgc = 1;
   TavroApplication app(qtArgc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavro"));
   QApplication::setWindowIcon(tavro::player::programIcon());
   app.setQuitOnLastWindowClosed(false);
+  if (claim == SingleInstance::Outcome::Reserved) instance->listen();
   tavro::player::installSpanishQtTranslation(app);
 
-  // One player per user and display: a player that runs already takes this start's file,
-  // or shows its face, and this start ends before it makes any window.
-  using tavro::desktop::SingleInstance;
-  SingleInstance instance(SingleInstance::socketPathFor(qEnvironmentVariable("DISPLAY")));
-  if (instance.claimOrHandOver(SingleInstance::requestFor(params, SingleInstance::workingDirectory())) ==
-      SingleInstance::Outcome::HandedOver)
-    return 0;
-
   MainWindow d(tavro::util::executableDirectory(), params);
+  d.setOutputOpening(&output);
   PlaylistBrowser list;
   d.setPlaylistBrowser(&list);
   list.setDirectory(d.lastDirectory());  // where the last track came from
@@ -85,9 +98,12 @@ int main(int argc, char* argv[]) {
   // Requests from other starts and from the bus are served once the command line's track
   // is loaded: a start that came meanwhile waits for its turn and then has its file played.
   tavro::player::DesktopControls controls(d);
-  instance.serve(controls);
+  instance->serve(controls);
   // Without a session bus the player runs as it would alone.
   tavro::desktop::MediaPlayerService mediaPlayer(controls, QDBusConnection::sessionBus());
   mediaPlayer.start();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  // The socket goes while the application object, which its watch needs, is still there.
+  instance.reset();
+  return status;
 }

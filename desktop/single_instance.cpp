@@ -103,10 +103,15 @@ QString SingleInstance::workingDirectory() {
 }
 
 SingleInstance::Outcome SingleInstance::claimOrHandOver(const QByteArray& request) {
+  const Outcome reserved = reserve(request);
+  return reserved == Outcome::Reserved ? listen() : reserved;
+}
+
+SingleInstance::Outcome SingleInstance::reserve(const QByteArray& request) {
   // Two starts at once must not both find no player and both listen: the check and the
   // claim happen under a lock (one a crashed holder does not keep).
-  QLockFile lock(socketPath_ + QStringLiteral(".lock"));
-  if (!lock.tryLock(kLockMs)) return Outcome::Unavailable;
+  auto lock = std::make_unique<QLockFile>(socketPath_ + QStringLiteral(".lock"));
+  if (!lock->tryLock(kLockMs)) return Outcome::Unavailable;
   switch (handOver(request)) {
     case Delivery::Delivered:
       return Outcome::HandedOver;
@@ -119,8 +124,15 @@ SingleInstance::Outcome SingleInstance::claimOrHandOver(const QByteArray& reques
   // Nobody answers: whatever is at the socket's path was left by a player that ended
   // without removing it.
   QLocalServer::removeServer(socketPath_);
-  if (!server_.listen(socketPath_)) return Outcome::Unavailable;
-  return Outcome::Claimed;
+  lock_ = std::move(lock);
+  return Outcome::Reserved;
+}
+
+SingleInstance::Outcome SingleInstance::listen() {
+  if (lock_ == nullptr) return Outcome::Unavailable;
+  const bool listening = server_.listen(socketPath_);
+  lock_.reset();
+  return listening ? Outcome::Claimed : Outcome::Unavailable;
 }
 
 SingleInstance::Delivery SingleInstance::handOver(const QByteArray& request) {

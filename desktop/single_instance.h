@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+class QLockFile;
 
 namespace tavro::desktop {
 
@@ -19,6 +22,7 @@ class SingleInstance : public QObject {
  public:
   enum class Outcome {
     Claimed,     // no player ran: this one answers from now on
+    Reserved,    // no player ran: this one answers once it listens
     HandedOver,  // a running player took the request: this start ends
     Unavailable  // neither: the player runs as it would alone
   };
@@ -29,6 +33,13 @@ class SingleInstance : public QObject {
 
   // Hands `request` to a running player or, when none answers, claims the socket.
   Outcome claimOrHandOver(const QByteArray& request);
+  // The same in two steps, so that a start that hands over needs no application object:
+  // reserve hands `request` over or, when no player answers, removes what a crashed one
+  // left and keeps the claim to itself (Reserved), holding off other starts until listen
+  // (which needs the application object) opens the socket: they then hand over to it.
+  Outcome reserve(const QByteArray& request);
+  // Opens the reserved socket; Claimed, or Unavailable when it cannot be opened.
+  Outcome listen();
   // From now on requests that arrive go to `controls`: one file is opened, several are
   // opened as files chosen together, an empty request raises the face. Requests that
   // came before are served at the next turn of the event loop.
@@ -58,6 +69,8 @@ class SingleInstance : public QObject {
   void serveRequest(const QByteArray& request);
 
   QString socketPath_;
+  // Held from a reservation until the socket listens.
+  std::unique_ptr<QLockFile> lock_;
   QLocalServer server_;
   PlayerControls* controls_ = nullptr;
 };

@@ -32,6 +32,7 @@ class PlaylistBrowser;
 
 namespace tavro::player {
 class DesktopControls;
+class OutputOpening;
 class TrayIcon;
 }  // namespace tavro::player
 
@@ -49,6 +50,9 @@ class MainWindow : public QWidget {
 
   // The browser whose visibility the "Play List" item and the face's button toggle.
   void setPlaylistBrowser(PlaylistBrowser* browser);
+  // The output opened ahead of the window: the first show takes its outcome instead of
+  // opening the output itself (when it gives one).
+  void setOutputOpening(tavro::player::OutputOpening* opening) { outputOpening = opening; }
   // The directory the open dialog starts in: where the last track came from.
   QString lastDirectory() const { return openDialog.initialDir; }
 
@@ -216,6 +220,7 @@ class MainWindow : public QWidget {
   qreal pixelRatio = 1;
   QRgb textColor = 0;
   tavro::player::TrayIcon* tray = nullptr;
+  tavro::player::OutputOpening* outputOpening = nullptr;
   tavro::player::OpenDialog openDialog;
   tavro::player::TrackList trackList;
   bool steppingTrack = false;  // a step's load is under way

@@ -14,6 +14,7 @@
 #include "player/logic/face_layout.h"
 #include "player/logic/folder_order.h"
 #include "player/main_window.h"
+#include "player/output_opening.h"
 #include "player/settings_keys.h"
 #include "player/skin_sheets.h"
 #include "player/tray.h"
@@ -93,7 +94,12 @@ void MainWindow::firstShow() {
   move(screen.width() - width(), screen.height() - (height() + kTaskbarRoom));
   watchScreen();
 
-  if (!BASS_Init(-1, 48000, 0, reinterpret_cast<void*>(winId()))) {
+  // The output, opened ahead when the program entry started it, else here.
+  const std::optional<OutputOpening::Outcome> ahead =
+      outputOpening != nullptr ? outputOpening->take() : std::nullopt;
+  if (ahead.has_value()) {
+    if (!ahead->opened) showAudioError(QStringLiteral("Error en BASS_Init"), ahead->errorCode);
+  } else if (!BASS_Init(-1, 48000, 0, reinterpret_cast<void*>(winId()))) {
     showAudioError(QStringLiteral("Error en BASS_Init"));
   }
   BASS_Start();

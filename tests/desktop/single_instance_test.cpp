@@ -18,8 +18,11 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "player/file_names.h"
 #include "tests/desktop/fake_controls.h"
@@ -200,6 +203,30 @@ TEST_F(SingleInstanceTest, RequestsBeforeServingAreServedAfterwards) {
   ASSERT_EQ(first.claimOrHandOver({}), SingleInstance::Outcome::Claimed);
   SingleInstance second(socket_);
   ASSERT_EQ(second.claimOrHandOver({}), SingleInstance::Outcome::HandedOver);
+  first.serve(controls);
+  EXPECT_TRUE(spinUntil([&] { return !controls.calls.isEmpty(); }));
+  EXPECT_EQ(controls.calls, QStringList{QStringLiteral("raise")});
+}
+
+// A start that reserves the socket before it can listen (it listens once its application
+// object is there) holds another start off meanwhile; once it listens, that start hands
+// its request over to it.
+TEST_F(SingleInstanceTest, AStartWaitsForAReservedSocketToListen) {
+  FakeControls controls;
+  SingleInstance first(socket_);
+  ASSERT_EQ(first.reserve({}), SingleInstance::Outcome::Reserved);
+  std::atomic<bool> done = false;
+  SingleInstance::Outcome outcome = SingleInstance::Outcome::Unavailable;
+  std::thread second([&] {
+    SingleInstance start(socket_);
+    outcome = start.reserve({});
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(done);
+  EXPECT_EQ(first.listen(), SingleInstance::Outcome::Claimed);
+  second.join();
+  EXPECT_EQ(outcome, SingleInstance::Outcome::HandedOver);
   first.serve(controls);
   EXPECT_TRUE(spinUntil([&] { return !controls.calls.isEmpty(); }));
   EXPECT_EQ(controls.calls, QStringList{QStringLiteral("raise")});

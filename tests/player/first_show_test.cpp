@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include "audio/testing.h"
+#include "player/output_opening.h"
 #include "tests/player/playback_fixture.h"
 
 namespace tavro::testing {
@@ -44,6 +45,36 @@ TEST_F(FirstShowTest, InitErrorBoxOpensWithTheWindowDocked) {
   ASSERT_EQ(ui.boxes.size(), 1u);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   EXPECT_EQ(atBox, QRect(screen.width() - 32, screen.height() - 86, 32, 58));
+}
+
+// The output opened ahead of the window, as the program entry opens it: the first show
+// takes it and does not open it again (a second opening fails and says so), and the
+// command line's track plays on it.
+TEST_F(FirstShowTest, TheOutputOpenedAheadIsTakenAndPlays) {
+  const QString song = Module(QStringLiteral("song.xm"), "Song", 4);
+  player::OutputOpening output;
+  output.start();
+  MainWindow& w = Create({song});
+  w.setOutputOpening(&output);
+  w.show();
+  EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].caption.toStdString();
+  EXPECT_EQ(BASS_ChannelIsActive(inside(w).state().musicHandle), CHANNEL_PLAYING);
+  EXPECT_FALSE(output.take().has_value());  // handed over once
+}
+
+// An opening ahead that failed is told by the first show, in its place, with the code
+// the opening met (the layer keeps an error code for each thread).
+TEST_F(FirstShowTest, AFailedOpeningAheadIsToldWithItsCode) {
+  audio::testing::SetDeviceOpenFails(true);
+  player::OutputOpening output;
+  output.start();
+  MainWindow& w = Create();
+  w.setOutputOpening(&output);
+  w.show();
+  audio::testing::SetDeviceOpenFails(false);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Error en BASS_Init"));
+  EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Error Nº") + QString::number(AUDIO_ERR_NO_DEVICE));
 }
 
 }  // namespace
