@@ -293,7 +293,9 @@ long long OtherThreadsWakeUps() {
 
 double WakeUpsPerSecond() {
   using namespace std::chrono_literals;
-  std::this_thread::sleep_for(500ms);  // the output closes a moment after the last sound
+  // The output closes a moment after the last sound (the device Init opens waits half a
+  // second for a first Play).
+  std::this_thread::sleep_for(800ms);
   const long long before = OtherThreadsWakeUps();
   std::this_thread::sleep_for(2s);
   return double(OtherThreadsWakeUps() - before) / 2.0;
