@@ -74,6 +74,12 @@ void Engine::openOutput(int device, DWORD freq, DWORD flags, bool deviceOpenFail
     decoderQuit_ = false;
   }
   if (device != AUDIO_DEVICE_NONE) {
+    // The module of a command line is read just after Init: libopenmpt's set-up is done
+    // meanwhile, beside the device's opening, rather than in that load.
+    if (!libraryPrepStarted_) {
+      libraryPrepStarted_ = true;
+      libraryPrep_ = std::thread([] { ModuleChannel::prepareLibrary(); });
+    }
     decoder_ = std::thread([this] { decoderLoop(); });
     try {
       if (deviceOpenFails) fail(AUDIO_ERR_NO_DEVICE);
@@ -85,6 +91,7 @@ void Engine::openOutput(int device, DWORD freq, DWORD flags, bool deviceOpenFail
       startOutputThread(std::move(audio), std::move(output));
     } catch (...) {
       stopDecoder();
+      joinLibraryPrep();
       throw;
     }
   }
@@ -96,6 +103,7 @@ void Engine::closeOutput() {
   if (!initialised_) fail(AUDIO_ERR_NOT_INIT);
   stopOutputThread();  // no callback runs after this
   stopDecoder();
+  joinLibraryPrep();
   std::map<DWORD, std::shared_ptr<Channel>> gone;
   {
     std::lock_guard guard(lock_);
@@ -106,6 +114,10 @@ void Engine::closeOutput() {
   gone.swap(channels_);
   initialised_ = false;
   // `gone` is destroyed here, outside the engine lock.
+}
+
+void Engine::joinLibraryPrep() {
+  if (libraryPrep_.joinable()) libraryPrep_.join();
 }
 
 void Engine::stopDecoder() {

@@ -26,6 +26,8 @@
 //   the engine lock only to read a stream's seek and loop requests and to wait for work.
 //   Without a device (device 0) there is no decoder thread: testing::Mix decodes what
 //   the block needs on its caller's thread, then mixes, so tests are deterministic.
+// - Library set-up: a thread the first Init with a device starts for libopenmpt's
+//   one-time set-up (about 17 ms), which ends when that is done; it takes no lock.
 // The engine lock (Engine::lock_) is the one lock shared with the mixer; an API call
 // holds it only to read or set a few fields, so it waits at most for one mix (two
 // blocks, about 43 ms of sound at 48000 Hz). Lock order: API mutex, output lock,
@@ -166,9 +168,9 @@ class ModuleChannel final : public Channel {
   // needed or taken. Fails with AUDIO_ERR_FILE_FORMAT when libopenmpt refuses the bytes.
   static LoadedPtr parse(const std::vector<std::byte>& bytes, DWORD flags);
   // libopenmpt does a set-up of its own once per process, in the first module it creates
-  // (about 17 ms here, against 3 ms for a module after it). Any thread, no lock: done on
-  // the output thread as Init starts it, a first load right after Init finds it done, or
-  // under way.
+  // (about 17 ms here, against 3 ms for a module after it). Any thread, no lock: done on a
+  // thread of its own while Init opens the device, a first load right after Init finds it
+  // done, or under way.
   static void prepareLibrary() noexcept;
 
   ModuleChannel(DWORD handle, DWORD outputRate, DWORD flags, LoadedPtr loaded);
@@ -394,7 +396,8 @@ class Engine {
   void mixCallback(std::int16_t* out, int frames);
   void wakeDecoder_locked();
   void decoderLoop();
-  void stopDecoder();  // API mutex held, engine lock not held
+  void stopDecoder();      // API mutex held, engine lock not held
+  void joinLibraryPrep();  // API mutex held
   // The output thread (output_sdl.cpp), started with SDL's audio held and the device Init
   // opened, which it closes unless a channel plays soon.
   void startOutputThread(std::unique_ptr<SdlAudio> audio,
@@ -418,6 +421,8 @@ class Engine {
   int device_ = 0;
   DWORD rate_ = 0;
   std::thread decoder_;
+  std::thread libraryPrep_;  // libopenmpt's set-up, started by the first Init with a device
+  bool libraryPrepStarted_ = false;
   std::thread outputThread_;
   std::map<DWORD, std::shared_ptr<Channel>> channels_;
   DWORD nextHandle_ = 1;

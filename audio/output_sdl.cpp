@@ -166,10 +166,6 @@ void Engine::outputLoop(std::unique_ptr<SdlAudio> audio, std::unique_ptr<SdlOutp
   // the device closes a little after the last sound.
   auto closeAt = Clock::now() + kFirstPlayWait;
   bool wanted = false;
-  // Meanwhile the player reads its first file: libopenmpt's one-time set-up is done here
-  // rather than in that load (the device is open and its first callback waits for the
-  // music on SDL's thread; nothing here is needed before the half second is up).
-  ModuleChannel::prepareLibrary();
   auto nextTry = Clock::now(), nextMix = Clock::now();
   std::unique_lock guard(outputLock_);
   const auto waitUntil = [&](Clock::time_point t) {
