@@ -1,6 +1,8 @@
 // The audio output opened ahead of the window, on a thread of its own.
 #include "player/output_opening.h"
 
+#include <SDL.h>
+
 #include "audio/layer.h"
 
 namespace tavro::player {
@@ -20,6 +22,9 @@ void OutputOpening::start() {
     outcome.opened = BASS_Init(-1, 48000, 0, nullptr) != AUDIO_FALSE;
     outcome.errorCode = outcome.opened ? 0 : BASS_ErrorGetCode();
     outcome_ = outcome;
+    // What SDL, behind the layer, keeps for each thread that called it (its error text)
+    // would outlive this one.
+    SDL_TLSCleanup();
   });
 }
 
