@@ -55,29 +55,34 @@ using Clock = std::chrono::steady_clock;
 // Whether the run is on a real X display (--x11).
 bool onX11 = false;
 
-// Counts the paint events of the window and of its level strip: the transfers.
+// Counts the transfers: the paint events of the window and of its level strip, and the
+// compositor's own transfers (a meter sent alone comes with no paint event).
 class PaintCounter : public QObject {
  public:
-  explicit PaintCounter(MainWindow& w) {
+  explicit PaintCounter(MainWindow& w) : window_(w) {
     w.installEventFilter(this);
     inside(w).levelStrip()->installEventFilter(this);
   }
-  long count = 0;
+  long count() const { return paints_ + static_cast<long>(inside(window_).transfers()); }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count;
+    if (event->type() == QEvent::Paint) ++paints_;
     return false;
   }
+
+ private:
+  MainWindow& window_;
+  long paints_ = 0;
 };
 
 // The end of a transfer: on X the requests of a paint are flushed and the server has
-// carried them out when its answer to a round trip comes back. A tick that painted
-// nothing sent nothing and has nothing to wait for; offscreen the transfer has already
+// carried them out when its answer to a round trip comes back. A tick that sent
+// nothing has nothing to wait for; offscreen the transfer has already
 // happened.
 void finishTransfer(const PaintCounter& paints, long& seen) {
-  if (paints.count == seen) return;
-  seen = paints.count;
+  if (paints.count() == seen) return;
+  seen = paints.count();
   if (onX11) QGuiApplication::sync();
 }
 

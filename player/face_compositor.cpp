@@ -180,7 +180,7 @@ void MainWindow::composeFace() {
   // the face, and those of the level strip when paintMeter composed a new meter. The
   // strip paints itself: with the face it is marked for painting first and goes out with
   // the face's repaint; alone (most ticks of a playing track change only the meter) it is
-  // repainted by itself and the face takes no part. The paint events put the finished
+  // sent by itself and the face takes no part. The paint events put the finished
   // buffers on the window. A tick that changed nothing sends nothing.
   QRegion meterChanges;
   if (meterToSend) {
@@ -191,7 +191,9 @@ void MainWindow::composeFace() {
   if (!changed.isEmpty()) {
     if (!meterChanges.isEmpty()) levelStrip->update(meterChanges);
     repaint(changed);
+    ++transfers;
   } else if (!meterChanges.isEmpty()) {
-    levelStrip->repaint(meterChanges);
+    levelStrip->sendMeter(meterChanges);
+    ++transfers;
   }
 }

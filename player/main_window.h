@@ -240,6 +240,7 @@ class MainWindow : public QWidget {
   // transfer sends only what changed since.
   QImage shownFace;
   QImage shownMeter;
+  unsigned transfers = 0;  // transfers to the window composeFace has made so far
 
   // The popup menu and its items, named for their commands.
   QMenu* popupMenu = nullptr;

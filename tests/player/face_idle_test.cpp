@@ -2,7 +2,8 @@
 // nothing, one that changes an input composes once, the back buffers are never copied,
 // and a hidden or minimised window draws nothing until it is shown again. A composition
 // writes into its buffer, which changes the buffer's cacheKey(); a transfer to the window
-// is a paint event of the window or of the level strip.
+// is a paint event of the window or of the level strip, or a transfer the compositor made
+// (a meter sent alone comes with no paint event).
 #include <QCoreApplication>
 #include <QEvent>
 #include <functional>
@@ -12,19 +13,30 @@
 namespace tavro::testing {
 namespace {
 
-// Counts the paint events of the objects it watches.
-class PaintCounter : public QObject {
+// Counts what reaches the window from the time it is made (or reset): the paint events
+// of the window and of the level strip, and the compositor's transfers.
+class TransferCounter : public QObject {
  public:
-  explicit PaintCounter(std::initializer_list<QWidget*> watched) {
-    for (QWidget* w : watched) w->installEventFilter(this);
+  explicit TransferCounter(MainWindow& w) : window_(w), start_(inside(w).transfers()) {
+    w.installEventFilter(this);
+    inside(w).levelStrip()->installEventFilter(this);
   }
-  int count = 0;
+  int count() const { return paints_ + static_cast<int>(inside(window_).transfers() - start_); }
+  void reset() {
+    paints_ = 0;
+    start_ = inside(window_).transfers();
+  }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count;
+    if (event->type() == QEvent::Paint) ++paints_;
     return false;
   }
+
+ private:
+  MainWindow& window_;
+  unsigned start_;
+  int paints_ = 0;
 };
 
 struct Keys {
@@ -57,11 +69,11 @@ class IdleTickTest : public FaceTest {
 
 TEST_F(IdleTickTest, UnchangedTicksComposeAndSendNothing) {
   MainWindow& w = StartSettled();
-  PaintCounter paints{&w, inside(w).levelStrip()};
+  TransferCounter sent(w);
   const Keys before = KeysOf(w);
   for (int t = 0; t < 10; ++t) Tick(w);
   EXPECT_EQ(KeysOf(w), before);
-  EXPECT_EQ(paints.count, 0);
+  EXPECT_EQ(sent.count(), 0);
 }
 
 TEST_F(IdleTickTest, EachChangedInputComposesOnce) {
@@ -128,17 +140,17 @@ TEST_F(IdleTickTest, EachChangedInputComposesOnce) {
     const Keys before = KeysOf(w);
     c.change(w);
     QCoreApplication::processEvents();  // Qt paints a resize itself
-    PaintCounter paints{&w, inside(w).levelStrip()};
+    TransferCounter sent(w);
     Tick(w);
     const Keys changed = KeysOf(w);
     EXPECT_EQ(changed.face != before.face, c.face);
     EXPECT_EQ(changed.meter != before.meter, c.meter);
-    EXPECT_EQ(paints.count > 0, c.sends);
+    EXPECT_EQ(sent.count() > 0, c.sends);
     // Once: the next tick finds the inputs it drew.
-    paints.count = 0;
+    sent.reset();
     Tick(w);
     EXPECT_EQ(KeysOf(w), changed);
-    EXPECT_EQ(paints.count, 0);
+    EXPECT_EQ(sent.count(), 0);
   }
 }
 
@@ -185,13 +197,13 @@ TEST_F(IdleTickTest, HiddenOrMinimisedDrawsNothingAndIsRightWhenShownAgain) {
 
     c.leave(w);
     QCoreApplication::processEvents();
-    PaintCounter paints{&w, inside(w).levelStrip()};
+    TransferCounter sent(w);
     const Keys before = KeysOf(w);
     inside(w).state().trackTitle = QStringLiteral("Vuelta");
     inside(w).setUnlitBrightness(inside(w).backgroundActions()[0]);
     for (int t = 0; t < 5; ++t) Tick(w);
     EXPECT_EQ(KeysOf(w), before);
-    EXPECT_EQ(paints.count, 0);
+    EXPECT_EQ(sent.count(), 0);
 
     // Drawn as the window comes back, before any tick.
     c.comeBack(w);

@@ -1,9 +1,11 @@
 // The face's transfers to the window: each paint sends only what changed since the last
 // one, so what the window shows must still be the back buffers after any sequence of
 // changes. The window's contents are read back from the offscreen platform.
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -64,9 +66,9 @@ class PaintRegions : public QObject {
 
 class FaceTransferTest : public FaceTest {};
 
-// A transfer paints what changed and little more: a change of the level paints the
-// moving tops of the meter's columns and nothing of the face; a change of the display's
-// text and of the position paints each where it is, not the row between them.
+// A transfer sends what changed and little more: a change of the level sends the moving
+// tops of the meter's columns and nothing of the face; a change of the display's text
+// and of the position paints each where it is, not the row between them.
 TEST_F(FaceTransferTest, SendsOnlyWhatChanged) {
   MainWindow& w = StartStill();
   inside(w).activeSheet().picture = CoordinateSheet();
@@ -78,6 +80,17 @@ TEST_F(FaceTransferTest, SendsOnlyWhatChanged) {
   inside(w).composeFace();
   QCoreApplication::processEvents();
 
+  // A mark put on the window in the strip's top row, which the level change leaves alone:
+  // it stays there, as the change sends only the columns' moving tops.
+  const QPoint strip = inside(w).meterPanel()->geometry().topLeft();
+  const QRect mark(strip, QSize(1, 1));
+  QBackingStore* store = w.backingStore();
+  store->beginPaint(mark);
+  static_cast<QImage*>(store->paintDevice())->setPixel(mark.topLeft(), 0xFF123456u);
+  store->endPaint();
+  store->flush(mark, w.windowHandle());
+  ASSERT_EQ(OnScreen(w).pixel(mark.topLeft()), 0xFF123456u);
+
   const QImage meterBefore = inside(w).state().meterBuffer.copy();
   PaintRegions levels{&w, inside(w).levelStrip()};
   inside(w).state().levelLeft = 100;
@@ -86,10 +99,17 @@ TEST_F(FaceTransferTest, SendsOnlyWhatChanged) {
   inside(w).composeFace();
   const QRegion meterChanges = Differences(meterBefore, inside(w).state().meterBuffer);
   ASSERT_FALSE(meterChanges.isEmpty());
-  EXPECT_EQ(levels.painted.count(&w), 0u);
-  const QRegion strip = levels.painted[inside(w).levelStrip()];
-  EXPECT_EQ(meterChanges - strip, QRegion());
-  EXPECT_FALSE(strip.contains(QRect(0, 0, player::layout::kMeter.w, 1))) << "the unchanged top row";
+  ASSERT_FALSE(meterChanges.intersects(QRect(0, 0, player::layout::kMeter.w, 1)));
+  // Straight into the window's backing store: no paint event of the face or the strip.
+  EXPECT_TRUE(levels.painted.empty());
+  const QImage shown = OnScreen(w);
+  EXPECT_EQ(shown.pixel(mark.topLeft()), 0xFF123456u) << "the unchanged top row sent again";
+  for (const QRect& r : meterChanges) {
+    EXPECT_TRUE(HoldsRegion(shown, strip.x() + r.x(), strip.y() + r.y(), inside(w).state().meterBuffer, r.x(),
+                            r.y(), r.width(), r.height()));
+  }
+  // The mark goes with the strip's next full paint.
+  inside(w).levelStrip()->repaint();
   EXPECT_TRUE(ShowsBuffers(w));
 
   const QImage faceBefore = inside(w).state().faceBuffer.copy();

@@ -27,6 +27,7 @@ class MainWindowProbe {
   LevelStrip* levelStrip() const { return w_.levelStrip; }
   bool closed() const { return w_.closed; }
   bool tickResting() const { return w_.tickResting; }
+  unsigned transfers() const { return w_.transfers; }
   // The resting tick's last tick moved `ago` into the past, as if it had rested so long.
   void restedFor(std::chrono::milliseconds ago) const {
     w_.tickRestedAt = std::chrono::steady_clock::now() - ago;
