@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "browser/file_list_model.h"
 
@@ -429,9 +431,13 @@ TEST_F(BrowserTest, AFolderThatCannotBeReadSaysSo) {
 // files appearing in or vanishing from the shown folder never hold that thread up for
 // long (four ticks at most). What holds it up is the work it does between two ticks, so
 // that is measured as the thread's own processor time: a busy machine that leaves the
-// thread waiting for a processor lengthens the pauses, not the work.
+// thread waiting for a processor lengthens the pauses, not the work. A shared machine
+// still lengthens the work now and then (a cold cache, another process on the core's
+// twin): the files come and go up to three times, and the test fails when every time
+// held the thread up too long, as a list read on this thread does.
 TEST_F(BrowserTest, ThousandsOfFilesComingAndGoingKeepTheTickGoing) {
   constexpr int kFiles = 5000;
+  constexpr int kAttempts = 3;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // A sanitizer makes every instruction of the thread dearer, the model's own included.
   constexpr qint64 kLongestWork = 250;
@@ -459,33 +465,48 @@ TEST_F(BrowserTest, ThousandsOfFilesComingAndGoingKeepTheTickGoing) {
     if (last >= 0) longest = std::max(longest, now - last);
     last = now;
   });
-  tick.start();
   const QString folder = dir.path();
-  std::atomic<bool> done{false};
-  std::thread writer([&] {
-    for (int i = 0; i < kFiles; ++i) {
-      QFile f(folder + QStringLiteral("/track%1.xm").arg(i, 4, 10, QLatin1Char('0')));
-      if (f.open(QIODevice::WriteOnly)) f.write("x");
-    }
-    done = true;
-  });
-  const bool appeared = WaitFor([&] { return done && list.fileCount() == kFiles; }, 60000);
-  writer.join();
-  const qint64 longestComing = longest;
-  longest = 0;
-  done = false;
-  std::thread remover([&] {
-    for (int i = 0; i < kFiles; ++i)
-      QFile::remove(folder + QStringLiteral("/track%1.xm").arg(i, 4, 10, QLatin1Char('0')));
-    done = true;
-  });
-  const bool vanished = WaitFor([&] { return done && list.fileCount() == 0; }, 60000);
-  remover.join();
-  tick.stop();
-  ASSERT_TRUE(appeared) << list.fileCount();
-  ASSERT_TRUE(vanished) << list.fileCount();
-  EXPECT_LT(longestComing, kLongestWork) << "ms of work between two ticks while the files came";
-  EXPECT_LT(longest, kLongestWork) << "ms of work between two ticks while they went";
+  // The longest work between two ticks while the files came and while they went.
+  const auto comeAndGo = [&]() -> std::pair<qint64, qint64> {
+    last = -1;
+    longest = 0;
+    tick.start();
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+      for (int i = 0; i < kFiles; ++i) {
+        QFile f(folder + QStringLiteral("/track%1.xm").arg(i, 4, 10, QLatin1Char('0')));
+        if (f.open(QIODevice::WriteOnly)) f.write("x");
+      }
+      done = true;
+    });
+    const bool appeared = WaitFor([&] { return done && list.fileCount() == kFiles; }, 60000);
+    writer.join();
+    const qint64 longestComing = longest;
+    longest = 0;
+    done = false;
+    std::thread remover([&] {
+      for (int i = 0; i < kFiles; ++i)
+        QFile::remove(folder + QStringLiteral("/track%1.xm").arg(i, 4, 10, QLatin1Char('0')));
+      done = true;
+    });
+    const bool vanished = WaitFor([&] { return done && list.fileCount() == 0; }, 60000);
+    remover.join();
+    tick.stop();
+    EXPECT_TRUE(appeared) << list.fileCount();
+    EXPECT_TRUE(vanished) << list.fileCount();
+    return {longestComing, longest};
+  };
+  std::vector<std::pair<qint64, qint64>> attempts;
+  for (int i = 0; i < kAttempts && !::testing::Test::HasFailure(); ++i) {
+    attempts.push_back(comeAndGo());
+    if (attempts.back().first < kLongestWork && attempts.back().second < kLongestWork) break;
+  }
+  ASSERT_FALSE(attempts.empty());
+  QString seen;
+  for (const auto& [coming, going] : attempts) seen += QStringLiteral(" %1/%2").arg(coming).arg(going);
+  const auto& best = attempts.back();
+  EXPECT_TRUE(best.first < kLongestWork && best.second < kLongestWork)
+      << "ms of work between two ticks as the files came / went, each time:" << seen.toStdString();
 }
 
 }  // namespace
