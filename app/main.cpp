@@ -14,6 +14,7 @@
 #include "player/desktop_controls.h"
 #include "player/exception_box.h"
 #include "player/file_names.h"
+#include "player/logic/folder_order.h"
 #include "player/main_window.h"
 #include "player/output_opening.h"
 #include "player/qt_translation.h"
@@ -71,10 +72,11 @@ int main(int argc, char* argv[]) {
       instance->reserve(SingleInstance::requestFor(params, SingleInstance::workingDirectory()));
   if (claim == SingleInstance::Outcome::HandedOver) return 0;
 
-  // The output opens while Qt connects to the display and the window is built, each of
-  // which takes about as long: the first show takes the outcome.
+  // The output opens, and the command line's track is read, while Qt connects to the
+  // display and the window is built, each of which takes about as long: the first show
+  // and its load take them.
   tavro::player::OutputOpening output;
-  output.start();
+  output.start(tavro::player::filesOnCommandLine(params, tavro::player::isExistingFile).value(0));
 
   int qtArgc = 1;
   TavroApplication app(qtArgc, argv);

@@ -1,27 +1,39 @@
-// The audio output opened ahead of the window, on a thread of its own.
+// The audio output opened ahead of the window, and the command line's track read, on a
+// thread of their own.
 #include "player/output_opening.h"
 
 #include <SDL.h>
 
 #include "audio/layer.h"
+#include "player/file_names.h"
 
 namespace tavro::player {
 
-OutputOpening::~OutputOpening() {
+OutputOpening::~OutputOpening() { wait(); }
+
+void OutputOpening::wait() {
   if (thread_.joinable()) thread_.join();
 }
 
-void OutputOpening::start() {
-  if (thread_.joinable() || outcome_.has_value()) return;
-  // The only call of the layer until take() joins the thread: the window calls nothing of
-  // it before its first show, which takes the outcome first. The error code is the
-  // thread's own, so it is read there.
-  thread_ = std::thread([this] {
-    if (BASS_GetVersion() != MAKELONG(1, 2)) return;
+void OutputOpening::start(const QString& track) {
+  if (thread_.joinable() || outcome_.valid()) return;
+  trackName_ = track;
+  const QByteArray path = fileNameBytes(track);
+  std::promise<std::optional<Outcome>> opened;
+  outcome_ = opened.get_future();
+  // The only calls of the layer until the thread is joined: the window calls nothing of
+  // it before its first show, which waits for the outcome first, and its load, which
+  // waits for the thread. Error codes are the thread's own, so they are read here.
+  thread_ = std::thread([this, path, opened = std::move(opened)]() mutable {
+    if (BASS_GetVersion() != MAKELONG(1, 2)) {
+      opened.set_value(std::nullopt);
+      return;
+    }
     Outcome outcome;
     outcome.opened = BASS_Init(-1, 48000, 0, nullptr) != AUDIO_FALSE;
     outcome.errorCode = outcome.opened ? 0 : BASS_ErrorGetCode();
-    outcome_ = outcome;
+    opened.set_value(outcome);
+    if (outcome.opened && !path.isEmpty()) track_ = openTrackFile(path);
     // What SDL, behind the layer, keeps for each thread that called it (its error text)
     // would outlive this one.
     SDL_TLSCleanup();
@@ -29,10 +41,24 @@ void OutputOpening::start() {
 }
 
 std::optional<OutputOpening::Outcome> OutputOpening::take() {
-  if (thread_.joinable()) thread_.join();
-  std::optional<Outcome> taken = outcome_;
-  outcome_.reset();
+  if (!outcome_.valid()) return std::nullopt;
+  return outcome_.get();
+}
+
+std::optional<OpenedTrack> OutputOpening::takeTrack(const QString& fileName) {
+  wait();
+  if (!track_.has_value() || fileName != trackName_) return std::nullopt;
+  std::optional<OpenedTrack> taken = track_;
+  track_.reset();
   return taken;
+}
+
+void OutputOpening::releaseTrack() {
+  wait();
+  if (!track_.has_value()) return;
+  BASS_MusicFree(track_->music);
+  BASS_StreamFree(track_->stream);
+  track_.reset();
 }
 
 }  // namespace tavro::player

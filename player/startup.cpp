@@ -137,6 +137,8 @@ void MainWindow::firstShow() {
   // The command line's file comes last but for the tick: whatever the load meets, the
   // window is already sized, docked and skinned.
   runHandler([this] { playFiles(filesOnCommandLine(params, isExistingFile)); });
+  // A track read ahead that the load did not take (its file went in between).
+  if (outputOpening != nullptr) outputOpening->releaseTrack();
 
   // Shown before the window is mapped, so that it is there from the first frame on.
   meterPanel->show();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <limits>
+#include <optional>
 
 #include "audio/layer.h"
 #include "player/exception_box.h"
@@ -10,7 +11,9 @@
 #include "player/logic/face_logic.h"
 #include "player/logic/playback_logic.h"
 #include "player/main_window.h"
+#include "player/output_opening.h"
 #include "player/settings_keys.h"
+#include "player/track_file.h"
 #include "player/tray.h"
 #include "player/ui_seam.h"
 #include "util/paths.h"
@@ -54,6 +57,16 @@ const QString kCredit = QStringLiteral("Tavro 2.1 - Reproductor de música");
 
 }  // namespace
 
+tavro::player::OpenedTrack tavro::player::openTrackFile(const QByteArray& path) {
+  OpenedTrack opened;
+  opened.music = BASS_MusicLoad(AUDIO_FALSE, path.constData(), 0, 0, kModuleLoadFlags);
+  if (opened.music != 0) return opened;
+  opened.moduleError = BASS_ErrorGetCode();
+  opened.stream = BASS_StreamCreateFile(AUDIO_FALSE, path.constData(), 0, 0, kStreamFlags);
+  if (opened.stream == 0) opened.streamError = BASS_ErrorGetCode();
+  return opened;
+}
+
 void MainWindow::loadTrack(const QString& fileName) {
   tavro::player::PlayerState& s = state;
   // The marquee where a resting tick would have left it, before the load resets it.
@@ -82,14 +95,14 @@ void MainWindow::loadTrack(const QString& fileName) {
   s.trackTitle.clear();
   s.trackPath.clear();
 
-  // The name's own bytes, also where they are no valid UTF-8.
-  const QByteArray path = tavro::player::fileNameBytes(fileName);
-  s.musicHandle = BASS_MusicLoad(AUDIO_FALSE, path.constData(), 0, 0, kModuleLoadFlags);
-  int moduleError = AUDIO_OK;
-  if (s.musicHandle == 0) {
-    moduleError = BASS_ErrorGetCode();
-    s.streamHandle = BASS_StreamCreateFile(AUDIO_FALSE, path.constData(), 0, 0, kStreamFlags);
-  }
+  // The command line's track may have been read ahead as the output opened; else it is
+  // opened now, by the name's own bytes (also where they are no valid UTF-8).
+  std::optional<tavro::player::OpenedTrack> ahead;
+  if (outputOpening != nullptr) ahead = outputOpening->takeTrack(fileName);
+  const tavro::player::OpenedTrack opened =
+      ahead.has_value() ? *ahead : tavro::player::openTrackFile(tavro::player::fileNameBytes(fileName));
+  s.musicHandle = opened.music;
+  s.streamHandle = opened.stream;
   if (s.musicHandle + s.streamHandle != 0) s.trackPath = QFileInfo(fileName).absoluteFilePath();
   if (static_cast<std::int32_t>(s.musicHandle) > 0) {
     const char* name = BASS_MusicGetName(s.musicHandle);
@@ -98,10 +111,9 @@ void MainWindow::loadTrack(const QString& fileName) {
   if (s.trackTitle.isEmpty()) {
     s.trackTitle = tavro::player::readableFileName(tavro::player::titleFromFileName(fileName, kNativeSep));
   }
-  // Nothing may call the library between the failed open and the box: its caption
-  // carries the open's error code.
+  // The box's caption carries the open's error code.
   if (s.musicHandle + s.streamHandle == 0) {
-    const LoadFailure failure = loadFailure(moduleError, BASS_ErrorGetCode());
+    const LoadFailure failure = loadFailure(opened.moduleError, opened.streamError);
     showAudioError(fileName + failure.text, failure.code);
     s.trackTitle = kFailedTitle;
   }

@@ -53,13 +53,32 @@ TEST_F(FirstShowTest, InitErrorBoxOpensWithTheWindowDocked) {
 TEST_F(FirstShowTest, TheOutputOpenedAheadIsTakenAndPlays) {
   const QString song = Module(QStringLiteral("song.xm"), "Song", 4);
   player::OutputOpening output;
-  output.start();
+  output.start(song);
   MainWindow& w = Create({song});
   w.setOutputOpening(&output);
   w.show();
   EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].caption.toStdString();
   EXPECT_EQ(BASS_ChannelIsActive(inside(w).state().musicHandle), CHANNEL_PLAYING);
-  EXPECT_FALSE(output.take().has_value());  // handed over once
+  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("Song"));
+  EXPECT_EQ(inside(w).state().length, 4);
+  // Both handed over once: the load took the track read ahead instead of opening it.
+  EXPECT_FALSE(output.take().has_value());
+  EXPECT_FALSE(output.takeTrack(song).has_value());
+}
+
+// A track read ahead that the library refuses: the load tells it as it tells any refused
+// file, with the codes the reading met (on the thread that read it).
+TEST_F(FirstShowTest, ARefusedTrackReadAheadIsToldWithItsCode) {
+  const QString noise = Bytes(QStringLiteral("ruido.xm"), fixtures::RandomBytes(2000, 3));
+  player::OutputOpening output;
+  output.start(noise);
+  MainWindow& w = Create({noise});
+  w.setOutputOpening(&output);
+  w.show();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, noise + QStringLiteral(":\r\nBass.dll no reconoce el archivo"));
+  EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Error Nº") + QString::number(AUDIO_ERR_FILE_FORMAT));
+  EXPECT_EQ(inside(w).state().musicHandle + inside(w).state().streamHandle, 0u);
 }
 
 // An opening ahead that failed is told by the first show, in its place, with the code
