@@ -1,10 +1,12 @@
 // The face compositor: composes the whole face in faceBuffer from the active skin sheet
 // and the player state, then puts what changed on the window in one synchronous
 // transfer, what changed of the level strip's meter with it.
+#include <QBackingStore>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QWindow>
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -73,6 +75,17 @@ QRegion takeChanges(QImage& shown, const QImage& now, int zoom) {
   }
   endRun();
   return changed;
+}
+
+// Copies the rectangles of `region` (pixels of `from`) into `to`, `offset` further on.
+void copyRegion(QImage& to, const QImage& from, const QRegion& region, QPoint offset) {
+  for (const QRect& r : region) {
+    const std::size_t bytes = static_cast<std::size_t>(r.width()) * sizeof(QRgb);
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      std::memcpy(to.scanLine(y + offset.y()) + (r.left() + offset.x()) * sizeof(QRgb),
+                  from.constScanLine(y) + r.left() * sizeof(QRgb), bytes);
+    }
+  }
 }
 
 void copySheetPart(QImage& face, const QImage& sheet, const SheetCopy& c) {
@@ -177,23 +190,53 @@ void MainWindow::composeFace() {
   }
 
   // One synchronous transfer of what changed since the last one: the changed parts of
-  // the face, and those of the level strip when paintMeter composed a new meter. The
-  // strip paints itself: with the face it is marked for painting first and goes out with
-  // the face's repaint; alone (most ticks of a playing track change only the meter) it is
-  // sent by itself and the face takes no part. The paint events put the finished
-  // buffers on the window. A tick that changed nothing sends nothing.
+  // the face, and those of the level strip when paintMeter composed a new meter. Straight
+  // into the window's backing store where it can (sendStraight); else by repaints, the
+  // paint events putting the finished buffers on the window: the strip paints itself, so
+  // with the face it is marked for painting first and goes out with the face's repaint,
+  // and alone it is repainted by itself. A tick that changed nothing sends nothing.
   QRegion meterChanges;
   if (meterToSend) {
     meterChanges = takeChanges(shownMeter, state.meterBuffer, zoom) & levelStrip->rect();
     meterToSend = false;
   }
   changed &= rect();
+  if (changed.isEmpty() && meterChanges.isEmpty()) return;
+  ++transfers;
+  // The strip covers its part of the face.
+  if (sendStraight(changed - meterPanel->geometry(), meterChanges)) return;
   if (!changed.isEmpty()) {
     if (!meterChanges.isEmpty()) levelStrip->update(meterChanges);
     repaint(changed);
-    ++transfers;
-  } else if (!meterChanges.isEmpty()) {
-    levelStrip->sendMeter(meterChanges);
-    ++transfers;
+  } else {
+    levelStrip->repaint(meterChanges);
   }
+}
+
+bool MainWindow::sendStraight(const QRegion& face, const QRegion& meter) {
+  QBackingStore* store = backingStore();
+  QWindow* shown = windowHandle();
+  if (store == nullptr || shown == nullptr || !shown->isExposed() || !isVisible() || zoom != 1 ||
+      state.faceBuffer.format() != QImage::Format_RGB32 || state.meterBuffer.format() != QImage::Format_RGB32)
+    return false;
+  const QPoint strip = levelStrip->mapTo(this, QPoint(0, 0));
+  const QRegion all = face + meter.translated(strip);
+  store->beginPaint(all);
+  QPaintDevice* device = store->paintDevice();
+  auto* image =
+      device != nullptr && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+  // Pixels the window's image takes as they are: 32 bits, opaque, one a logical pixel.
+  const bool takes =
+      image != nullptr && image->devicePixelRatio() == 1 &&
+      (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32_Premultiplied) &&
+      (all - image->rect()).isEmpty() && (face - state.faceBuffer.rect()).isEmpty() &&
+      (meter - state.meterBuffer.rect()).isEmpty();
+  if (takes) {
+    copyRegion(*image, state.faceBuffer, face, QPoint(0, 0));
+    copyRegion(*image, state.meterBuffer, meter, strip);
+  }
+  store->endPaint();
+  if (!takes) return false;
+  store->flush(all, shown);
+  return true;
 }

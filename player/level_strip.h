@@ -12,13 +12,6 @@ class LevelStrip : public QWidget {
  public:
   LevelStrip(MainWindow& window, QWidget* parent);
 
-  // Puts `region` (strip pixels) of the meter buffer on screen at once. Where it can, it
-  // copies those pixels straight into the window's backing store and flushes them, with
-  // no paint event and no painter: a tick of a playing track that changed only the meter
-  // costs little more than the transfer itself. Else (the window not exposed, a face or
-  // desktop scale, a backing store of another kind) it repaints them.
-  void sendMeter(const QRegion& region);
-
  protected:
   // Its events wake the window's resting tick as the window's own do.
   bool event(QEvent* event) override;

@@ -137,6 +137,13 @@ class MainWindow : public QWidget {
   // draw at once when it is shown again.
   void composeFace();
   void paintMeter();
+  // Copies `face` (window pixels) of the face buffer and `meter` (strip pixels) of the
+  // meter buffer straight into the window's backing store and flushes them: no paint
+  // event, no painter, which were most of what a tick of a playing track cost besides the
+  // transfer itself. False, having sent nothing, where that does not apply (the window
+  // not exposed, a face or desktop scale, a backing store that is no 32-bit image of one
+  // pixel a logical pixel); composeFace repaints then.
+  bool sendStraight(const QRegion& face, const QRegion& meter);
   bool showsFace() const { return isVisible() && !isMinimized(); }
   void onTick();
   // The tick's reading and drawing of the face.

@@ -66,9 +66,10 @@ class PaintRegions : public QObject {
 
 class FaceTransferTest : public FaceTest {};
 
-// A transfer sends what changed and little more: a change of the level sends the moving
-// tops of the meter's columns and nothing of the face; a change of the display's text
-// and of the position paints each where it is, not the row between them.
+// A transfer sends what changed and little more, straight into the window's backing
+// store: a change of the level sends the moving tops of the meter's columns and nothing
+// of the face; a change of the display's text and of the position sends each where it
+// is, not the row between them.
 TEST_F(FaceTransferTest, SendsOnlyWhatChanged) {
   MainWindow& w = StartStill();
   inside(w).activeSheet().picture = CoordinateSheet();
@@ -80,50 +81,61 @@ TEST_F(FaceTransferTest, SendsOnlyWhatChanged) {
   inside(w).composeFace();
   QCoreApplication::processEvents();
 
-  // A mark put on the window in the strip's top row, which the level change leaves alone:
-  // it stays there, as the change sends only the columns' moving tops.
-  const QPoint strip = inside(w).meterPanel()->geometry().topLeft();
-  const QRect mark(strip, QSize(1, 1));
+  // Marks put on the window where a change leaves the buffers alone stay there: the
+  // strip's top row for a level change, the row between the display and the position bar
+  // for a change of both.
   QBackingStore* store = w.backingStore();
-  store->beginPaint(mark);
-  static_cast<QImage*>(store->paintDevice())->setPixel(mark.topLeft(), 0xFF123456u);
-  store->endPaint();
-  store->flush(mark, w.windowHandle());
-  ASSERT_EQ(OnScreen(w).pixel(mark.topLeft()), 0xFF123456u);
+  const auto putMark = [&](QPoint at) {
+    const QRect mark(at, QSize(1, 1));
+    store->beginPaint(mark);
+    static_cast<QImage*>(store->paintDevice())->setPixel(at, 0xFF123456u);
+    store->endPaint();
+    store->flush(mark, w.windowHandle());
+    ASSERT_EQ(OnScreen(w).pixel(at), 0xFF123456u);
+  };
+  // Every changed pixel of `before` shows on the window as `now` (at `offset`) has it.
+  const auto showsChanges = [&](const QImage& before, const QImage& now, QPoint offset) {
+    const QRegion changes = Differences(before, now);
+    EXPECT_FALSE(changes.isEmpty());
+    const QImage shown = OnScreen(w);
+    for (const QRect& r : changes) {
+      EXPECT_TRUE(HoldsRegion(shown, offset.x() + r.x(), offset.y() + r.y(), now, r.x(), r.y(), r.width(),
+                              r.height()));
+    }
+    return changes;
+  };
 
+  const QPoint strip = inside(w).meterPanel()->geometry().topLeft();
+  putMark(strip);
   const QImage meterBefore = inside(w).state().meterBuffer.copy();
   PaintRegions levels{&w, inside(w).levelStrip()};
   inside(w).state().levelLeft = 100;
   inside(w).state().levelRight = 80;
   inside(w).paintMeter();
   inside(w).composeFace();
-  const QRegion meterChanges = Differences(meterBefore, inside(w).state().meterBuffer);
-  ASSERT_FALSE(meterChanges.isEmpty());
+  const QRegion meterChanges = showsChanges(meterBefore, inside(w).state().meterBuffer, strip);
   ASSERT_FALSE(meterChanges.intersects(QRect(0, 0, player::layout::kMeter.w, 1)));
+  EXPECT_EQ(OnScreen(w).pixel(strip), 0xFF123456u) << "the strip's unchanged top row sent again";
   // Straight into the window's backing store: no paint event of the face or the strip.
   EXPECT_TRUE(levels.painted.empty());
-  const QImage shown = OnScreen(w);
-  EXPECT_EQ(shown.pixel(mark.topLeft()), 0xFF123456u) << "the unchanged top row sent again";
-  for (const QRect& r : meterChanges) {
-    EXPECT_TRUE(HoldsRegion(shown, strip.x() + r.x(), strip.y() + r.y(), inside(w).state().meterBuffer, r.x(),
-                            r.y(), r.width(), r.height()));
-  }
-  // The mark goes with the strip's next full paint.
-  inside(w).levelStrip()->repaint();
-  EXPECT_TRUE(ShowsBuffers(w));
 
+  const int between = player::layout::kDisplayWindow.y + player::layout::kDisplayWindow.h;
+  ASSERT_LT(between, player::layout::kPositionBar.y);
+  const QPoint gap(player::layout::kDisplayWindow.x + 10, between);
+  putMark(gap);
   const QImage faceBefore = inside(w).state().faceBuffer.copy();
   PaintRegions face{&w, inside(w).levelStrip()};
   inside(w).state().displayText = QStringLiteral("001x012");
   inside(w).state().position = 7;
   inside(w).composeFace();
-  const QRegion faceChanges = Differences(faceBefore, inside(w).state().faceBuffer);
-  const QRegion painted = face.painted[&w];
-  EXPECT_EQ(faceChanges - painted, QRegion());
-  const int between = player::layout::kDisplayWindow.y + player::layout::kDisplayWindow.h;
-  ASSERT_LT(between, player::layout::kPositionBar.y);
-  EXPECT_FALSE(painted.intersects(QRect(0, between, w.width(), 1))) << "row " << between;
-  EXPECT_EQ(face.painted.count(inside(w).levelStrip()), 0u);
+  const QRegion faceChanges = showsChanges(faceBefore, inside(w).state().faceBuffer, QPoint(0, 0));
+  ASSERT_FALSE(faceChanges.intersects(QRect(0, between, w.width(), 1)));
+  EXPECT_EQ(OnScreen(w).pixel(gap), 0xFF123456u) << "the unchanged row " << between << " sent again";
+  EXPECT_TRUE(face.painted.empty());
+
+  // The marks go with the next full paint.
+  w.repaint();
+  inside(w).levelStrip()->repaint();
   EXPECT_TRUE(ShowsBuffers(w));
 }
 
