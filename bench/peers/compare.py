@@ -55,10 +55,13 @@ times its threads were put on a CPU, from /proc/PID/task/TID/schedstat) and whet
 stream on the sound server is corked (pactl); --idle-seconds sets how long, 0 skips it.
 
 Targets, checked at the end (exit status 2 when one is missed):
-  - CPU while playing a module: at most 2 x openmpt123's;
-  - peak resident memory while playing: at most 40 MiB;
-  - a track given on the command line audible within 300 ms of the process start
-    (median of the runs).
+  - CPU while playing a module: at most 1.3 x openmpt123's; an mp3: at most 1.5 x mpg123's;
+  - peak resident memory while playing a module of up to 1.5 MiB or the mp3: at most 36 MiB;
+  - a track given on the command line audible within 60 ms of the process start
+    (median of the runs);
+  - left alone with nothing loaded, stopped or paused: at most 0.1 % of a core and 45
+    wake-ups a second, and no uncorked stream on the server (bench/idle_cost.py measures
+    the hidden states).
 
 The build given by --build (build-speed by default) is configured (Release, Ninja) when
 it is not there and brought up to date before the runs.
@@ -104,9 +107,13 @@ STRIP_POINT = (10, 20)        # a point of the level strip, in window coordinate
 COMPACT_W, WIDE_W, FACE_H = 32, 136, 58
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
-TARGET_CPU_RATIO = 2.0
-TARGET_HWM_MIB = 40.0
-TARGET_SOUND_MS = 300.0
+TARGET_CPU_RATIO = 1.3
+TARGET_MP3_RATIO = 1.5
+TARGET_HWM_MIB = 36.0
+HWM_TARGET_FILES = ("xm", "it", "s3m", "mod", "xm1m", "mp3")  # the 10 MiB module is over it by its size
+TARGET_IDLE_CPU_PERCENT = 0.1
+TARGET_IDLE_WAKEUPS = 45.0
+TARGET_SOUND_MS = 60.0
 
 
 def log(*parts):
@@ -675,10 +682,10 @@ def report(tracks, tavros, plays, sounds, idle, idle_track, args):
                 f"{statistics.median(x_cpu):7.2f}")
             if name != main_name:
                 continue
-            if peer == "openmpt123" and statistics.median(cpu_ratio) > TARGET_CPU_RATIO:
-                failures.append(f"{label}: CPU {statistics.median(cpu_ratio):.2f} x openmpt123"
-                                f" (target {TARGET_CPU_RATIO:g})")
-            if max(t_hwm) > TARGET_HWM_MIB:
+            target = TARGET_CPU_RATIO if peer == "openmpt123" else TARGET_MP3_RATIO
+            if statistics.median(cpu_ratio) > target:
+                failures.append(f"{label}: CPU {statistics.median(cpu_ratio):.2f} x {peer} (target {target:g})")
+            if label in HWM_TARGET_FILES and max(t_hwm) > TARGET_HWM_MIB:
                 failures.append(f"{label}: peak resident {max(t_hwm):.1f} MiB (target {TARGET_HWM_MIB:g})")
     say("")
     say("Tavro's CPU by thread, s/min (median over every run of every file):")
@@ -723,13 +730,23 @@ def report(tracks, tavros, plays, sounds, idle, idle_track, args):
             say(f"{state:15} {r['cpu_percent']:6.2f} {cpu_x:9.2f} {r['wakeups_per_s']:10.0f} {wake_x:9.2f}"
                 f" {r['stream']:>9} {r['xvfb_cpu_percent']:8.2f}   "
                 + ", ".join(f"{k} {v:.0f}" for k, v in busy if v >= 0.5))
+            if state in ("nothing loaded", "stopped", "paused"):
+                if r["cpu_percent"] > TARGET_IDLE_CPU_PERCENT or r["wakeups_per_s"] > TARGET_IDLE_WAKEUPS:
+                    failures.append(f"{state}: {r['cpu_percent']:.2f} % of a core, {r['wakeups_per_s']:.0f}"
+                                    f" wake-ups/s (target {TARGET_IDLE_CPU_PERCENT:g} %, {TARGET_IDLE_WAKEUPS:g}/s)")
+                if r["stream"] == "uncorked":
+                    failures.append(f"{state}: an uncorked stream on the server")
     checked = []
     if any(plays[label] for label, _, _, _ in tracks):
         if any(plays[label] for label, _, peer, _ in tracks if peer == "openmpt123"):
             checked.append(f"CPU <= {TARGET_CPU_RATIO:g} x openmpt123")
+        if any(plays[label] for label, _, peer, _ in tracks if peer == "mpg123"):
+            checked.append(f"CPU <= {TARGET_MP3_RATIO:g} x mpg123")
         checked.append(f"peak resident <= {TARGET_HWM_MIB:g} MiB")
     if any(sounds[label] for label, _, _, _ in tracks):
         checked.append(f"sound within {TARGET_SOUND_MS:g} ms")
+    if idle:
+        checked.append(f"idle <= {TARGET_IDLE_CPU_PERCENT:g} % and {TARGET_IDLE_WAKEUPS:g} wake-ups/s, no uncorked stream")
     say("")
     if failures:
         say(f"Targets missed ({main_name}):")

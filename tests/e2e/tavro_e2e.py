@@ -168,7 +168,7 @@ class Heard:
     the time the output stays closed."""
 
     POLL = 0.02  # s between looks at the file
-    CLOSED = 0.2  # s without a new buffer (one comes every 43 ms): the output is closed
+    CLOSED = 0.2  # s without a new buffer (one comes every 85 ms): the output is closed
     HEAD = 4096  # bytes of a file's start that tell one file from the next
 
     def __init__(self, path):
