@@ -18,8 +18,10 @@
 #include <time.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWindow>
 #include <chrono>
 #include <cstdio>
@@ -119,8 +121,13 @@ struct Player {
     inside(*window).tickTimer().stop();
     window->resize(136, 58);
     // Until the window is exposed a repaint draws nothing; the running program's is.
-    for (int i = 0; i < 1000 && !window->windowHandle()->isExposed(); ++i) {
+    // processEvents returns at once when nothing is pending: the wait is bounded in time,
+    // not in turns, or a busy X server exposes the window after the bench has given up.
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->windowHandle()->isExposed() && waited.elapsed() < 10000) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QThread::msleep(1);
     }
     if (!window->windowHandle()->isExposed()) std::abort();
     inside(*window).loopAction()->setChecked(true);
