@@ -25,8 +25,6 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
-#include <utility>
-#include <vector>
 
 #include "browser/file_list_model.h"
 
@@ -427,86 +425,50 @@ TEST_F(BrowserTest, AFolderThatCannotBeReadSaysSo) {
   EXPECT_TRUE(ListsExactly(list, {"hidden.xm"}));
 }
 
-// The player's face ticks every 25 ms on the same thread as the browser: thousands of
-// files appearing in or vanishing from the shown folder never hold that thread up for
-// long (four ticks at most). What holds it up is the work it does between two ticks, so
-// that is measured as the thread's own processor time: a busy machine that leaves the
-// thread waiting for a processor lengthens the pauses, not the work. A shared machine
-// still lengthens the work now and then (a cold cache, another process on the core's
-// twin): the files come and go up to three times, and the test fails when every time
-// held the thread up too long, as a list read on this thread does.
-TEST_F(BrowserTest, ThousandsOfFilesComingAndGoingKeepTheTickGoing) {
+// Thousands of files appearing in and vanishing from the shown folder are all listed and
+// all gone again, while a 25 ms timer on the same thread (the face's tick) keeps firing.
+// How long the thread is held up at most is a speed figure, measured by
+// bench/browser_churn.cpp.
+TEST_F(BrowserTest, ThousandsOfFilesComingAndGoingAreListedWhileTheTickGoesOn) {
   constexpr int kFiles = 5000;
-  constexpr int kAttempts = 3;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  // A sanitizer makes every instruction of the thread dearer, the model's own included.
-  constexpr qint64 kLongestWork = 250;
-#else
-  constexpr qint64 kLongestWork = 100;
-#endif
   list.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
   ASSERT_TRUE(list.setDirectory(dir.path()));
   ASSERT_TRUE(WaitFor([&] { return list.directoryTree->currentIndex().isValid(); }));
-  QTest::qWait(300);
-
-  const auto threadMs = [] {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-  };
-  qint64 last = -1;
-  qint64 longest = 0;
+  int ticks = 0;
   QTimer tick;
-  tick.setTimerType(Qt::PreciseTimer);
   tick.setInterval(25);
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    const qint64 now = threadMs();
-    if (last >= 0) longest = std::max(longest, now - last);
-    last = now;
-  });
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start();
   const QString folder = dir.path();
-  // The longest work between two ticks while the files came and while they went.
-  const auto comeAndGo = [&]() -> std::pair<qint64, qint64> {
-    last = -1;
-    longest = 0;
-    tick.start();
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-      for (int i = 0; i < kFiles; ++i) {
-        QFile f(folder + QStringLiteral("/track%1.xm").arg(i, 4, 10, QLatin1Char('0')));
-        if (f.open(QIODevice::WriteOnly)) f.write("x");
-      }
-      done = true;
-    });
-    const bool appeared = WaitFor([&] { return done && list.fileCount() == kFiles; }, 60000);
-    writer.join();
-    const qint64 longestComing = longest;
-    longest = 0;
-    done = false;
-    std::thread remover([&] {
-      for (int i = 0; i < kFiles; ++i)
-        QFile::remove(folder + QStringLiteral("/track%1.xm").arg(i, 4, 10, QLatin1Char('0')));
-      done = true;
-    });
-    const bool vanished = WaitFor([&] { return done && list.fileCount() == 0; }, 60000);
-    remover.join();
-    tick.stop();
-    EXPECT_TRUE(appeared) << list.fileCount();
-    EXPECT_TRUE(vanished) << list.fileCount();
-    return {longestComing, longest};
+  const auto name = [&](int i) {
+    return folder + QStringLiteral("/track%1.xm").arg(i, 4, 10, QLatin1Char('0'));
   };
-  std::vector<std::pair<qint64, qint64>> attempts;
-  for (int i = 0; i < kAttempts && !::testing::Test::HasFailure(); ++i) {
-    attempts.push_back(comeAndGo());
-    if (attempts.back().first < kLongestWork && attempts.back().second < kLongestWork) break;
-  }
-  ASSERT_FALSE(attempts.empty());
-  QString seen;
-  for (const auto& [coming, going] : attempts) seen += QStringLiteral(" %1/%2").arg(coming).arg(going);
-  const auto& best = attempts.back();
-  EXPECT_TRUE(best.first < kLongestWork && best.second < kLongestWork)
-      << "ms of work between two ticks as the files came / went, each time:" << seen.toStdString();
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < kFiles; ++i) {
+      QFile f(name(i));
+      if (f.open(QIODevice::WriteOnly)) f.write("x");
+    }
+    done = true;
+  });
+  const bool appeared = WaitFor([&] { return done && list.fileCount() == kFiles; }, 60000);
+  writer.join();
+  const int ticksComing = ticks;
+  ASSERT_TRUE(appeared) << list.fileCount();
+  EXPECT_EQ(QFileInfo(list.fileAt(0)).fileName(), QStringLiteral("track0000.xm"));
+  EXPECT_EQ(QFileInfo(list.fileAt(kFiles - 1)).fileName(), QStringLiteral("track4999.xm"));
+  done = false;
+  std::thread remover([&] {
+    for (int i = 0; i < kFiles; ++i) QFile::remove(name(i));
+    done = true;
+  });
+  const bool vanished = WaitFor([&] { return done && list.fileCount() == 0; }, 60000);
+  remover.join();
+  tick.stop();
+  ASSERT_TRUE(vanished) << list.fileCount();
+  EXPECT_GT(ticksComing, 0);
+  EXPECT_GT(ticks, ticksComing);
 }
 
 }  // namespace
