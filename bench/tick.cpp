@@ -35,6 +35,7 @@
 #include "player/ui_seam.h"
 #include "tests/common/fixtures.h"
 #include "tests/support/main_window_probe.h"
+#include "tests/support/transfer_counter.h"
 
 namespace {
 
@@ -57,32 +58,11 @@ using Clock = std::chrono::steady_clock;
 // Whether the run is on a real X display (--x11).
 bool onX11 = false;
 
-// Counts the transfers: the paint events of the window and of its level strip, and the
-// compositor's own transfers (a meter sent alone comes with no paint event).
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(MainWindow& w) : window_(w) {
-    w.installEventFilter(this);
-    inside(w).levelStrip()->installEventFilter(this);
-  }
-  long count() const { return paints_ + static_cast<long>(inside(window_).transfers()); }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints_;
-    return false;
-  }
-
- private:
-  MainWindow& window_;
-  long paints_ = 0;
-};
-
 // The end of a transfer: on X the requests of a paint are flushed and the server has
 // carried them out when its answer to a round trip comes back. A tick that sent
 // nothing has nothing to wait for; offscreen the transfer has already
 // happened.
-void finishTransfer(const PaintCounter& paints, long& seen) {
+void finishTransfer(const tavro::testing::TransferCounter& paints, int& seen) {
   if (paints.count() == seen) return;
   seen = paints.count();
   if (onX11) QGuiApplication::sync();
@@ -155,8 +135,8 @@ struct Player {
 void BM_Tick(benchmark::State& state) {
   Player player(static_cast<Track>(state.range(0)), state.range(1) != 0);
   MainWindow& w = *player.window;
-  const PaintCounter paints(w);
-  long seen = 0;
+  const tavro::testing::TransferCounter paints(w);
+  int seen = 0;
   const auto start = Clock::now();
   for (auto _ : state) {
     inside(w).onTick();
@@ -180,8 +160,8 @@ void BM_TickPart(benchmark::State& state) {
   Player player(Track::Stream, state.range(1) != 0);
   MainWindow& w = *player.window;
   const DWORD channel = inside(w).state().musicHandle + inside(w).state().streamHandle;
-  const PaintCounter paints(w);
-  long seen = 0;
+  const tavro::testing::TransferCounter paints(w);
+  int seen = 0;
   bool odd = false;
   const auto start = Clock::now();
   for (auto _ : state) {
@@ -242,8 +222,8 @@ void BM_TickInputs(benchmark::State& state) {
   MainWindow& w = *player.window;
   tavro::player::PlayerState& s = inside(w).state();
   s.trackTitle = QStringLiteral("Quieto");  // short: no scrolling
-  const PaintCounter paints(w);
-  long seen = 0;
+  const tavro::testing::TransferCounter paints(w);
+  int seen = 0;
   inside(w).onTick();
   finishTransfer(paints, seen);
   bool odd = false;

@@ -26,16 +26,6 @@ constexpr std::chrono::milliseconds kShownTick(kShownInterval);
 // A list goes on to its next file at most this long after a track ends by itself.
 constexpr int kHiddenInterval = 200;
 
-// marqueeTick shows a title of up to this many characters whole and scrolls a longer one,
-// a step every kMarqueeStep ticks.
-constexpr int kLongestStillTitle = 8;
-constexpr int kMarqueeStep = 4;
-
-// A scrolling title's marquee comes back to where it was every this many ticks: a step
-// every 4th tick, through the places 0 to characters + 9 of its window (0 and 1 show the
-// same one).
-std::int64_t marqueePeriod(int chars) { return kMarqueeStep * (std::int64_t(chars) + 10); }
-
 // Brings the marquee and the display to where `ticks` more ticks with nothing playing
 // would have left them: the marquee is all that moves then, and under a module's
 // position it moves unseen.
@@ -89,7 +79,7 @@ int MainWindow::restingTicks() const {
   // module's position stands in its place: then the display changes at the next step.
   const bool wide = width() > layout::kCompactWidth * zoom;
   if (!wide || state.musicHandle != 0 || charCount(state.trackTitle) <= kLongestStillTitle) return -1;
-  return std::max(1, kMarqueeStep - int(state.marqueeDelay));
+  return std::max(1, kMarqueeStepTicks - int(state.marqueeDelay));
 }
 
 void MainWindow::restTick(std::chrono::steady_clock::time_point lastTick, int ticks) {

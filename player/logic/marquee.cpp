@@ -65,13 +65,13 @@ QStringList splitChars(const QString& text, int count) {
 
 void marqueeTick(const QString& title, std::uint16_t& offset, std::uint16_t& delay, QString& display) {
   const int n = charCount(title);
-  if (n > 8) {
+  if (n > kLongestStillTitle) {
     ++delay;
   } else {
     display = title;
   }
-  if (delay > 3) {
-    const QString padded = QString(9, u' ') + title + QString(8, u' ');
+  if (delay >= kMarqueeStepTicks) {
+    const QString padded = QString(kDisplayCapacity, u' ') + title + QString(kLongestStillTitle, u' ');
     // Offsets 0 and 1 both show the window that starts at the first character.
     display = midChars(padded, offset == 0 ? 0 : offset - 1, kDisplayCapacity);
     ++offset;

@@ -10,6 +10,10 @@ namespace tavro::player {
 
 // Characters of the display window.
 constexpr int kDisplayCapacity = 9;
+// The marquee shows a title of up to this many characters whole and scrolls a longer one,
+// a step every kMarqueeStepTicks ticks.
+constexpr int kLongestStillTitle = 8;
+constexpr int kMarqueeStepTicks = 4;
 
 // User-visible characters (grapheme clusters) of `text`.
 int charCount(const QString& text);
@@ -26,5 +30,9 @@ inline QString leftChars(const QString& text, int count) { return midChars(text,
 // since the last scroll step. `display` gets the title while it is short, and the window
 // of the padded title at every scroll step.
 void marqueeTick(const QString& title, std::uint16_t& offset, std::uint16_t& delay, QString& display);
+// The ticks after which the marquee of a scrolling title of `chars` characters is back
+// where it was: a step every kMarqueeStepTicks ticks through the places 0 to chars + 9 of
+// its window (0 and 1 show the same one).
+constexpr std::int64_t marqueePeriod(int chars) { return kMarqueeStepTicks * (std::int64_t(chars) + 10); }
 
 }  // namespace tavro::player

@@ -9,35 +9,10 @@
 #include <functional>
 
 #include "tests/player/face_test.h"
+#include "tests/support/transfer_counter.h"
 
 namespace tavro::testing {
 namespace {
-
-// Counts what reaches the window from the time it is made (or reset): the paint events
-// of the window and of the level strip, and the compositor's transfers.
-class TransferCounter : public QObject {
- public:
-  explicit TransferCounter(MainWindow& w) : window_(w), start_(inside(w).transfers()) {
-    w.installEventFilter(this);
-    inside(w).levelStrip()->installEventFilter(this);
-  }
-  int count() const { return paints_ + static_cast<int>(inside(window_).transfers() - start_); }
-  void reset() {
-    paints_ = 0;
-    start_ = inside(window_).transfers();
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints_;
-    return false;
-  }
-
- private:
-  MainWindow& window_;
-  unsigned start_;
-  int paints_ = 0;
-};
 
 struct Keys {
   qint64 face;
