@@ -44,6 +44,13 @@ std::vector<std::byte> readModuleFile(const std::string& path, std::uintmax_t ca
   return bytes;
 }
 
+// Now, in nanoseconds of the steady clock: what the callback and the level readers compare.
+std::int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
 
 Engine& Engine::instance() {
@@ -363,9 +370,7 @@ void Engine::mixCallback(std::int16_t* out, int frames) {
     mix_locked(out + 2 * done, n);
     done += n;
     if (done == frames) {
-      mixedAtNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count());
+      mixedAtNs_.store(steadyNs());
       earlierHeardNs_.store(frames > firstMix ? std::int64_t(firstMix) * 1000000000 / std::int64_t(rate_)
                                               : 0);
     }
@@ -374,9 +379,7 @@ void Engine::mixCallback(std::int16_t* out, int frames) {
 
 DWORD Engine::heardLevel(const Channel& channel) const {
   if (!running_.load()) return 0;  // a paused output is silent
-  const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                               std::chrono::steady_clock::now().time_since_epoch())
-                               .count();
+  const std::int64_t now = steadyNs();
   return now - mixedAtNs_.load() < earlierHeardNs_.load() ? channel.earlierLevel.load()
                                                           : channel.level.load();
 }
