@@ -1,15 +1,23 @@
 // One player per user and display: the local socket, the request line and its service.
 #include "desktop/single_instance.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "desktop/player_controls.h"
 #include "player/file_names.h"
@@ -18,8 +26,8 @@
 namespace tavro::desktop {
 namespace {
 
-constexpr int kConnectMs = 1000;
-constexpr int kWriteMs = 1000;
+// How long a start waits for a player to take its connection and its line.
+constexpr int kHandOverSeconds = 1;
 constexpr int kLockMs = 3000;
 // A request is one line: file URLs separated by spaces. Anything longer is not ours.
 constexpr qint64 kMaxRequest = 1024 * 1024;
@@ -47,15 +55,48 @@ QString displayPart(const QString& display) {
   return safe;
 }
 
+// The socket's address, or none when the path does not fit one.
+std::optional<sockaddr_un> addressOf(const QString& path) {
+  const QByteArray bytes = QFile::encodeName(path);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (bytes.isEmpty() || std::size_t(bytes.size()) >= sizeof address.sun_path) return std::nullopt;
+  std::memcpy(address.sun_path, bytes.constData(), std::size_t(bytes.size()));
+  return address;
+}
+
+// A descriptor closed when it goes out of scope unless released.
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+bool sameUser(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent), socketPath_(std::move(socketPath)) {
-  // In the temporary folder others could reach the socket: only this user may.
-  server_.setSocketOptions(QLocalServer::UserAccessOption);
-}
+    : QObject(parent), socketPath_(std::move(socketPath)) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+  for (Client& client : clients_) ::close(client.fd);
+  clients_.clear();
+  closeListening();
+}
 
 QString SingleInstance::socketPathFor(const QString& display) {
   QString dir = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
@@ -123,58 +164,131 @@ SingleInstance::Outcome SingleInstance::reserve(const QByteArray& request) {
   }
   // Nobody answers: whatever is at the socket's path was left by a player that ended
   // without removing it.
-  QLocalServer::removeServer(socketPath_);
+  ::unlink(QFile::encodeName(socketPath_).constData());
   lock_ = std::move(lock);
   return Outcome::Reserved;
 }
 
 SingleInstance::Outcome SingleInstance::listen() {
   if (lock_ == nullptr) return Outcome::Unavailable;
-  const bool listening = server_.listen(socketPath_);
+  const bool listening = openListening();
   lock_.reset();
   return listening ? Outcome::Claimed : Outcome::Unavailable;
 }
 
-SingleInstance::Delivery SingleInstance::handOver(const QByteArray& request) {
-  QLocalSocket socket;
-  socket.connectToServer(socketPath_);
-  if (!socket.waitForConnected(kConnectMs)) return Delivery::NoPlayer;
-  if (socket.write(request + '\n') < 0) return Delivery::Failed;
-  while (socket.bytesToWrite() > 0) {
-    if (!socket.waitForBytesWritten(kWriteMs)) return Delivery::Failed;
+bool SingleInstance::openListening() {
+  const std::optional<sockaddr_un> address = addressOf(socketPath_);
+  if (!address) return false;
+  OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (fd.get() < 0) return false;
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) return false;
+  // In the temporary folder others could reach the socket: only this user may. Until the
+  // mode is set, a connection from anyone else is refused when it is taken (sameUser).
+  if (::chmod(address->sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(fd.get(), SOMAXCONN) != 0) {
+    ::unlink(address->sun_path);
+    return false;
   }
-  socket.disconnectFromServer();
-  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kWriteMs);
+  listenFd_ = fd.release();
+  return true;
+}
+
+void SingleInstance::closeListening() {
+  if (listenFd_ < 0) return;
+  listenNotifier_.reset();
+  ::close(std::exchange(listenFd_, -1));
+  ::unlink(QFile::encodeName(socketPath_).constData());
+}
+
+SingleInstance::Delivery SingleInstance::handOver(const QByteArray& request) {
+  const std::optional<sockaddr_un> address = addressOf(socketPath_);
+  if (!address) return Delivery::NoPlayer;
+  OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) return Delivery::NoPlayer;
+  // A local socket's connect and send both wait for at most the send timeout: a player
+  // whose queue of connections is full, or that does not read, is given a second.
+  const timeval timeout{kHandOverSeconds, 0};
+  ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  int connected;
+  do {
+    connected = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
+  } while (connected != 0 && errno == EINTR);
+  if (connected != 0) return Delivery::NoPlayer;
+  const QByteArray line = request + '\n';
+  for (qsizetype sent = 0; sent < line.size();) {
+    const ssize_t n =
+        ::send(fd.get(), line.constData() + sent, std::size_t(line.size() - sent), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Delivery::Failed;
+    sent += n;
+  }
   return Delivery::Delivered;
 }
 
 void SingleInstance::serve(PlayerControls& controls) {
   controls_ = &controls;
-  connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::acceptPending, Qt::UniqueConnection);
-  if (server_.hasPendingConnections()) QTimer::singleShot(0, this, &SingleInstance::acceptPending);
+  if (listenFd_ < 0 || listenNotifier_ != nullptr) return;
+  listenNotifier_ = std::make_unique<QSocketNotifier>(listenFd_, QSocketNotifier::Read);
+  connect(listenNotifier_.get(), &QSocketNotifier::activated, this, &SingleInstance::acceptPending);
+  // Starts that came before wait in the socket's queue, their lines with them.
+  QTimer::singleShot(0, this, &SingleInstance::acceptPending);
 }
 
 void SingleInstance::acceptPending() {
-  while (QLocalSocket* socket = server_.nextPendingConnection()) {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    auto readRequest = [this, socket] {
-      if (!socket->canReadLine()) {
-        // A line that never ends, or a client that went away in the middle of one.
-        if (socket->bytesAvailable() > kMaxRequest) socket->abort();
-        return;
-      }
-      const QByteArray line = socket->readLine(kMaxRequest + 1);
-      socket->disconnectFromServer();
-      // A line cut at the limit would end in part of a name.
-      if (!line.endsWith('\n')) return;
-      // A load runs the event loop and may show a box: it happens after this handler,
-      // once the socket is done with.
-      QTimer::singleShot(0, this, [this, request = line.trimmed()] { serveRequest(request); });
-    };
-    connect(socket, &QLocalSocket::readyRead, this, readRequest);
-    // The request may have come in whole before the socket was taken.
-    if (socket->bytesAvailable() > 0) readRequest();
+  for (;;) {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;  // EAGAIN: none waits; anything else comes round with the next one
+    }
+    if (!sameUser(fd)) {
+      ::close(fd);
+      continue;
+    }
+    Client& client = clients_.emplace_back();
+    client.fd = fd;
+    client.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(client.notifier.get(), &QSocketNotifier::activated, this, [this, fd] { readClient(fd); });
+    // The line may have come in whole before the connection was taken.
+    readClient(fd);
   }
+}
+
+void SingleInstance::readClient(int fd) {
+  const auto found =
+      std::find_if(clients_.begin(), clients_.end(), [fd](const Client& c) { return c.fd == fd; });
+  if (found == clients_.end()) return;
+  QByteArray& line = found->line;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // the rest comes later
+    if (n <= 0) break;  // the client went away in the middle of its line, or failed
+    line.append(chunk, n);
+    const qsizetype end = line.indexOf('\n');
+    if (end >= 0) {
+      // A line longer than any request is not ours, nor is one cut at the limit.
+      if (end < kMaxRequest) {
+        // A load runs the event loop and may show a box: it happens after this handler,
+        // once the connection is done with.
+        QTimer::singleShot(0, this, [this, request = line.left(end).trimmed()] { serveRequest(request); });
+      }
+      break;
+    }
+    if (line.size() > kMaxRequest) break;  // a line that never ends
+  }
+  dropClient(fd);
+}
+
+void SingleInstance::dropClient(int fd) {
+  const auto found =
+      std::find_if(clients_.begin(), clients_.end(), [fd](const Client& c) { return c.fd == fd; });
+  if (found == clients_.end()) return;
+  // The notifier may be the sender of the signal that is being handled.
+  found->notifier->setEnabled(false);
+  found->notifier.release()->deleteLater();
+  ::close(fd);
+  clients_.erase(found);
 }
 
 void SingleInstance::serveRequest(const QByteArray& request) {

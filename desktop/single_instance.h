@@ -2,16 +2,21 @@
 // user and the display: when a player answers, the start hands it a one-line request
 // (the files to play, or nothing to bring the face into view) and ends; otherwise it
 // becomes the player that answers, removing the socket a crashed player left behind.
+//
+// The socket is a plain Unix-domain socket watched by QSocketNotifier: Qt's own local
+// socket classes would bring Qt Network, and with it Kerberos and a proxy library, into
+// every start for this one line (about 1.7 MiB resident).
 #pragma once
 
 #include <QByteArray>
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class QLockFile;
+class QSocketNotifier;
 
 namespace tavro::desktop {
 
@@ -64,14 +69,26 @@ class SingleInstance : public QObject {
 
  private:
   enum class Delivery { NoPlayer, Delivered, Failed };
+  // One client's connection while its line comes in.
+  struct Client {
+    int fd = -1;
+    QByteArray line;
+    std::unique_ptr<QSocketNotifier> notifier;
+  };
   Delivery handOver(const QByteArray& request);
+  bool openListening();
+  void closeListening();
   void acceptPending();
+  void readClient(int fd);
+  void dropClient(int fd);
   void serveRequest(const QByteArray& request);
 
   QString socketPath_;
   // Held from a reservation until the socket listens.
   std::unique_ptr<QLockFile> lock_;
-  QLocalServer server_;
+  int listenFd_ = -1;
+  std::unique_ptr<QSocketNotifier> listenNotifier_;
+  std::vector<Client> clients_;
   PlayerControls* controls_ = nullptr;
 };
 

@@ -269,6 +269,65 @@ TEST_F(SingleInstanceTest, StaleSocketIsReplaced) {
   EXPECT_TRUE(spinUntil([&] { return !controls.calls.isEmpty(); }));
 }
 
+// Only this user may reach the socket, even where it lies in a shared temporary folder.
+TEST_F(SingleInstanceTest, SocketIsTheUsersAlone) {
+  SingleInstance first(socket_);
+  ASSERT_EQ(first.claimOrHandOver({}), SingleInstance::Outcome::Claimed);
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(socket_).constData(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// What reaches the socket that is not a whole request line: a line cut off by its
+// client, a line longer than any request (with or without its end), a client that says
+// nothing and stays. None is served, none holds up the start that comes after them.
+TEST_F(SingleInstanceTest, WhatIsNotAWholeLineIsDropped) {
+  FakeControls controls;
+  SingleInstance first(socket_);
+  ASSERT_EQ(first.claimOrHandOver({}), SingleInstance::Outcome::Claimed);
+  first.serve(controls);
+
+  const QString song = dir_.filePath(QStringLiteral("song.xm"));
+  touch(song);
+  const QByteArray request = SingleInstance::requestFor({song}, dir_.path());
+  const auto connectRaw = [this] {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socket_);
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    return fd;
+  };
+  // Many names, as a request would carry them, over the limit of a request.
+  QByteArray huge = request;
+  while (huge.size() < 2 * 1024 * 1024) huge += ' ' + request;
+  const QByteArray sends[] = {request, huge, huge + '\n'};
+  const int silent = connectRaw();
+  for (const QByteArray& bytes : sends) {
+    std::atomic<bool> sent = false;
+    // A long line fills the socket's buffer: the player reads it while the loop runs.
+    std::thread client([&] {
+      const int fd = connectRaw();
+      for (qsizetype at = 0; at < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.constData() + at, std::size_t(bytes.size() - at), MSG_NOSIGNAL);
+        if (n <= 0) break;  // the player dropped the line before its end
+        at += n;
+      }
+      ::close(fd);
+      sent = true;
+    });
+    EXPECT_TRUE(spinUntil([&] { return sent.load(); }));
+    client.join();
+  }
+  SingleInstance last(socket_);
+  EXPECT_EQ(last.claimOrHandOver({}), SingleInstance::Outcome::HandedOver);
+  EXPECT_TRUE(spinUntil([&] { return !controls.calls.isEmpty(); }));
+  EXPECT_EQ(controls.calls, QStringList{QStringLiteral("raise")});
+  ::close(silent);
+}
+
 TEST_F(SingleInstanceTest, LeftoverFileIsReplaced) {
   touch(socket_);
   SingleInstance first(socket_);
