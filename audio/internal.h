@@ -172,6 +172,11 @@ class ModuleChannel final : public Channel {
   // thread of its own while Init opens the device, a first load right after Init finds it
   // done, or under way.
   static void prepareLibrary() noexcept;
+  // What prepareLibrary gives libopenmpt: the smallest module it takes, an XM of one
+  // empty pattern. Bytes that are no module would do the set-up as well, but every one of
+  // libopenmpt's format loaders would try them first, paging in about 300 KiB of its code
+  // that the modules a player opens never use; an XM is found among the first formats.
+  static std::vector<std::byte> preparationModule();
 
   ModuleChannel(DWORD handle, DWORD outputRate, DWORD flags, LoadedPtr loaded);
   ~ModuleChannel() override;

@@ -5,6 +5,7 @@
 #include <libopenmpt/libopenmpt.hpp>
 #include <ostream>
 #include <streambuf>
+#include <string_view>
 
 #include "audio/internal.h"
 
@@ -47,11 +48,38 @@ ModuleChannel::LoadedPtr ModuleChannel::parse(const std::vector<std::byte>& byte
   return loaded;
 }
 
+std::vector<std::byte> ModuleChannel::preparationModule() {
+  // FastTracker 2's layout, little-endian: the 60-byte file header, then the song header
+  // (its size counted from its own first field), then one pattern of one row, packed
+  // empty. No instruments.
+  std::vector<std::byte> xm;
+  const auto text = [&xm](std::string_view s, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) xm.push_back(std::byte(i < s.size() ? s[i] : '\0'));
+  };
+  const auto word = [&xm](unsigned v, int bytes) {
+    for (int i = 0; i < bytes; ++i) xm.push_back(std::byte((v >> (8 * i)) & 0xFF));
+  };
+  text("Extended Module: ", 17);
+  text("", 20);  // title
+  xm.push_back(std::byte{0x1A});
+  text("", 20);     // tracker
+  word(0x0104, 2);  // format version
+  word(276, 4);     // song header size: these 4 bytes, 16 of fields, 256 of orders
+  for (const unsigned field : {1u, 0u, 1u, 1u, 0u, 1u, 6u, 125u}) {
+    word(field, 2);  // orders, restart, channels, patterns, instruments, flags, speed, tempo
+  }
+  text("", 256);  // order table: pattern 0
+  word(9, 4);     // pattern header size
+  word(0, 1);     // packing
+  word(1, 2);     // rows
+  word(0, 2);     // packed data: none, the row is empty
+  return xm;
+}
+
 void ModuleChannel::prepareLibrary() noexcept {
-  // Bytes that are no module: libopenmpt does its set-up before it refuses them.
   try {
-    parse(std::vector<std::byte>(64), 0);
-  } catch (...) {  // refused, as it should be
+    parse(preparationModule(), 0);
+  } catch (...) {  // a set-up that failed leaves the first load to do it
   }
 }
 

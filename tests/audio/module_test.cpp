@@ -1,6 +1,9 @@
 // Module channels through the real engine: titles and lengths of every format, positions
 // while playing and after seeks, looping and ending, pause, stop and reset, volume and
 // panning, read back from the mixed samples.
+#include <fstream>
+
+#include "audio/internal.h"
 #include "tests/audio/audio_fixture.h"
 
 namespace tavro::audio::test {
@@ -233,6 +236,19 @@ TEST_F(AudioTest, ModulesMixTogether) {
   ASSERT_TRUE(BASS_MusicPlayEx(a, 0, 0, AUDIO_TRUE));
   ASSERT_TRUE(BASS_MusicPlayEx(b, 0, 0, AUDIO_TRUE));
   EXPECT_GT(Peak(MixSeconds(0.2)), alone * 3 / 2);  // the same tone twice, in phase
+}
+
+// The module the library's set-up is done with must be one libopenmpt takes: refused,
+// it would have every format loader page itself in (and the set-up would still be done).
+TEST_F(AudioTest, PreparationModuleIsAModule) {
+  const std::vector<std::byte> xm = ModuleChannel::preparationModule();
+  const std::string path = dir.Path() + "/prep.xm";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(xm.data()), std::streamsize(xm.size()));
+  const HMUSIC h = Load(path);
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(BASS_MusicGetLength(h, AUDIO_FALSE), 1u);
+  EXPECT_STREQ(BASS_MusicGetName(h), "");
 }
 
 }  // namespace
