@@ -35,7 +35,6 @@
 #pragma once
 
 #include <sndfile.h>
-#include <soxr.h>
 
 #include <array>
 #include <atomic>
@@ -52,6 +51,7 @@
 #include <vector>
 
 #include "audio/layer.h"
+#include "audio/soxr_library.h"
 
 namespace openmpt {
 class module;
@@ -87,7 +87,7 @@ struct SndfileCloser {
   void operator()(SNDFILE* f) const { sf_close(f); }
 };
 struct SoxrDeleter {
-  void operator()(soxr_t r) const { soxr_delete(r); }
+  void operator()(soxr_t r) const { soxrLibrary()->destroy(r); }  // loaded, as r was made
 };
 using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
 using SoxrPtr = std::unique_ptr<std::remove_pointer_t<soxr_t>, SoxrDeleter>;

@@ -59,13 +59,15 @@ std::shared_ptr<StreamChannel> StreamChannel::open(DWORD handle, const std::stri
 
   SoxrPtr resampler;
   if (DWORD(info.samplerate) != outputRate) {
+    const SoxrLibrary* soxr = soxrLibrary();
+    if (soxr == nullptr) fail(AUDIO_ERR_INTERNAL);  // an installation without libsoxr
     soxr_error_t error = nullptr;
     // Planes rather than interleaved frames: libsoxr resamples them faster.
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_16_BITQ, 0);
-    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-    resampler.reset(
-        soxr_create(info.samplerate, outputRate, info.channels > 1 ? 2 : 1, &error, &io, &quality, &runtime));
+    const soxr_io_spec_t io = soxr->io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
+    const soxr_quality_spec_t quality = soxr->quality_spec(SOXR_16_BITQ, 0);
+    const soxr_runtime_spec_t runtime = soxr->runtime_spec(1);
+    resampler.reset(soxr->create(info.samplerate, outputRate, info.channels > 1 ? 2 : 1, &error, &io,
+                                 &quality, &runtime));
     if (error || !resampler) fail(AUDIO_ERR_INTERNAL);
   }
   return std::shared_ptr<StreamChannel>(
@@ -201,7 +203,7 @@ bool StreamChannel::decode(std::mutex& engineLock) {
 void StreamChannel::startAt(std::int64_t frame) {
   inOffset_ = inFrames_ = 0;
   lastSent_ = false;
-  if (resampler_) soxr_clear(resampler_.get());
+  if (resampler_) soxrLibrary()->clear(resampler_.get());
   inputDone_ = !seekFile(frame);
   srcBase_ = double(frame);
   outSinceBase_ = 0;
@@ -243,8 +245,8 @@ int StreamChannel::produce(Chunk& chunk, bool loop) {
       // With no input left, a call without input drains what the resampler holds.
       const bool drain = inOffset_ == inFrames_;
       std::size_t used = 0;
-      if (soxr_process(resampler_.get(), drain ? nullptr : in, drain ? 0 : inFrames_ - inOffset_, &used,
-                       planes, space, &made)) {
+      if (soxrLibrary()->process(resampler_.get(), drain ? nullptr : in, drain ? 0 : inFrames_ - inOffset_,
+                                 &used, planes, space, &made)) {
         made = 0;
         inputDone_ = true;
         inOffset_ = inFrames_;

@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "tests/audio/audio_fixture.h"
@@ -134,6 +137,37 @@ TEST_F(AudioTest, ResampledSineKeepsItsFrequencyAndAmplitude) {
     EXPECT_LT(fit.residualDb, -85.0);
     ASSERT_TRUE(BASS_StreamFree(h));
   }
+}
+
+bool ProcessMaps(const char* name) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// libsoxr is loaded by the first stream that needs resampling and not before: a player
+// that plays modules, or streams at the output's rate, never maps it. In a process of its
+// own (the death test's fresh start), where nothing has loaded it yet.
+TEST_F(AudioTest, ResamplerLibraryComesWithTheFirstStreamThatNeedsIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const HMUSIC music = Load(Module(fixtures::Format::Xm, "m", 1, 4));
+        BASS_MusicPlayEx(music, 0, 0, AUDIO_FALSE);
+        MixSeconds(0.05);
+        if (ProcessMaps("libsoxr")) std::exit(1);
+        const HSTREAM same = Open(WriteSine(dir.File("same.wav"), 48000, 1000, 0.2));
+        BASS_StreamPlay(same, AUDIO_FALSE, 0);
+        MixSeconds(0.05);
+        if (ProcessMaps("libsoxr")) std::exit(2);
+        const HSTREAM other = Open(WriteSine(dir.File("other.wav"), 44100, 1000, 0.2));
+        BASS_StreamPlay(other, AUDIO_FALSE, 0);
+        MixSeconds(0.05);
+        std::exit(ProcessMaps("libsoxr") ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AudioTest, MonoPlaysOnBothSides) {
