@@ -16,6 +16,7 @@
 #include "player/logic/face_logic.h"
 #include "player/logic/marquee.h"
 #include "player/main_window.h"
+#include "player/tray.h"
 
 using namespace tavro::player;
 
@@ -61,6 +62,8 @@ void MainWindow::onTick() {
     // The first tick after a wake, which came between two ticks, takes up the 25 ms again.
     tickTimer.start(kShownInterval);
   }
+  // The tray's frames change with the tick rather than wake the program on their own.
+  tray->followTick(tickAt);
   const unsigned composed = compositions;
   refreshFace();
   continueChosenFiles();

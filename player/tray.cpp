@@ -7,9 +7,15 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <algorithm>
 
 namespace tavro::player {
 namespace {
+
+constexpr std::chrono::milliseconds kFrame(TrayIcon::kFrameInterval);
+// The window's refresh tick, and the part of one by which a frame may come early.
+constexpr std::chrono::milliseconds kTick(25);
+constexpr std::chrono::microseconds kHalfTick(12500);
 
 // One of the built-in PNG icons. Read as PNG: QIcon(fileName) asks every image format
 // plugin installed whether it knows the file, and each plugin so loaded stays mapped.
@@ -44,8 +50,12 @@ TrayIcon::TrayIcon(QObject* parent)
               pngIcon(QStringLiteral(":/tavro/tray_frame1.png")),
               pngIcon(QStringLiteral(":/tavro/tray_frame2.png")),
               pngIcon(QStringLiteral(":/tavro/tray_frame3.png"))} {
-  timer_.setInterval(kFrameInterval);
-  connect(&timer_, &QTimer::timeout, this, &TrayIcon::step);
+  timer_.setSingleShot(true);
+  timer_.setTimerType(Qt::PreciseTimer);
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    step();
+    armTimer(std::chrono::steady_clock::now());
+  });
   clickDelay_.setSingleShot(true);
   connect(&clickDelay_, &QTimer::timeout, this, &TrayIcon::clicked);
 }
@@ -64,7 +74,9 @@ void TrayIcon::setAnimated(bool animated) {
   animated_ = animated;
   if (animated_) {
     frame_ = 0;
-    timer_.start();
+    const auto now = std::chrono::steady_clock::now();
+    nextFrameAt_ = now + kFrame;
+    armTimer(now);
   } else {
     timer_.stop();
     frame_ = -1;
@@ -86,7 +98,25 @@ const QIcon& TrayIcon::currentIcon() const { return frame_ < 0 ? static_ : frame
 
 void TrayIcon::step() {
   frame_ = (frame_ + 1) % int(frames_.size());
+  // Frames keep to their 150 ms grid; one that came far too late (a busy program) starts
+  // a grid anew rather than catching up in a burst.
+  nextFrameAt_ += kFrame;
+  const auto now = std::chrono::steady_clock::now();
+  if (nextFrameAt_ < now) nextFrameAt_ = now + kFrame;
   if (icon_ != nullptr) icon_->setIcon(currentIcon());
+}
+
+void TrayIcon::followTick(std::chrono::steady_clock::time_point now) {
+  if (!animated_) return;
+  if (now + kHalfTick < nextFrameAt_) return;
+  step();
+  armTimer(now);
+}
+
+void TrayIcon::armTimer(std::chrono::steady_clock::time_point now) {
+  // Due a tick after the frame: a tick that comes first shows it and arms this again.
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextFrameAt_ + kTick - now);
+  timer_.start(std::max(wait, std::chrono::milliseconds(0)));
 }
 
 void TrayIcon::updateIcon() {

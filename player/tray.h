@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <chrono>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -44,17 +45,27 @@ class TrayIcon : public QObject {
   // Milliseconds between two animation frames.
   static constexpr int kFrameInterval = 150;
 
+  // A tick of the window's refresh at `now`: a frame due by then (or within half a tick)
+  // is shown with it, and the icon's own timer, which would have woken the program for
+  // that frame alone, waits until a tick is overdue. While the window's 25 ms ticks come,
+  // the frames change with every sixth of them; when they stop (the window hidden, or its
+  // tick at rest) the timer shows the frames on its own.
+  void followTick(std::chrono::steady_clock::time_point now);
+
  signals:
   void clicked();
   void doubleClicked();
 
  private:
   void step();
+  void armTimer(std::chrono::steady_clock::time_point now);
   void updateIcon();
 
   bool active_ = false;
   bool animated_ = false;
   int frame_ = -1;
+  // When the next frame is due while animated.
+  std::chrono::steady_clock::time_point nextFrameAt_;
   QString hint_;
   QMenu* menu_ = nullptr;
   QIcon static_;

@@ -287,6 +287,34 @@ TEST(TrayIconTest, FramesCycleWhileAnimated) {
   EXPECT_EQ(tray.frame(), -1);
 }
 
+// Driven by the window's 25 ms ticks (on time, or each up to 10 ms early or late) the
+// frames change with every sixth tick, one frame at a time; once the ticks stop, the
+// icon's own timer goes on with them.
+TEST(TrayIconTest, FramesChangeWithEverySixthTickWhileTicksCome) {
+  for (const int jitterMs : {0, 10}) {
+    SCOPED_TRACE(jitterMs);
+    player::TrayIcon tray;
+    tray.setAnimated(true);
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<int> changes;
+    int shown = tray.frame();
+    for (int tick = 1; tick <= 24; ++tick) {
+      const int jitter = tick % 2 == 0 ? jitterMs : -jitterMs;
+      tray.followTick(start + std::chrono::milliseconds(25 * tick + jitter));
+      if (tray.frame() != shown) {
+        EXPECT_EQ(tray.frame(), (shown + 1) % 4) << tick;
+        changes.push_back(tick);
+        shown = tray.frame();
+      }
+    }
+    EXPECT_EQ(changes, (std::vector<int>{6, 12, 18, 24}));
+    QElapsedTimer clock;
+    clock.start();
+    while (tray.frame() == shown && clock.elapsed() < 10000) QTest::qWait(5);
+    EXPECT_EQ(tray.frame(), (shown + 1) % 4);
+  }
+}
+
 TEST(TrayIconTest, ShowsTheStaticIconOrTheCurrentFrame) {
   const auto pixels = [](const QIcon& icon) { return icon.pixmap(32, 32).toImage(); };
   player::TrayIcon tray;
