@@ -107,8 +107,9 @@ int main(int argc, char* argv[]) {
   mediaPlayer.start();
   // What the start-up freed (the font configuration's parse, Qt's plugin lists, the
   // boxes' texts, ...) goes back to the system once it is over instead of staying resident
-  // as free heap: about 0.25 MiB.
-  QTimer::singleShot(0, [] { malloc_trim(0); });
+  // as free heap: about 0.25 MiB. A second after the start, not at once: the trim holds the
+  // heap's lock while the first mixes of the command line's track are being made.
+  QTimer::singleShot(1000, [] { malloc_trim(0); });
   const int status = QApplication::exec();
   // The socket goes while the application object, which its watch needs, is still there.
   instance.reset();

@@ -218,7 +218,10 @@ class MainWindow : public QWidget {
   bool tickAway = false;     // the window is away and the tick off its 25 ms rhythm
   bool tickResting = false;  // the window is shown and the tick rests (see restingTicks)
   std::chrono::steady_clock::time_point tickRestedAt;  // the last tick before the rest
-  unsigned compositions = 0;                           // compositions of the face or the meter so far
+  // The module position last shown and its text: a row lasts several ticks.
+  std::optional<DWORD> shownModulePosition;
+  QString shownModulePositionText;
+  unsigned compositions = 0;  // compositions of the face or the meter so far
   // Answers that come with events, kept for the tick rather than asked on every one: the
   // Loop and "Colores de la piel" marks (their actions' toggles), the window's device
   // pixel ratio (its show and screen changes) and its text colour (its palette changes).

@@ -131,7 +131,11 @@ void MainWindow::refreshFace() {
   if (state.musicHandle != 0) {
     const DWORD position = BASS_ChannelGetPosition(state.musicHandle);
     state.position = LOWORD(position);
-    state.displayText = modulePositionText(position);
+    if (shownModulePosition != position) {
+      shownModulePosition = position;
+      shownModulePositionText = modulePositionText(position);
+    }
+    state.displayText = shownModulePositionText;
   }
 
   composeFace();

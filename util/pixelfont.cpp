@@ -2,6 +2,7 @@
 #include "util/pixelfont.h"
 
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 
 #include <QFile>
 
@@ -139,6 +140,9 @@ bool fontFamilyInstalled(const QString& family) {
   if (properties != nullptr) FcObjectSetDestroy(properties);
   if (pattern != nullptr) FcPatternDestroy(pattern);
   if (config != nullptr) FcConfigDestroy(config);
+  // The configuration's parse (about 300 KiB of heap, freed just now) goes back to the
+  // system rather than staying resident as free heap the player would not fill again.
+  malloc_trim(0);
   return installed;
 }
 
