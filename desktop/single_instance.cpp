@@ -212,7 +212,8 @@ SingleInstance::Delivery SingleInstance::handOver(const QByteArray& request) {
   do {
     connected = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
   } while (connected != 0 && errno == EINTR);
-  if (connected != 0) return Delivery::NoPlayer;
+  // A connect retried after a signal may find itself made already.
+  if (connected != 0 && errno != EISCONN) return Delivery::NoPlayer;
   const QByteArray line = request + '\n';
   for (qsizetype sent = 0; sent < line.size();) {
     const ssize_t n =
