@@ -63,7 +63,7 @@ void MainWindow::onTick() {
     tickTimer.start(kShownInterval);
   }
   // The tray's frames change with the tick rather than wake the program on their own.
-  tray->followTick(tickAt);
+  tray->followTick(tickAt, kShownTick);
   const unsigned composed = compositions;
   refreshFace();
   continueChosenFiles();

@@ -13,9 +13,6 @@ namespace tavro::player {
 namespace {
 
 constexpr std::chrono::milliseconds kFrame(TrayIcon::kFrameInterval);
-// The window's refresh tick, and the part of one by which a frame may come early.
-constexpr std::chrono::milliseconds kTick(25);
-constexpr std::chrono::microseconds kHalfTick(12500);
 
 // One of the built-in PNG icons. Read as PNG: QIcon(fileName) asks every image format
 // plugin installed whether it knows the file, and each plugin so loaded stays mapped.
@@ -53,6 +50,8 @@ TrayIcon::TrayIcon(QObject* parent)
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, [this] {
+    // No tick came in time: the frames keep their own time until ticks come again.
+    tickPeriod_ = {};
     step();
     armTimer(std::chrono::steady_clock::now());
   });
@@ -106,16 +105,18 @@ void TrayIcon::step() {
   if (icon_ != nullptr) icon_->setIcon(currentIcon());
 }
 
-void TrayIcon::followTick(std::chrono::steady_clock::time_point now) {
+void TrayIcon::followTick(std::chrono::steady_clock::time_point now, std::chrono::milliseconds period) {
   if (!animated_) return;
-  if (now + kHalfTick < nextFrameAt_) return;
+  tickPeriod_ = period;
+  // A frame may come up to half a tick early: the tick nearest to it shows it.
+  if (now + period / 2 < nextFrameAt_) return;
   step();
   armTimer(now);
 }
 
 void TrayIcon::armTimer(std::chrono::steady_clock::time_point now) {
   // Due a tick after the frame: a tick that comes first shows it and arms this again.
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextFrameAt_ + kTick - now);
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextFrameAt_ + tickPeriod_ - now);
   timer_.start(std::max(wait, std::chrono::milliseconds(0)));
 }
 

@@ -45,12 +45,12 @@ class TrayIcon : public QObject {
   // Milliseconds between two animation frames.
   static constexpr int kFrameInterval = 150;
 
-  // A tick of the window's refresh at `now`: a frame due by then (or within half a tick)
-  // is shown with it, and the icon's own timer, which would have woken the program for
-  // that frame alone, waits until a tick is overdue. While the window's 25 ms ticks come,
-  // the frames change with every sixth of them; when they stop (the window hidden, or its
-  // tick at rest) the timer shows the frames on its own.
-  void followTick(std::chrono::steady_clock::time_point now);
+  // A tick of the window's refresh at `now`, one every `period`: a frame due by then (or
+  // within half a tick) is shown with it, and the icon's own timer, which would have woken
+  // the program for that frame alone, waits until a tick is overdue. While the window's
+  // 25 ms ticks come, the frames change with every sixth of them; when they stop (the
+  // window hidden, or its tick at rest) the timer shows the frames on its own.
+  void followTick(std::chrono::steady_clock::time_point now, std::chrono::milliseconds period);
 
  signals:
   void clicked();
@@ -64,8 +64,10 @@ class TrayIcon : public QObject {
   bool active_ = false;
   bool animated_ = false;
   int frame_ = -1;
-  // When the next frame is due while animated.
+  // When the next frame is due while animated, and the period of the ticks that show
+  // the frames (none come before the first followTick: the timer waits a frame).
   std::chrono::steady_clock::time_point nextFrameAt_;
+  std::chrono::milliseconds tickPeriod_{0};
   QString hint_;
   QMenu* menu_ = nullptr;
   QIcon static_;

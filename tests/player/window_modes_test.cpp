@@ -300,7 +300,7 @@ TEST(TrayIconTest, FramesChangeWithEverySixthTickWhileTicksCome) {
     int shown = tray.frame();
     for (int tick = 1; tick <= 24; ++tick) {
       const int jitter = tick % 2 == 0 ? jitterMs : -jitterMs;
-      tray.followTick(start + std::chrono::milliseconds(25 * tick + jitter));
+      tray.followTick(start + std::chrono::milliseconds(25 * tick + jitter), std::chrono::milliseconds(25));
       if (tray.frame() != shown) {
         EXPECT_EQ(tray.frame(), (shown + 1) % 4) << tick;
         changes.push_back(tick);
