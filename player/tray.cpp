@@ -47,6 +47,7 @@ TrayIcon::TrayIcon(QObject* parent)
               pngIcon(QStringLiteral(":/tavro/tray_frame1.png")),
               pngIcon(QStringLiteral(":/tavro/tray_frame2.png")),
               pngIcon(QStringLiteral(":/tavro/tray_frame3.png"))} {
+  timer_.setObjectName(QStringLiteral("frameTimer"));
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, [this] {
@@ -107,7 +108,11 @@ void TrayIcon::step() {
 
 void TrayIcon::followTick(std::chrono::steady_clock::time_point now, std::chrono::milliseconds period) {
   if (!animated_) return;
-  tickPeriod_ = period;
+  if (tickPeriod_ != period) {
+    // Ticks come (again): the timer steps back behind them.
+    tickPeriod_ = period;
+    armTimer(now);
+  }
   // A frame may come up to half a tick early: the tick nearest to it shows it.
   if (now + period / 2 < nextFrameAt_) return;
   step();

@@ -72,7 +72,7 @@ class TrayIcon : public QObject {
   QMenu* menu_ = nullptr;
   QIcon static_;
   std::array<QIcon, 4> frames_;
-  QTimer timer_;
+  QTimer timer_{this};  // a child, so that a test can find it by its name
   // Holds a click back for the double-click interval: the first press of a double-click
   // reaches the icon as a click of its own.
   QTimer clickDelay_;

@@ -315,6 +315,22 @@ TEST(TrayIconTest, FramesChangeWithEverySixthTickWhileTicksCome) {
   }
 }
 
+// While ticks come, the icon's own timer is due a tick after the next frame, never with
+// it: the tick shows the frame and the timer does not wake the program for it too.
+TEST(TrayIconTest, OwnTimerWaitsBehindTheTicks) {
+  player::TrayIcon tray;
+  tray.setAnimated(true);
+  auto* own = tray.findChild<QTimer*>(QStringLiteral("frameTimer"));
+  ASSERT_NE(own, nullptr);
+  EXPECT_LE(own->remainingTime(), player::TrayIcon::kFrameInterval);  // alone: on the frame
+  const auto start = std::chrono::steady_clock::now();
+  tray.followTick(start, std::chrono::milliseconds(25));  // no frame due yet
+  EXPECT_GT(own->remainingTime(), player::TrayIcon::kFrameInterval + 10);
+  tray.followTick(start + std::chrono::milliseconds(150), std::chrono::milliseconds(25));  // a frame
+  EXPECT_EQ(tray.frame(), 1);
+  EXPECT_GT(own->remainingTime(), player::TrayIcon::kFrameInterval + 10);  // the next, a tick late
+}
+
 TEST(TrayIconTest, ShowsTheStaticIconOrTheCurrentFrame) {
   const auto pixels = [](const QIcon& icon) { return icon.pixmap(32, 32).toImage(); };
   player::TrayIcon tray;
