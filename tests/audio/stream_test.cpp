@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -157,15 +158,21 @@ TEST_F(AudioTest, ResamplerLibraryComesWithTheFirstStreamThatNeedsIt) {
         const HMUSIC music = Load(Module(fixtures::Format::Xm, "m", 1, 4));
         BASS_MusicPlayEx(music, 0, 0, AUDIO_FALSE);
         MixSeconds(0.05);
-        if (ProcessMaps("libsoxr")) std::exit(1);
+        const auto end = [this](int status) {
+          BASS_Free();
+          std::filesystem::remove_all(dir.Path());
+          std::exit(status);
+        };
+        if (ProcessMaps("libsoxr")) end(1);
         const HSTREAM same = Open(WriteSine(dir.File("same.wav"), 48000, 1000, 0.2));
         BASS_StreamPlay(same, AUDIO_FALSE, 0);
         MixSeconds(0.05);
-        if (ProcessMaps("libsoxr")) std::exit(2);
+        if (ProcessMaps("libsoxr")) end(2);
         const HSTREAM other = Open(WriteSine(dir.File("other.wav"), 44100, 1000, 0.2));
         BASS_StreamPlay(other, AUDIO_FALSE, 0);
         MixSeconds(0.05);
-        std::exit(ProcessMaps("libsoxr") ? 0 : 3);
+        // The test's folder goes with this process, which ends before the fixture would.
+        end(ProcessMaps("libsoxr") ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "");
 }
