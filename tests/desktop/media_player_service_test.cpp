@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "player/file_names.h"
@@ -105,6 +106,12 @@ class MediaPlayerServiceTest : public ::testing::Test {
     client_.reset();
     QDBusConnection::disconnectFromBus(service);
     QDBusConnection::disconnectFromBus(client);
+  }
+  // QTemporaryDir would remove names by their UTF-8 reading and leave the Latin-1 one,
+  // and the folder with it: the folder goes by its bytes.
+  ~MediaPlayerServiceTest() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(QFile::encodeName(dir_.path()).toStdString(), ignored);
   }
 
   QDBusMessage call(const QString& interface, const QString& method, const QVariantList& args = {}) {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -74,6 +75,13 @@ class PlayerTest : public ::testing::Test {
   void TearDown() override {
     d.reset();
     player::setUiSeam(nullptr);
+  }
+  // QTemporaryDir removes names by their UTF-8 reading and leaves behind those that are
+  // not (the tests of Latin-1 names write some), and with them the folder: the folder goes
+  // by its bytes instead.
+  ~PlayerTest() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(QFile::encodeName(dir.path()).toStdString(), ignored);
   }
 
   QString AppDir() const { return dir.path(); }
