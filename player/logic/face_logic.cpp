@@ -1,8 +1,6 @@
 // The arithmetic of the face and the refresh tick (see face_logic.h).
 #include "player/logic/face_logic.h"
 
-#include <algorithm>
-
 #include "player/logic/face_elements.h"
 #include "player/logic/marquee.h"
 
@@ -43,31 +41,8 @@ QPoint dragTarget(QPoint cursor, std::int32_t anchorX, std::int32_t anchorY, QSi
 
 QString zeroPadded3(int value) { return QString::number(value).rightJustified(3, u'0'); }
 
-namespace {
-
-// zeroPadded3's digits written at `out`; returns the end of them.
-char16_t* putZeroPadded3(char16_t* out, unsigned value) {
-  char16_t digits[10];
-  int n = 0;
-  do {
-    digits[n++] = char16_t(u'0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n < 3) digits[n++] = u'0';
-  while (n > 0) *out++ = digits[--n];
-  return out;
-}
-
-}  // namespace
-
 QString modulePositionText(DWORD position) {
-  // Asked on every tick while a module plays: one string made, not five.
-  char16_t text[2 * 5 + 1];
-  char16_t* end = putZeroPadded3(text, LOWORD(position));
-  *end++ = u'x';
-  end = putZeroPadded3(end, HIWORD(position));
-  const qsizetype length = std::min<qsizetype>(end - text, kDisplayCapacity);  // digits: a character each
-  return QString(reinterpret_cast<const QChar*>(text), length);
+  return leftChars(zeroPadded3(LOWORD(position)) + u'x' + zeroPadded3(HIWORD(position)), kDisplayCapacity);
 }
 
 std::int32_t streamPositionValue(DWORD bytes) { return static_cast<std::int32_t>(bytes / kBytesPerUnit); }
