@@ -1,11 +1,14 @@
 // The engine: the table of channels, the output state, the mixer and the decoder thread.
 // See audio/internal.h for who runs what and which lock guards which field.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <libopenmpt/libopenmpt.hpp>
 
 #include "audio/internal.h"
@@ -17,31 +20,60 @@ constexpr DWORD kKnownMusicFlags = MUSIC_FLAG_RAMP | MUSIC_FLAG_SURROUND | MUSIC
 constexpr DWORD kMinRate = 8000;
 constexpr DWORD kMaxRate = 192000;
 
+// A module file read whole, for the one parse that needs it.
+struct ModuleFile {
+  std::unique_ptr<std::byte[]> bytes;
+  std::size_t size = 0;
+};
+
+// Reads up to `count` bytes at `to`; false when the file ends or fails first.
+bool readFully(int fd, std::byte* to, std::size_t count) {
+  while (count > 0) {
+    const ssize_t got = ::read(fd, to, count);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    to += got;
+    count -= std::size_t(got);
+  }
+  return true;
+}
+
 // The whole of the module file at `path`. Refused before it is read whole when its first
 // bytes show it is no format libopenmpt knows (the player offers every file to the
 // module loader first, and a sample file of tens of megabytes would otherwise be read
-// into memory only to be turned away), or when it is a module larger than `cap`.
-std::vector<std::byte> readModuleFile(const std::string& path, std::uintmax_t cap) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) fail(AUDIO_ERR_FILE_OPEN);
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) fail(AUDIO_ERR_FILE_OPEN);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fail(AUDIO_ERR_FILE_OPEN);
+// into memory only to be turned away), or when it is a module larger than `cap`. The
+// buffer is not cleared first: the read fills it, and clearing a large module's buffer
+// cost about a third of its reading.
+ModuleFile readModuleFile(const std::string& path, std::uintmax_t cap) {
+  // Not held up by a named pipe, which is refused below with every other file that is
+  // not a regular one; reads of a regular file are not affected.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) fail(AUDIO_ERR_FILE_OPEN);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) fail(AUDIO_ERR_FILE_OPEN);
+  const auto size = std::uintmax_t(info.st_size);
   if (size == 0) fail(AUDIO_ERR_FILE_FORMAT);
-  std::vector<std::byte> bytes(std::min<std::size_t>(static_cast<std::size_t>(size),
-                                                     openmpt::probe_file_header_get_recommended_size()));
-  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (in.gcount() != std::streamsize(bytes.size())) fail(AUDIO_ERR_FILE_OPEN);
-  if (openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, bytes.data(), bytes.size(),
-                                 size) == openmpt::probe_file_header_result_failure)
+  const std::size_t head =
+      std::min<std::size_t>(std::size_t(size), openmpt::probe_file_header_get_recommended_size());
+  ModuleFile file;
+  file.bytes = std::make_unique_for_overwrite<std::byte[]>(head);
+  if (!readFully(fd, file.bytes.get(), head)) fail(AUDIO_ERR_FILE_OPEN);
+  if (openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, file.bytes.get(), head, size) ==
+      openmpt::probe_file_header_result_failure)
     fail(AUDIO_ERR_FILE_FORMAT);
   if (size > cap) fail(AUDIO_ERR_MODULE_TOO_LARGE);
-  const std::size_t head = bytes.size();
-  bytes.resize(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data() + head), std::streamsize(size - head));
-  if (in.gcount() != std::streamsize(size - head)) fail(AUDIO_ERR_FILE_OPEN);
-  return bytes;
+  if (head < size) {
+    auto whole = std::make_unique_for_overwrite<std::byte[]>(std::size_t(size));
+    std::memcpy(whole.get(), file.bytes.get(), head);
+    file.bytes = std::move(whole);
+    if (!readFully(fd, file.bytes.get() + head, std::size_t(size) - head)) fail(AUDIO_ERR_FILE_OPEN);
+  }
+  file.size = std::size_t(size);
+  return file;
 }
 
 // Now, in nanoseconds of the steady clock: what the callback and the level readers compare.
@@ -195,10 +227,10 @@ DWORD Engine::loadModule(const char* path, DWORD flags) {
   if (!initialised_) fail(AUDIO_ERR_NOT_INIT);
   if (channels_.size() >= std::size_t(kMaxChannels)) fail(AUDIO_ERR_NO_CHANNEL);
   // Read and parse with no engine lock held: the mixer goes on meanwhile.
-  std::vector<std::byte> bytes = readModuleFile(path, kMaxModuleFileBytes);
-  auto loaded = ModuleChannel::parse(bytes, flags);
+  ModuleFile file = readModuleFile(path, kMaxModuleFileBytes);
+  auto loaded = ModuleChannel::parse({file.bytes.get(), file.size}, flags);
   const DWORD handle = newHandle();
-  bytes = {};  // libopenmpt holds what it needs: no copy of the file is kept
+  file.bytes.reset();  // libopenmpt holds what it needs: no copy of the file is kept
   auto channel = std::make_shared<ModuleChannel>(handle, rate_, flags, std::move(loaded));
   add(channel, nullptr);
   return handle;

@@ -45,6 +45,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -166,7 +167,7 @@ class ModuleChannel final : public Channel {
 
   // Parses `bytes` into a module with the settings of `flags` (MUSIC_FLAG_*). No lock is
   // needed or taken. Fails with AUDIO_ERR_FILE_FORMAT when libopenmpt refuses the bytes.
-  static LoadedPtr parse(const std::vector<std::byte>& bytes, DWORD flags);
+  static LoadedPtr parse(std::span<const std::byte> bytes, DWORD flags);
   // libopenmpt does a set-up of its own once per process, in the first module it creates
   // (about 17 ms here, against 3 ms for a module after it). Any thread, no lock: done on a
   // thread of its own while Init opens the device, a first load right after Init finds it

@@ -22,8 +22,8 @@ class NullBuffer final : public std::streambuf {
 }  // namespace
 
 struct ModuleChannel::Loaded {
-  Loaded(const std::vector<std::byte>& bytes, const std::map<std::string, std::string>& ctls)
-      : module(bytes, log, ctls) {}
+  Loaded(std::span<const std::byte> bytes, const std::map<std::string, std::string>& ctls)
+      : module(bytes.data(), bytes.size(), log, ctls) {}
   NullBuffer sink;
   std::ostream log{&sink};
   openmpt::module module;
@@ -31,7 +31,7 @@ struct ModuleChannel::Loaded {
 
 void ModuleChannel::LoadedDeleter::operator()(Loaded* loaded) const { delete loaded; }
 
-ModuleChannel::LoadedPtr ModuleChannel::parse(const std::vector<std::byte>& bytes, DWORD flags) {
+ModuleChannel::LoadedPtr ModuleChannel::parse(std::span<const std::byte> bytes, DWORD flags) {
   // Seeking replays the notes that sound at the target, so a seek into a held note is
   // heard at once. At the end of the song the module stops (no fade-out): a channel
   // that does not loop ends where its song does.

@@ -2,6 +2,8 @@
 // extension, truncated modules, truncated and garbage-prefixed mp3, a wav whose header
 // lies, very large files. Each is refused with an error code or plays what decodes;
 // nothing crashes or hangs.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -56,6 +58,14 @@ TEST_F(AudioTest, FoldersAndMissingFilesAreRefused) {
   ExpectRefused(dir.File("folder.mod"), {AUDIO_ERR_FILE_OPEN});
   ExpectRefused(dir.File("missing.mp3"), {AUDIO_ERR_FILE_OPEN});
   ExpectRefused("", {AUDIO_ERR_FILE_OPEN});
+}
+
+TEST_F(AudioTest, NamedPipeIsRefusedAsAModuleWithoutWaitingForAWriter) {
+  // Opened for reading with no writer, a pipe would hold the load until one came.
+  const std::string path = dir.File("pipe.xm");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(BASS_MusicLoad(AUDIO_FALSE, path.c_str(), 0, 0, kMusicFlags), 0u);
+  EXPECT_EQ(BASS_ErrorGetCode(), AUDIO_ERR_FILE_OPEN);
 }
 
 TEST_F(AudioTest, TruncatedModulesAreRefusedOrPlayWhatIsThere) {
