@@ -7,8 +7,8 @@ use for the same files.
 
 For one tracker module of each of xm, it, s3m and mod (the largest of each kind in
 Debian's game-data packages), for two modules it writes itself whose one sample is that
-xm rendered (xm1m of 1.5 MiB and xm10m of 10 MiB: none of the packages' modules is over
-1 MB), and for an mp3 made from the xm, the script plays the
+xm rendered (xm1m of 1.4 MB, the size the memory target names, and xm10m of 10 MiB: none
+of the packages' modules is over 1 MB), and for an mp3 made from the xm, the script plays the
 file in real time with Tavro and with its peer (openmpt123 for a module, mpg123 for the
 mp3), both at the same time, both through the same output: a PulseAudio null sink of
 its own, started with a private runtime folder and stopped at the end. Tavro runs under
@@ -56,7 +56,7 @@ stream on the sound server is corked (pactl); --idle-seconds sets how long, 0 sk
 
 Targets, checked at the end (exit status 2 when one is missed):
   - CPU while playing a module: at most 1.3 x openmpt123's; an mp3: at most 1.5 x mpg123's;
-  - peak resident memory while playing a module of up to 1.5 MiB or the mp3: at most 36 MiB;
+  - peak resident memory while playing a module of up to 1.4 MB or the mp3: at most 36 MiB;
   - a track given on the command line audible within 60 ms of the process start
     (median of the runs);
   - left alone with nothing loaded, stopped or paused: at most 0.1 % of a core and 45
@@ -256,7 +256,7 @@ def generated_modules(work, source_module):
     openmpt123 (the left channel), as long as each size needs."""
     gen = os.path.join(work, "out", "gen")
     os.makedirs(gen, exist_ok=True)
-    sizes = {"xm1m": int(1.5 * 1024 * 1024), "xm10m": 10 * 1024 * 1024}
+    sizes = {"xm1m": 1_400_000, "xm10m": 10 * 1024 * 1024}
     source = os.path.join(gen, "source.xm")
     shutil.copyfile(source_module, source)
     seconds = max(sizes.values()) / 2 / RATE + 1
@@ -273,7 +273,7 @@ def generated_modules(work, source_module):
         path = os.path.join(gen, f"{label}.xm")
         write_sample_module(path, label, left[:count], RATE)
         out[label] = path
-        log(f"{label}: generated {os.path.getsize(path) / 1048576:.1f} MiB module")
+        log(f"{label}: generated a module of {os.path.getsize(path) / 1e6:.2f} MB ({os.path.getsize(path) / 1048576:.2f} MiB)")
     return out
 
 
