@@ -47,6 +47,11 @@ is the moment the block holding the track's first frame was written (the capture
 audible frame minus the track's own lead-in of silence), measured from the spawn. The
 disk driver adds no device buffer: a sound card adds its own latency on top.
 
+The tick alone. In the same runs a bare window of the face's size whose precise 25 ms
+timer does nothing (bench/peers/tick_floor, built by the script) runs on the display:
+what waking the GUI thread 40 times a second costs before anything is read, drawn or
+sent. The report sets it beside the room each CPU target leaves over the peer's own work.
+
 Idle. Tavro is then left alone in each of these states, a process of its own for each,
 on a display of its own with a window manager (icewm): playing the xm with its face
 widened (the yardstick), nothing loaded, stopped, paused, and playing with its window
@@ -446,10 +451,12 @@ class Tavro:
 
 # --- measurements -----------------------------------------------------------------------
 
-def play_set(tavros, x, pulse, work, run_name, track, peer, seconds, serial):
+def play_set(tavros, x, pulse, work, run_name, track, peer, seconds, serial, floor_exe=None):
     """Every Tavro build of `tavros` (name -> program) and the peer playing `track`
     through the null sink, all at once (or one after the other with `serial`); gives
-    their figures by name, the peer's as "peer"."""
+    their figures by name, the peer's as "peer". With `floor_exe`, the bare 25 ms tick
+    (tick_floor_program) runs on the display meanwhile and is measured with them as
+    "floor"."""
     results = {}
 
     def start_peer():
@@ -467,9 +474,18 @@ def play_set(tavros, x, pulse, work, run_name, track, peer, seconds, serial):
         t.widen()
         return t
 
+    def start_floor():
+        log_file = open(os.path.join(work, "out", run_name + "-floor.log"), "wb")
+        env = dict(clean_env(), DISPLAY=x.display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=pulse.runtime)
+        proc = subprocess.Popen([floor_exe], env=env, stdin=subprocess.DEVNULL, stdout=log_file,
+                                stderr=subprocess.STDOUT)
+        return proc, log_file
+
     def measure(procs, tavro_names):
-        """CPU over the same `seconds` for every process in `procs` (name -> pid)."""
-        wait_for("every player on the sink", lambda: set(procs.values()) <= pulse.playing_pids(), 30, 0.1)
+        """CPU over the same `seconds` for every process in `procs` (name -> pid); all but
+        the floor play."""
+        players = {p for n, p in procs.items() if n != "floor"}
+        wait_for("every player on the sink", lambda: players <= pulse.playing_pids(), 30, 0.1)
         time.sleep(1.0)  # past the first buffers
         before = {n: cpu_ticks(p) for n, p in procs.items()}
         threads_before = {n: thread_ticks(procs[n]) for n in tavro_names}
@@ -477,7 +493,7 @@ def play_set(tavros, x, pulse, work, run_name, track, peer, seconds, serial):
         t0 = time.monotonic()
         time.sleep(seconds)
         t1 = time.monotonic()
-        missing = set(procs.values()) - pulse.playing_pids()
+        missing = players - pulse.playing_pids()
         if missing:
             raise Failure(f"stopped playing during the measurement: pids {sorted(missing)}")
         minutes = (t1 - t0) / 60
@@ -495,8 +511,10 @@ def play_set(tavros, x, pulse, work, run_name, track, peer, seconds, serial):
                 results[n]["xvfb_cpu_s_per_min"] = x_cpu / len(tavro_names)
 
     running = []
-    peer_proc = peer_log = None
+    peer_proc = peer_log = floor_proc = floor_log = None
     try:
+        if floor_exe:
+            floor_proc, floor_log = start_floor()
         if serial:
             for name, exe in tavros.items():
                 t = start_tavro(name, exe)
@@ -505,10 +523,10 @@ def play_set(tavros, x, pulse, work, run_name, track, peer, seconds, serial):
                 t.close()
                 running.remove(t)
             peer_proc, peer_log = start_peer()
-            measure({"peer": peer_proc.pid}, [])
+            measure({"peer": peer_proc.pid, **({"floor": floor_proc.pid} if floor_proc else {})}, [])
         else:
             peer_proc, peer_log = start_peer()
-            procs = {"peer": peer_proc.pid}
+            procs = {"peer": peer_proc.pid, **({"floor": floor_proc.pid} if floor_proc else {})}
             for name, exe in tavros.items():
                 t = start_tavro(name, exe)
                 running.append(t)
@@ -518,8 +536,10 @@ def play_set(tavros, x, pulse, work, run_name, track, peer, seconds, serial):
         for t in running:
             t.close()
         stop(peer_proc)
-        if peer_log:
-            peer_log.close()
+        stop(floor_proc)
+        for f in (peer_log, floor_log):
+            if f:
+                f.close()
     return results
 
 
@@ -687,6 +707,21 @@ def report(tracks, tavros, plays, sounds, idle, idle_track, args):
                 failures.append(f"{label}: CPU {statistics.median(cpu_ratio):.2f} x {peer} (target {target:g})")
             if label in HWM_TARGET_FILES and max(t_hwm) > TARGET_HWM_MIB:
                 failures.append(f"{label}: peak resident {max(t_hwm):.1f} MiB (target {TARGET_HWM_MIB:g})")
+    floors = {label: [r for r in plays[label] if "floor" in r] for label, _, _, _ in tracks}
+    if any(floors.values()):
+        say("")
+        say("The 25 ms tick alone: a bare window of the face's size whose timer does nothing (bench/peers/tick_floor),")
+        say("on the same display in the same runs; \"room\" is what the CPU target leaves beside the peer's own work,")
+        say("as a fraction of it:")
+        say(f"{'file':5} {'floor s/min':>11} {'peer':>6} {'floor / peer':>13} {'room':>6}")
+        for label, _, peer, _ in tracks:
+            runs = floors[label]
+            if not runs:
+                continue
+            f_cpu = statistics.median(r["floor"]["cpu_s_per_min"] for r in runs)
+            p_cpu = statistics.median(r["peer"]["cpu_s_per_min"] for r in runs)
+            room = (TARGET_CPU_RATIO if peer == "openmpt123" else TARGET_MP3_RATIO) - 1
+            say(f"{label:5} {f_cpu:11.2f} {p_cpu:6.2f} {f_cpu / p_cpu if p_cpu > 0 else float('inf'):13.2f} {room:6.2f}")
     say("")
     say("Tavro's CPU by thread, s/min (median over every run of every file):")
     for name in tavros:
@@ -774,6 +809,17 @@ def program_of(build, make=False):
     return exe
 
 
+def tick_floor_program(work):
+    """The yardstick of the GUI thread's fixed cost (bench/peers/tick_floor): a bare window
+    of the face's size whose 25 ms timer does nothing, configured and built in `work`."""
+    build = os.path.join(work, "out", "tick-floor-build")
+    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+        run_quiet(["cmake", "-S", os.path.join(REPO, "bench", "peers", "tick_floor"), "-B", build, "-G", "Ninja",
+                   "-DCMAKE_BUILD_TYPE=Release"], timeout=600)
+    run_quiet(["cmake", "--build", build], timeout=600)
+    return os.path.join(build, "tick_floor")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -819,6 +865,7 @@ def main():
         tracks = [t for t in all_tracks if not wanted or t[0] in wanted]
         for label, path, peer, lead in tracks:
             log(f"{label}: {path} (peer {peer}, lead-in {lead * 1000:.0f} ms)")
+        floor_exe = tick_floor_program(work) if tracks else None
         x = Xvfb(log_path=os.path.join(work, "out", "xvfb.log"))
         pulse = PulseServer(os.path.join(work, "out", "pulse"))
         plays = {t[0]: [] for t in tracks}
@@ -826,7 +873,8 @@ def main():
         for rep in range(args.repeat):
             for label, path, peer, _ in tracks:
                 log(f"run {rep + 1}/{args.repeat}: {label}, {', '.join(tavros)} and {peer}")
-                r = play_set(tavros, x, pulse, work, f"play-{label}-{rep}", path, peer, args.seconds, args.serial)
+                r = play_set(tavros, x, pulse, work, f"play-{label}-{rep}", path, peer, args.seconds, args.serial,
+                              floor_exe)
                 log("  " + "; ".join(f"{n} {v['cpu_s_per_min']:.2f} s/min, {v['hwm_mib']:.1f} MiB"
                                      for n, v in r.items()))
                 plays[label].append(r)
