@@ -360,7 +360,7 @@ DWORD Engine::channelLevel(DWORD handle) {
 
 DWORD Engine::channelPosition(DWORD handle) {
   std::lock_guard api(api_);
-  return channelOf(handle)->position.load();
+  return heardPosition(*channelOf(handle));
 }
 
 void Engine::seekChannel(DWORD handle, DWORD pos) {
@@ -385,35 +385,52 @@ void Engine::mixFromDevice(std::int16_t* out, int frames) noexcept { mixCallback
 
 void Engine::mixCallback(std::int16_t* out, int frames) {
   // A mix at a time, the lock let go between: a call waits at most for one mix. The
-  // level a channel shows is that of the mix being heard: the first for as long as it
-  // plays, then the second.
-  const int firstMix = std::min(frames, kMixFrames);
-  for (int done = 0; done < frames;) {
+  // level and the position a channel shows are those of the mix being heard: each of the
+  // callback's mixes for as long as it plays, the last one to the end.
+  int mixes = 0;
+  for (int done = 0; done < frames; ++mixes) {
     const int n = std::min(frames - done, kMixFrames);
     std::unique_lock guard(lock_);
     if (holdFirstCallback_) awaitFirstSound_locked(guard, frames);
-    if (done > 0) {
-      for (int i = 0; i < mixCount_; ++i) {
-        Channel* channel = mixList_[std::size_t(i)];
-        channel->earlierLevel.store(channel->level.load(std::memory_order_relaxed),
-                                    std::memory_order_relaxed);
+    for (int i = 0; i < mixCount_; ++i) {
+      Channel* channel = mixList_[std::size_t(i)];
+      if (mixes == 0) {
+        channel->repositioned.store(false);
+      } else {
+        const auto earlier = std::size_t(mixes - 1);
+        channel->earlierLevels[earlier].store(channel->level.load(std::memory_order_relaxed),
+                                              std::memory_order_relaxed);
+        channel->earlierPositions[earlier].store(channel->position.load(std::memory_order_relaxed),
+                                                 std::memory_order_relaxed);
       }
     }
     mix_locked(out + 2 * done, n);
     done += n;
     if (done == frames) {
       mixedAtNs_.store(steadyNs());
-      earlierHeardNs_.store(frames > firstMix ? std::int64_t(firstMix) * 1000000000 / std::int64_t(rate_)
-                                              : 0);
+      callbackMixes_.store(mixes + 1);
     }
   }
 }
 
 DWORD Engine::heardLevel(const Channel& channel) const {
   if (!running_.load()) return 0;  // a paused output is silent
-  const std::int64_t now = steadyNs();
-  return now - mixedAtNs_.load() < earlierHeardNs_.load() ? channel.earlierLevel.load()
-                                                          : channel.level.load();
+  const int mix = heardMix();
+  return mix >= 0 ? channel.earlierLevels[std::size_t(mix)].load() : channel.level.load();
+}
+
+DWORD Engine::heardPosition(const Channel& channel) const {
+  // Paused, the channel resumes where the mixer left it.
+  const int mix = running_.load() ? heardMix() : -1;
+  return mix >= 0 && !channel.repositioned.load() ? channel.earlierPositions[std::size_t(mix)].load()
+                                                  : channel.position.load();
+}
+
+int Engine::heardMix() const {
+  const std::int64_t heardFor = steadyNs() - mixedAtNs_.load();
+  const std::int64_t mixNs = std::int64_t(kMixFrames) * 1000000000 / std::int64_t(rate_);
+  const std::int64_t mix = heardFor / mixNs;
+  return mix < callbackMixes_.load() - 1 ? int(mix) : -1;
 }
 
 bool Engine::mixForTest(std::int16_t* out, int frames, bool oneCallback) {

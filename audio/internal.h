@@ -5,10 +5,10 @@
 // - API thread(s): the exported functions. The engine's API mutex serialises them; it is
 //   never taken by the two threads below, so files are read and parsed under it.
 // - Mixer: SDL's audio callback (or a test calling testing::Mix with device 0). One
-//   callback fills the device buffer (kDeviceFrames: two mixes of kMixFrames, each two
+//   callback fills the device buffer (kDeviceFrames: four mixes of kMixFrames, each two
 //   blocks of kBlockFrames) and takes the engine lock once per mix: it renders modules,
 //   copies stream frames out of their rings, applies volume and panning, and publishes
-//   each channel's position and level (the peak of a mix's blocks, kept for both mixes
+//   each channel's position and level (the peak of a mix's blocks, kept for every mix
 //   of the callback, so that a query gives the one heard now) in atomics. It never reads a file, never
 //   allocates and never frees.
 // - Output: one thread per opened output device, which owns SDL's device. The device is
@@ -65,10 +65,14 @@ constexpr int kBlockFrames = 1024;
 // Frames mixed under one hold of the engine lock (two blocks, about 43 ms at 48000 Hz),
 // and the stretch of sound a channel's level is the peak of.
 constexpr int kMixFrames = 2 * kBlockFrames;
-// Frames of the device buffer, which one output callback fills: two mixes, the lock let
-// go between them (about 85 ms at 48000 Hz; SDL's thread wakes several times per buffer
-// on a sound server, each wake-up costing more than the mixing of a module).
-constexpr int kDeviceFrames = 2 * kMixFrames;
+// Mixes of one output callback, the lock let go between them.
+constexpr int kMixesPerCallback = 4;
+// Frames of the device buffer, which one output callback fills (about 171 ms at 48000
+// Hz). On a sound server SDL's thread wakes several times for every buffer, each wake-up
+// costing more than the mixing of a module: at 4096 frames it woke 78 times a second for
+// 3.1 ms of a core each second, at 8192 35 times for 1.3 ms. What a call changes is heard
+// up to a buffer later, which a player does not notice.
+constexpr int kDeviceFrames = kMixesPerCallback * kMixFrames;
 // How long the device Init opens waits for a first channel to play before it closes (a
 // start-up reads and plays the track of its command line straight after Init).
 constexpr std::chrono::milliseconds kFirstPlayWait{500};
@@ -140,9 +144,22 @@ class Channel {
   std::atomic<int> pan{0};           // -100 (left only) .. 100 (right only)
 
   // --- published by the mixer (and by seeks), read anywhere
-  std::atomic<DWORD> position{0};      // in the encoding of BASS_ChannelGetPosition
-  std::atomic<DWORD> level{0};         // peak of the last mix: left low word, right high word
-  std::atomic<DWORD> earlierLevel{0};  // peak of the mix before it in the same callback
+  std::atomic<DWORD> position{0};  // in the encoding of BASS_ChannelGetPosition
+  std::atomic<DWORD> level{0};     // peak of the last mix: left low word, right high word
+  // Peaks of the mixes before the last one of the same callback, in the order they are
+  // heard.
+  std::array<std::atomic<DWORD>, kMixesPerCallback - 1> earlierLevels{};
+  // Positions at the end of those mixes, likewise; and whether a seek or a start has
+  // placed the channel since the callback began, which makes them stale.
+  std::array<std::atomic<DWORD>, kMixesPerCallback - 1> earlierPositions{};
+  std::atomic<bool> repositioned{true};
+
+  // Engine lock held, or the channel not yet shared: the channel is placed at `where`
+  // from outside the mixer (a load, a seek).
+  void placeAt_locked(DWORD where) {
+    position.store(where);
+    repositioned.store(true);
+  }
 
  protected:
   // Mixer, engine lock held: renders up to `frames` stereo frames into `out`.
@@ -385,6 +402,12 @@ class Engine {
   void mixFromDevice(std::int16_t* out, int frames) noexcept;
   // The level of what `channel` gives that is heard now (0 while the output is paused).
   DWORD heardLevel(const Channel& channel) const;
+  // The position of what is heard now: that of the callback's mix being heard (the
+  // mixer's own position once the last one is), or where a seek placed the channel.
+  DWORD heardPosition(const Channel& channel) const;
+  // Which of the last callback's mixes is heard now: an index of the channels' earlier
+  // levels and positions, or -1 for the last mix.
+  int heardMix() const;
   // testing::Mix (a block at a time) and testing::MixCallback (`frames` as one callback
   // of that size, at most a device buffer): mixes with device 0, first decoding what the
   // streams need.
@@ -456,9 +479,9 @@ class Engine {
   std::chrono::steady_clock::time_point holdUntil_;  // it waits for a channel to play until then
 
   // --- written by the mixer under lock_, read anywhere: when the last callback's mixing
-  //     ended, and how long its first mix is heard before its second (0: one mix)
+  //     ended, and how many mixes it made (each heard for kMixFrames, the last to the end)
   std::atomic<std::int64_t> mixedAtNs_{0};
-  std::atomic<std::int64_t> earlierHeardNs_{0};
+  std::atomic<int> callbackMixes_{0};
 
   // --- mixer only, lock_ held
   std::vector<float> mixBuffer_;

@@ -7,9 +7,9 @@
 //   from several application threads at once are serialised internally but are not
 //   part of the contract.
 // - Mixing runs on SDL's audio callback thread. One callback fills the device buffer,
-//   4096 frames (about 85 ms at 48000 Hz), in two mixes of 2048 frames (about 43 ms),
+//   8192 frames (about 171 ms at 48000 Hz), in four mixes of 2048 frames (about 43 ms),
 //   each of two blocks of at most 1024 frames; it holds the layer's one lock while it
-//   makes a mix and lets it go between the two. A call never races with it: a call holds
+//   makes a mix and lets it go between them. A call never races with it: a call holds
 //   that lock only to read or set a few fields, so it waits at most for one mix (two
 //   blocks). What a call changes (volume, panning, a seek, a pause) is heard from the
 //   next mix on. Files are read and parsed outside that lock; the callback never touches

@@ -95,7 +95,7 @@ ModuleChannel::ModuleChannel(DWORD handle, DWORD outputRate, DWORD flags, Loaded
                                                                           : 0);
   }
   if (flags & MUSIC_FLAG_CALCLEN) duration_ = m.get_duration_seconds();
-  position.store(MAKELONG(WORD(m.get_current_order()), WORD(m.get_current_row())));
+  placeAt_locked(MAKELONG(WORD(m.get_current_order()), WORD(m.get_current_row())));
 }
 
 ModuleChannel::~ModuleChannel() = default;
@@ -123,7 +123,7 @@ void ModuleChannel::seek_locked(int order, int row) {
   openmpt::module& m = module_->module;
   m.set_position_order_row(order, row);
   atEnd_ = false;
-  position.store(MAKELONG(WORD(m.get_current_order()), WORD(m.get_current_row())));
+  placeAt_locked(MAKELONG(WORD(m.get_current_order()), WORD(m.get_current_row())));
 }
 
 Rendered ModuleChannel::render_locked(float* out, int frames) {

@@ -22,9 +22,9 @@ constexpr auto kLossCheck = std::chrono::milliseconds(500);
 // How often a lost device is tried again.
 constexpr auto kReopenInterval = std::chrono::seconds(1);
 // How long the device stays open once nothing plays: what was mixed before is heard to
-// its end (a device buffer here, about as much in the sound server), and a pause
-// undone at once does not reopen it.
-constexpr auto kLinger = std::chrono::milliseconds(250);
+// its end (a device buffer here, about 171 ms, and up to as much in the sound server),
+// and a pause undone at once does not reopen it.
+constexpr auto kLinger = std::chrono::milliseconds(400);
 // How long the first callback of a device waits, once a channel plays, for the streams
 // that play to have its frames decoded (a few milliseconds unless the machine is busy).
 constexpr auto kFirstDecodeWait = std::chrono::milliseconds(100);

@@ -119,7 +119,7 @@ void StreamChannel::seekFrame_locked(std::int64_t frame) {
   readIndex_.store(writeIndex_.load(std::memory_order_acquire), std::memory_order_release);
   readOffset_ = 0;
   atEnd_ = false;
-  position.store(bytesOf(frame));
+  placeAt_locked(bytesOf(frame));
 }
 
 bool StreamChannel::ready_locked(int frames) const {

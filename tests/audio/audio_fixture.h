@@ -25,7 +25,7 @@ constexpr DWORD kMusicFlags = 0x2201;  // what the player passes: ramping, surro
 constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
 // Frames of the output's device buffer (one callback), and of one mix of it.
-constexpr std::size_t kDeviceBuffer = 4096;
+constexpr std::size_t kDeviceBuffer = 8192;
 constexpr std::size_t kMix = 2048;
 
 // Mixed stereo frames: left and right interleaved.

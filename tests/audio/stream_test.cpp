@@ -3,6 +3,7 @@
 // ending, flush, pause, seeks, and the level of a loud and a silent passage.
 #include <sndfile.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -297,25 +298,90 @@ TEST_F(AudioTest, LevelIsThePeakOfTheMixHeardNow) {
   EXPECT_FALSE(testing::MixCallback(out.data(), int(kDeviceBuffer) + 1));
 }
 
-// A callback of a whole device buffer holds two mixes, heard one after the other: the
-// level is the first one's for as long as it plays (2048 frames, about 43 ms), then the
-// second one's, not the peak of the whole buffer.
-TEST_F(AudioTest, LevelFollowsTheTwoMixesOfACallback) {
-  const HSTREAM h =
-      Open(fixtures::WriteSilentThenLoud(dir.File("late.wav"), 48000, 2, double(kMix) / 48000.0, 1.0));
+// A callback of a whole device buffer holds four mixes, heard one after the other: the
+// level is each one's for as long as it plays (2048 frames, about 43 ms), the last one's
+// from then on, never the peak of the whole buffer.
+TEST_F(AudioTest, LevelFollowsTheMixesOfACallback) {
+  const double mixSeconds = double(kMix) / 48000.0;
+  struct Case {
+    const char* name;
+    std::string path;
+    std::array<bool, 4> loud;  // whether each mix of the callback is loud
+  };
+  const Case cases[] = {
+      {"loud first mix",
+       fixtures::WriteLoudThenSilent(dir.File("early.wav"), 48000, 2, mixSeconds, 1.0),
+       {true, false, false, false}},
+      {"loud last mix",
+       fixtures::WriteSilentThenLoud(dir.File("late.wav"), 48000, 2, 3 * mixSeconds, 1.0),
+       {false, false, false, true}},
+  };
+  using Clock = std::chrono::steady_clock;
+  const auto after = [&](Clock::time_point from, double mixes) {
+    return from +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(mixes * mixSeconds));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HSTREAM h = Open(c.path);
+    ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
+    std::vector<std::int16_t> out(2 * kDeviceBuffer);
+    ASSERT_TRUE(testing::MixCallback(out.data(), int(kDeviceBuffer)));
+    const auto mixed = Clock::now();
+    for (int mix = 0; mix < 4; ++mix) {
+      // Asked a tenth of a mix into it, and judged only when the answer came before its
+      // last tenth: a machine too busy for that tells nothing of this mix.
+      std::this_thread::sleep_until(after(mixed, mix + 0.1));
+      const DWORD level = BASS_ChannelGetLevel(h);
+      if (Clock::now() >= after(mixed, mix + 0.9)) continue;
+      if (c.loud[std::size_t(mix)]) {
+        EXPECT_NEAR(LOWORD(level), 0.9 * 128, 2) << "mix " << mix;
+      } else {
+        EXPECT_EQ(level, 0u) << "mix " << mix;
+      }
+    }
+    std::this_thread::sleep_until(after(mixed, 5));
+    const DWORD last = BASS_ChannelGetLevel(h);
+    if (c.loud[3]) {
+      EXPECT_NEAR(LOWORD(last), 0.9 * 128, 2) << "the last mix, from then on";
+    } else {
+      EXPECT_EQ(last, 0u) << "the last mix, from then on";
+    }
+    BASS_StreamFree(h);
+  }
+}
+
+// The position follows the mixes of a callback too: the end of the mix heard now, not of
+// the whole buffer; and a seek is seen at once, whichever mix is heard.
+TEST_F(AudioTest, PositionFollowsTheMixesOfACallback) {
+  const double mixSeconds = double(kMix) / 48000.0;
+  const HSTREAM h = Open(fixtures::WriteTone(dir.File("long.wav"), 48000, 2, 2.0, 0.5, kWav16));
   ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
   std::vector<std::int16_t> out(2 * kDeviceBuffer);
-  const auto mixed = std::chrono::steady_clock::now();
+  using Clock = std::chrono::steady_clock;
+  const auto after = [&](Clock::time_point from, double mixes) {
+    return from +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(mixes * mixSeconds));
+  };
+  const DWORD mixBytes = DWORD(kMix) * 2 * 2;  // 16-bit stereo
   ASSERT_TRUE(testing::MixCallback(out.data(), int(kDeviceBuffer)));
-  const DWORD first = BASS_ChannelGetLevel(h);
-  // The query must come while the first mix is heard; a machine too busy for that in
-  // 30 ms tells nothing about it.
-  if (std::chrono::steady_clock::now() - mixed < std::chrono::milliseconds(30)) {
-    EXPECT_EQ(first, 0u) << "the silent first mix is what is heard";
+  const auto mixed = Clock::now();
+  for (int mix = 0; mix < 4; ++mix) {
+    std::this_thread::sleep_until(after(mixed, mix + 0.1));
+    const DWORD position = BASS_ChannelGetPosition(h);
+    if (Clock::now() >= after(mixed, mix + 0.9)) continue;  // too late to tell
+    EXPECT_EQ(position, DWORD(mix + 1) * mixBytes) << "mix " << mix;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_NEAR(LOWORD(BASS_ChannelGetLevel(h)), 0.9 * 128, 2) << "then the loud second mix";
-  EXPECT_NEAR(HIWORD(BASS_ChannelGetLevel(h)), 0.9 * 128, 2);
+  std::this_thread::sleep_until(after(mixed, 5));
+  EXPECT_EQ(BASS_ChannelGetPosition(h), 4 * mixBytes) << "the end of the buffer, from then on";
+
+  ASSERT_TRUE(testing::MixCallback(out.data(), int(kDeviceBuffer)));
+  const auto again = Clock::now();
+  ASSERT_TRUE(BASS_ChannelSetPosition(h, 3 * mixBytes));
+  const DWORD sought = BASS_ChannelGetPosition(h);
+  if (Clock::now() < after(again, 0.9)) {
+    EXPECT_EQ(sought, 3 * mixBytes) << "the seek, while the first mix is heard";
+  }
 }
 
 TEST_F(AudioTest, StreamVolumeHalvesTheAmplitude) {
