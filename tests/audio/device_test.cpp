@@ -52,10 +52,15 @@ TEST_F(DeviceTest, StreamAdvancesInRealTime) {
   const HSTREAM h = BASS_StreamCreateFile(AUDIO_FALSE, path.c_str(), 0, 0, 0);
   ASSERT_NE(h, 0u);
   ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
+  // The rate is measured once the sound has started: the first device buffer waits for
+  // its frames to be decoded, which a sanitizer's build takes a while over.
+  std::this_thread::sleep_for(300ms);
+  const DWORD from = BASS_ChannelGetPosition(h);
   const auto start = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(500ms);
+  std::this_thread::sleep_for(800ms);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_NEAR(double(BASS_ChannelGetPosition(h)) / (44100 * 4), seconds, 0.1);
+  // Each reading is that of the mix heard then, which is at most a mix (about 43 ms) ahead.
+  EXPECT_NEAR(double(BASS_ChannelGetPosition(h) - from) / (44100 * 4), seconds, 0.1);
   EXPECT_NEAR(LOWORD(BASS_ChannelGetLevel(h)), 64, 6);
 }
 
