@@ -515,6 +515,7 @@ def play_set(tavros, x, pulse, work, run_name, track, peer, seconds, serial, flo
     try:
         if floor_exe:
             floor_proc, floor_log = start_floor()
+        floor = {"floor": floor_proc.pid} if floor_proc else {}
         if serial:
             for name, exe in tavros.items():
                 t = start_tavro(name, exe)
@@ -523,10 +524,10 @@ def play_set(tavros, x, pulse, work, run_name, track, peer, seconds, serial, flo
                 t.close()
                 running.remove(t)
             peer_proc, peer_log = start_peer()
-            measure({"peer": peer_proc.pid, **({"floor": floor_proc.pid} if floor_proc else {})}, [])
+            measure({"peer": peer_proc.pid, **floor}, [])
         else:
             peer_proc, peer_log = start_peer()
-            procs = {"peer": peer_proc.pid, **({"floor": floor_proc.pid} if floor_proc else {})}
+            procs = {"peer": peer_proc.pid, **floor}
             for name, exe in tavros.items():
                 t = start_tavro(name, exe)
                 running.append(t)

@@ -298,6 +298,12 @@ TEST_F(AudioTest, LevelIsThePeakOfTheMixHeardNow) {
   EXPECT_FALSE(testing::MixCallback(out.data(), int(kDeviceBuffer) + 1));
 }
 
+// `mixes` mixes of the output (2048 frames at 48000 Hz each) after `from`.
+std::chrono::steady_clock::time_point AfterMixes(std::chrono::steady_clock::time_point from, double mixes) {
+  return from + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(mixes * double(kMix) / 48000.0));
+}
+
 // A callback of a whole device buffer holds four mixes, heard one after the other: the
 // level is each one's for as long as it plays (2048 frames, about 43 ms), the last one's
 // from then on, never the peak of the whole buffer.
@@ -317,9 +323,12 @@ TEST_F(AudioTest, LevelFollowsTheMixesOfACallback) {
        {false, false, false, true}},
   };
   using Clock = std::chrono::steady_clock;
-  const auto after = [&](Clock::time_point from, double mixes) {
-    return from +
-           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(mixes * mixSeconds));
+  const auto expectLevel = [](DWORD level, bool loud, const std::string& what) {
+    if (loud) {
+      EXPECT_NEAR(LOWORD(level), 0.9 * 128, 2) << what;
+    } else {
+      EXPECT_EQ(level, 0u) << what;
+    }
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,22 +340,13 @@ TEST_F(AudioTest, LevelFollowsTheMixesOfACallback) {
     for (int mix = 0; mix < 4; ++mix) {
       // Asked a tenth of a mix into it, and judged only when the answer came before its
       // last tenth: a machine too busy for that tells nothing of this mix.
-      std::this_thread::sleep_until(after(mixed, mix + 0.1));
+      std::this_thread::sleep_until(AfterMixes(mixed, mix + 0.1));
       const DWORD level = BASS_ChannelGetLevel(h);
-      if (Clock::now() >= after(mixed, mix + 0.9)) continue;
-      if (c.loud[std::size_t(mix)]) {
-        EXPECT_NEAR(LOWORD(level), 0.9 * 128, 2) << "mix " << mix;
-      } else {
-        EXPECT_EQ(level, 0u) << "mix " << mix;
-      }
+      if (Clock::now() >= AfterMixes(mixed, mix + 0.9)) continue;
+      expectLevel(level, c.loud[std::size_t(mix)], "mix " + std::to_string(mix));
     }
-    std::this_thread::sleep_until(after(mixed, 5));
-    const DWORD last = BASS_ChannelGetLevel(h);
-    if (c.loud[3]) {
-      EXPECT_NEAR(LOWORD(last), 0.9 * 128, 2) << "the last mix, from then on";
-    } else {
-      EXPECT_EQ(last, 0u) << "the last mix, from then on";
-    }
+    std::this_thread::sleep_until(AfterMixes(mixed, 5));
+    expectLevel(BASS_ChannelGetLevel(h), c.loud[3], "the last mix, from then on");
     BASS_StreamFree(h);
   }
 }
@@ -354,32 +354,27 @@ TEST_F(AudioTest, LevelFollowsTheMixesOfACallback) {
 // The position follows the mixes of a callback too: the end of the mix heard now, not of
 // the whole buffer; and a seek is seen at once, whichever mix is heard.
 TEST_F(AudioTest, PositionFollowsTheMixesOfACallback) {
-  const double mixSeconds = double(kMix) / 48000.0;
   const HSTREAM h = Open(fixtures::WriteTone(dir.File("long.wav"), 48000, 2, 2.0, 0.5, kWav16));
   ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
   std::vector<std::int16_t> out(2 * kDeviceBuffer);
   using Clock = std::chrono::steady_clock;
-  const auto after = [&](Clock::time_point from, double mixes) {
-    return from +
-           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(mixes * mixSeconds));
-  };
   const DWORD mixBytes = DWORD(kMix) * 2 * 2;  // 16-bit stereo
   ASSERT_TRUE(testing::MixCallback(out.data(), int(kDeviceBuffer)));
   const auto mixed = Clock::now();
   for (int mix = 0; mix < 4; ++mix) {
-    std::this_thread::sleep_until(after(mixed, mix + 0.1));
+    std::this_thread::sleep_until(AfterMixes(mixed, mix + 0.1));
     const DWORD position = BASS_ChannelGetPosition(h);
-    if (Clock::now() >= after(mixed, mix + 0.9)) continue;  // too late to tell
+    if (Clock::now() >= AfterMixes(mixed, mix + 0.9)) continue;  // too late to tell
     EXPECT_EQ(position, DWORD(mix + 1) * mixBytes) << "mix " << mix;
   }
-  std::this_thread::sleep_until(after(mixed, 5));
+  std::this_thread::sleep_until(AfterMixes(mixed, 5));
   EXPECT_EQ(BASS_ChannelGetPosition(h), 4 * mixBytes) << "the end of the buffer, from then on";
 
   ASSERT_TRUE(testing::MixCallback(out.data(), int(kDeviceBuffer)));
   const auto again = Clock::now();
   ASSERT_TRUE(BASS_ChannelSetPosition(h, 3 * mixBytes));
   const DWORD sought = BASS_ChannelGetPosition(h);
-  if (Clock::now() < after(again, 0.9)) {
+  if (Clock::now() < AfterMixes(again, 0.9)) {
     EXPECT_EQ(sought, 3 * mixBytes) << "the seek, while the first mix is heard";
   }
 }
