@@ -262,8 +262,9 @@ class Player:
         env.update(extra_env or {})  # what a case needs besides
         self.log_path = os.path.join(work, "tavro.log")
         self.log_file = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([self.exe, *args], cwd=cwd or work, env=env, stdout=self.log_file,
-                                     stderr=subprocess.STDOUT)
+        # As from a file manager or a desktop's menu: no terminal to read from.
+        self.proc = subprocess.Popen([self.exe, *args], cwd=cwd or work, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=self.log_file, stderr=subprocess.STDOUT)
         self.heard = Heard(self.capture)
         self.main = None
 
@@ -304,6 +305,49 @@ class Player:
     def check_running(self):
         if self.proc.poll() is not None:
             raise Failure(f"the program ended with {self.proc.returncode}:\n{self.read_log()}")
+
+    def describe(self):
+        """What the running program is doing, for a failure: each thread's name, state,
+        the kernel function it waits in and its system call, and the processes it
+        started that are still there (with their own threads alike)."""
+        def threads(pid):
+            lines = []
+            for tid in sorted(os.listdir(f"/proc/{pid}/task"), key=int):
+                def read(name):
+                    try:
+                        with open(f"/proc/{pid}/task/{tid}/{name}") as f:
+                            return f.read().strip()
+                    except OSError:
+                        return "?"
+                state = next((l.split(":", 1)[1].strip() for l in read("status").splitlines()
+                              if l.startswith("State:")), "?")
+                lines.append(f"  {tid} {read('comm')!r} {state} wchan={read('wchan')} "
+                             f"syscall={read('syscall').split(' ')[0]}")
+            return lines
+        out = [f"process {self.proc.pid}:"]
+        try:
+            out += threads(self.proc.pid)
+            for wid in self.x.xdotool("search", "--pid", self.proc.pid, check_rc=False).split():
+                info = subprocess.run(["xwininfo", "-id", wid], env=self.x.env, capture_output=True, text=True,
+                                      timeout=30).stdout
+                found = dict(re.findall(r"^\s*(Width|Height|Map State):\s*(\S+)", info, re.M))
+                out.append(f"window {wid} {self.name(wid)!r}: {found}")
+            with open(f"/proc/{self.proc.pid}/task/{self.proc.pid}/children") as f:
+                for child in f.read().split():
+                    with open(f"/proc/{child}/cmdline", "rb") as c:
+                        cmd = c.read().replace(b"\0", b" ").decode(errors="replace").strip()
+                    out += [f"child {child}: {cmd}"] + threads(child)
+        except OSError as e:
+            out.append(f"(could not read /proc: {e})")
+        # Where each thread is, when a debugger is at hand (it is not one of the tests' needs).
+        if shutil.which("gdb"):
+            try:
+                res = subprocess.run(["gdb", "-p", str(self.proc.pid), "-batch", "-nx", "-ex", "thread apply all bt 40"],
+                                     capture_output=True, text=True, timeout=120)
+                out += [l for l in res.stdout.splitlines() if l.startswith(("Thread ", "#"))]
+            except subprocess.SubprocessError as e:
+                out.append(f"(gdb: {e})")
+        return "\n".join(out)
 
     def read_log(self):
         try:
@@ -680,6 +724,8 @@ def main(cases=None, description=__doc__):
         log(f"FAIL {opts.case}: {e}")
         if case.player:
             log("program output:\n" + case.player.read_log())
+            if case.player.proc.poll() is None:
+                log("the program still runs:\n" + case.player.describe())
         opts.keep = True
         return 1
     finally:
