@@ -308,43 +308,54 @@ class Player:
 
     def describe(self):
         """What the running program is doing, for a failure: each thread's name, state,
-        the kernel function it waits in and its system call, and the processes it
-        started that are still there (with their own threads alike)."""
+        the kernel function it waits in and its system call; its windows, their size and
+        whether they are mapped; the processes its threads started that are still there;
+        and, when a debugger is at hand (none of the tests needs one), each thread's
+        backtrace."""
+        def tasks(pid):
+            return sorted(os.listdir(f"/proc/{pid}/task"), key=int)
+
+        def read(pid, tid, name):
+            try:
+                with open(f"/proc/{pid}/task/{tid}/{name}") as f:
+                    return f.read().strip()
+            except OSError:
+                return "?"
+
         def threads(pid):
             lines = []
-            for tid in sorted(os.listdir(f"/proc/{pid}/task"), key=int):
-                def read(name):
-                    try:
-                        with open(f"/proc/{pid}/task/{tid}/{name}") as f:
-                            return f.read().strip()
-                    except OSError:
-                        return "?"
-                state = next((l.split(":", 1)[1].strip() for l in read("status").splitlines()
-                              if l.startswith("State:")), "?")
-                lines.append(f"  {tid} {read('comm')!r} {state} wchan={read('wchan')} "
-                             f"syscall={read('syscall').split(' ')[0]}")
+            for tid in tasks(pid):
+                state = next((line.split(":", 1)[1].strip() for line in read(pid, tid, "status").splitlines()
+                              if line.startswith("State:")), "?")
+                lines.append(f"  {tid} {read(pid, tid, 'comm')!r} {state} wchan={read(pid, tid, 'wchan')} "
+                             f"syscall={read(pid, tid, 'syscall').split(' ')[0]}")
             return lines
-        out = [f"process {self.proc.pid}:"]
+
+        pid = self.proc.pid
+        out = [f"process {pid}:"]
         try:
-            out += threads(self.proc.pid)
-            for wid in self.x.xdotool("search", "--pid", self.proc.pid, check_rc=False).split():
+            out += threads(pid)
+            for wid in self.x.xdotool("search", "--pid", pid, check_rc=False).split():
                 info = subprocess.run(["xwininfo", "-id", wid], env=self.x.env, capture_output=True, text=True,
                                       timeout=30).stdout
                 found = dict(re.findall(r"^\s*(Width|Height|Map State):\s*(\S+)", info, re.M))
                 out.append(f"window {wid} {self.name(wid)!r}: {found}")
-            with open(f"/proc/{self.proc.pid}/task/{self.proc.pid}/children") as f:
-                for child in f.read().split():
+            for tid in tasks(pid):
+                for child in read(pid, tid, "children").split():
+                    if child == "?":
+                        continue
                     with open(f"/proc/{child}/cmdline", "rb") as c:
                         cmd = c.read().replace(b"\0", b" ").decode(errors="replace").strip()
-                    out += [f"child {child}: {cmd}"] + threads(child)
+                    out += [f"child {child} of thread {tid}: {cmd}"] + threads(child)
         except OSError as e:
             out.append(f"(could not read /proc: {e})")
-        # Where each thread is, when a debugger is at hand (it is not one of the tests' needs).
         if shutil.which("gdb"):
             try:
-                res = subprocess.run(["gdb", "-p", str(self.proc.pid), "-batch", "-nx", "-ex", "thread apply all bt 40"],
+                res = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx",
+                                      "-ex", "set print frame-arguments none", "-ex", "set print address off",
+                                      "-ex", "thread apply all bt 25"],
                                      capture_output=True, text=True, timeout=120)
-                out += [l for l in res.stdout.splitlines() if l.startswith(("Thread ", "#"))]
+                out += [line for line in res.stdout.splitlines() if line.startswith(("Thread ", "#"))]
             except subprocess.SubprocessError as e:
                 out.append(f"(gdb: {e})")
         return "\n".join(out)
