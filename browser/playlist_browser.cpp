@@ -340,8 +340,10 @@ void PlaylistBrowser::buildModels() {
   connect(fileModel_, &tavro::browser::FileListModel::directoryMissing, this,
           [this] { showNearestParent(); });
   // The model lists directories on a thread of its own and sorts what it has listed on
-  // a timer: each batch that arrives above the current directory pushes it down, so it
-  // is brought back into view after each, until the user takes the tree in hand.
+  // a timer: each batch that arrives above the current directory pushes it down, and
+  // each folder that goes away above it pulls it up (or, below it, shortens the tree so
+  // far that the view scrolls back), so it is brought back into view after each, until
+  // the user takes the tree in hand.
   const auto follow = [this] {
     if (!keepRevealed_ || revealQueued_) return;
     revealQueued_ = true;
@@ -351,6 +353,7 @@ void PlaylistBrowser::buildModels() {
     });
   };
   connect(dirBranch_, &QAbstractItemModel::rowsInserted, this, follow);
+  connect(dirBranch_, &QAbstractItemModel::rowsRemoved, this, follow);
   connect(dirBranch_, &QAbstractItemModel::layoutChanged, this, follow);
   shownDrive_.clear();
   if (!dir_.isEmpty()) showDirectory();

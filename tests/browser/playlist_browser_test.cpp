@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "browser/file_list_model.h"
@@ -257,8 +258,11 @@ TEST_F(BrowserTest, ShowsTheCurrentDirectoryInTheTreeOnceItIsListed) {
   // Deep enough that the directories listed above it push it out of a tree scrolled
   // to the top.
   ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("a/b/c/d/e/f")));
-  for (const char* name : {"a/b/c/d/e/0", "a/b/c/d/e/1", "a/b/c/d/e/2", "a/b/c/d/e/3"})
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(name)));
+  // Beside it and above it, more folders than the tree has rows.
+  const QDir parent(Path(QStringLiteral("a/b/c/d/e")));
+  QStringList siblings;
+  for (int n = 0; n < 16; ++n) siblings << QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+  for (const QString& name : siblings) ASSERT_TRUE(parent.mkdir(name));
   ASSERT_TRUE(list.setDirectory(Path(QStringLiteral("a/b/c/d/e/f"))));
   list.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -270,10 +274,23 @@ TEST_F(BrowserTest, ShowsTheCurrentDirectoryInTheTreeOnceItIsListed) {
   };
   // Every directory above it listed (the temporary folder's parent too), it is still
   // current and in view.
-  ASSERT_TRUE(WaitFor(shown)) << list.directoryTree->currentIndex().data().toString().toStdString() << " at "
-                              << list.directoryTree->visualRect(list.directoryTree->currentIndex()).y();
+  const auto where = [&] {
+    return list.directoryTree->currentIndex().data().toString().toStdString() + " at " +
+           std::to_string(list.directoryTree->visualRect(list.directoryTree->currentIndex()).y()) + " of " +
+           std::to_string(list.directoryTree->viewport()->height());
+  };
+  ASSERT_TRUE(WaitFor(shown)) << where();
+  // It stays there while other programs' folders come and go around it: whatever moved
+  // it last is followed within the next turn of the event loop.
   QTest::qWait(500);
-  EXPECT_TRUE(shown()) << list.directoryTree->visualRect(list.directoryTree->currentIndex()).y();
+  EXPECT_TRUE(WaitFor(shown, 100)) << where();
+
+  // The folders above it go away, which pulls it up out of a view that stays put: it is
+  // brought back.
+  for (const QString& name : siblings) ASSERT_TRUE(parent.rmdir(name));
+  EXPECT_TRUE(WaitFor([&] {
+    return list.directoryTree->model()->rowCount(list.directoryTree->currentIndex().parent()) == 1 && shown();
+  })) << where();
 
   // Once the user turns the wheel over the tree, it stays where the user puts it, even
   // as new directories show up in it.
