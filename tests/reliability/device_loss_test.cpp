@@ -178,8 +178,11 @@ TEST_P(DeviceLoss, EveryCallReturnsPromptlyOnceTheServerIsGone) {
   server.Stop(GetParam());
   const DWORD atLoss = BASS_ChannelGetPosition(stream);
 
-  // Two seconds of what the player does: ticks, transport, volume, seeks and loads.
-  int moved = 0;
+  // Two seconds of what the player does: ticks, volume, and now and then the transport,
+  // a seek and loads. A seek holds the position where it put it until the device next
+  // asks for sound (171 ms at most), so they come only every half a second or so, or
+  // they would hide the progress this watches for.
+  DWORD advanced = 0;  // bytes the position moved forward, seeks aside
   DWORD last = atLoss;
   const auto end = std::chrono::steady_clock::now() + 2s;
   for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
@@ -192,9 +195,9 @@ TEST_P(DeviceLoss, EveryCallReturnsPromptlyOnceTheServerIsGone) {
                          [&] { return BASS_ChannelSetAttributes(h, -1, round % 100, -101); }));
     }
     const DWORD now = Prompt("BASS_ChannelGetPosition", [&] { return BASS_ChannelGetPosition(stream); });
-    if (now > last) ++moved;  // a seek back to 0 below is no progress
+    if (now > last) advanced += now - last;  // a seek back to 0 below is no progress
     last = now;
-    if (round % 10 == 0) {
+    if (round % 50 == 0) {
       EXPECT_TRUE(Prompt("BASS_Pause", [] { return BASS_Pause(); }));
       EXPECT_TRUE(Prompt("BASS_Start", [] { return BASS_Start(); }));
       EXPECT_TRUE(Prompt("BASS_MusicPlayEx", [&] {
@@ -215,10 +218,12 @@ TEST_P(DeviceLoss, EveryCallReturnsPromptlyOnceTheServerIsGone) {
     }
     std::this_thread::sleep_for(10ms);
   }
-  std::cout << "after the server went away the stream position moved on in " << moved << " polls\n";
+  const double seconds = advanced / (44100.0 * 4);
+  std::cout << "after the server went away the stream position moved on by " << seconds << " s in 2 s\n";
   // SDL goes on calling a lost device's callback at the device's pace: the track's time
-  // keeps running, so the face does not freeze.
-  EXPECT_GT(moved, 10);
+  // keeps running, so the face does not freeze. Real time less the seeks' holds is about
+  // 1.4 s; a quarter of real time is the floor.
+  EXPECT_GT(seconds, 0.5);
 
   EXPECT_TRUE(Prompt("BASS_Stop", [] { return BASS_Stop(); }));
   EXPECT_TRUE(Prompt("BASS_Free", [] { return BASS_Free(); }));
