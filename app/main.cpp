@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 
+#include "audio/output_setup.h"
 #include "browser/playlist_browser.h"
 #include "desktop/media_player_service.h"
 #include "desktop/single_instance.h"
@@ -75,7 +76,9 @@ int main(int argc, char* argv[]) {
 
   // The output opens, and the command line's track is read, while Qt connects to the
   // display and the window is built, each of which takes about as long: the first show
-  // and its load take them.
+  // and its load take them. What of the output's set-up may fork is done before, while
+  // this is still the program's only thread.
+  tavro::audio::connectOutputToSessionBusBeforeThreads();
   tavro::player::OutputOpening output;
   output.start(tavro::player::filesOnCommandLine(params, tavro::player::isExistingFile).value(0));
 

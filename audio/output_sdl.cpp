@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <vector>
 
 #include "audio/internal.h"
+#include "audio/output_setup.h"
 
 namespace tavro::audio {
 namespace {
@@ -33,13 +35,25 @@ void SDLCALL Callback(void* user, Uint8* stream, int len) {
   static_cast<Engine*>(user)->mixFromDevice(reinterpret_cast<std::int16_t*>(stream), len / 4);
 }
 
-}  // namespace
-
-SdlAudio::SdlAudio() {
+int initSdl(Uint32 subsystems) {
   // SDL only plays sound here: SIGINT and SIGTERM stay the program's own, so that the
   // player ends when it is told to.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) fail(AUDIO_ERR_NO_DEVICE);
+  return SDL_InitSubSystem(subsystems);
+}
+
+}  // namespace
+
+void connectOutputToSessionBusBeforeThreads() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && *address != '\0') return;
+  // Every initialisation of SDL's, of no subsystem too, first connects to the bus, or
+  // finds out for good that there is none.
+  initSdl(0);
+}
+
+SdlAudio::SdlAudio() {
+  if (initSdl(SDL_INIT_AUDIO) != 0) fail(AUDIO_ERR_NO_DEVICE);
 }
 
 SdlAudio::~SdlAudio() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }

@@ -2,8 +2,9 @@
 """End-to-end tests of the real Tavro program among the programs of a desktop.
 
 Two real players on one display (the second hands its files, of any bytes, or its wish
-to see the face to the first and ends), a player that crashed, and the media-player service on a private
-session bus driven through gdbus while the real audio layer plays. Every case runs on its
+to see the face to the first and ends), a player that crashed, a player with no session
+bus to find, and the media-player service on a private session bus driven through gdbus
+while the real audio layer plays. Every case runs on its
 own Xvfb, as the end-to-end tests of tests/e2e do, with their helpers.
 
     desktop_e2e.py CASE --tavro PATH --tool PATH --skin PATH [--keep]
@@ -19,7 +20,7 @@ import time
 from urllib.parse import quote
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from tavro_e2e import Failure, Player, check, log, main, onset, wait_for  # noqa: E402
+from tavro_e2e import Failure, Player, Skipped, check, log, main, onset, wait_for  # noqa: E402
 
 SERVICE = "org.mpris.MediaPlayer2.tavro"
 OBJECT = "/org/mpris/MediaPlayer2"
@@ -129,6 +130,39 @@ def case_raise_face(c):
     start_again(c, "second")
     wait_for("the face above the browser", lambda: stacking(c).index(p.main) > stacking(c).index(browser), 10)
     check(p.main in p.windows(), "the face is not shown")
+
+
+# What libdbus runs, by a bare fork, to look for a session bus when the environment names
+# none: a stand-in that notes how many threads the program that forked had, and finds no
+# bus. libdbus tries its own folder's first, so a real one there hides the stand-in.
+BUS_HELPER = "dbus-launch"
+BUS_HELPER_OWN = "/usr/bin/dbus-launch"
+
+
+def case_no_session_bus(c):
+    """No session bus in the environment: the program's first look for one (the sound
+    output's) is made while it has its one thread, before the output opens on a thread
+    of its own and before Qt starts its threads, so that no other thread can hold a lock
+    the forked child needs; it plays all the same."""
+    if os.path.exists(BUS_HELPER_OWN):
+        raise Skipped(f"{BUS_HELPER_OWN} is installed: libdbus runs it, not the stand-in")
+    helpers = os.path.join(c.work, "bin")
+    os.makedirs(helpers)
+    record = os.path.join(c.work, "bus-lookups")
+    helper = os.path.join(helpers, BUS_HELPER)
+    with open(helper, "w", encoding="utf-8") as f:
+        f.write('#!/bin/sh\nls "/proc/$PPID/task" | wc -l >> "$TAVRO_BUS_LOOKUPS"\nexit 1\n')
+    os.chmod(helper, 0o755)
+    path = c.module("sin bus", 8, 16)
+    p = c.start(path, extra_env={"PATH": helpers + os.pathsep + os.environ.get("PATH", os.defpath),
+                                 "TAVRO_BUS_LOOKUPS": record})
+    p.main_window()
+    wait_for("sound of the module", lambda: onset(p.samples()), 20)
+    wait_for("a look for the session bus", lambda: os.path.exists(record), 10)
+    with open(record, encoding="utf-8") as f:
+        threads = [int(line) for line in f.read().split()]
+    log(f"threads of the program at each look for the session bus: {threads}")
+    check(threads[0] == 1, f"the first look for the session bus forked a program of {threads[0]} threads")
 
 
 def case_stale_socket(c):

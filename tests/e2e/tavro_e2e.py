@@ -40,6 +40,14 @@ VOLUME_SLOT = (25, 4, 4, 50)
 NOWHERE = (30, 2)  # a point of the face that is no element
 
 
+# The exit status of a case that cannot run here (CTest's SKIP_RETURN_CODE).
+SKIPPED = 77
+
+
+class Skipped(Exception):
+    """The case cannot run on this machine; it says why."""
+
+
 def log(*parts):
     print(time.strftime("%H:%M:%S"), *parts, flush=True)
 
@@ -731,6 +739,9 @@ def main(cases=None, description=__doc__):
         cases[opts.case](case)
         log(f"PASS {opts.case} in {time.monotonic() - started:.1f} s")
         return 0
+    except Skipped as e:
+        log(f"SKIP {opts.case}: {e}")
+        return SKIPPED
     except Failure as e:
         log(f"FAIL {opts.case}: {e}")
         if case.player:
