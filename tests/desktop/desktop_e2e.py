@@ -4,8 +4,8 @@
 Two real players on one display (the second hands its files, of any bytes, or its wish
 to see the face to the first and ends), a player that crashed, a player with no session
 bus to find, and the media-player service on a private session bus driven through gdbus
-while the real audio layer plays. Every case runs on its
-own Xvfb, as the end-to-end tests of tests/e2e do, with their helpers.
+while the real audio layer plays. Every case runs on its own Xvfb, as the end-to-end
+tests of tests/e2e do, with their helpers.
 
     desktop_e2e.py CASE --tavro PATH --tool PATH --skin PATH [--keep]
 """
