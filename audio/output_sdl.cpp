@@ -52,6 +52,8 @@ void connectOutputToSessionBusBeforeThreads() {
   initSdl(0);
 }
 
+void releaseOutputStateOfThisThread() { SDL_TLSCleanup(); }
+
 SdlAudio::SdlAudio() {
   if (initSdl(SDL_INIT_AUDIO) != 0) fail(AUDIO_ERR_NO_DEVICE);
 }

@@ -14,4 +14,9 @@ namespace tavro::audio {
 // connection is a plain connect, safe on any thread, and this does nothing.
 void connectOutputToSessionBusBeforeThreads();
 
+// Lets go of what the output keeps for the calling thread (SDL's error text, kept per
+// thread that called the layer). A thread of the program's own that called the layer calls
+// this before it ends, so that nothing of it outlives the thread.
+void releaseOutputStateOfThisThread();
+
 }  // namespace tavro::audio

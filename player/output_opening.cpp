@@ -2,9 +2,8 @@
 // thread of their own.
 #include "player/output_opening.h"
 
-#include <SDL.h>
-
 #include "audio/layer.h"
+#include "audio/output_setup.h"
 #include "player/file_names.h"
 
 namespace tavro::player {
@@ -34,9 +33,8 @@ void OutputOpening::start(const QString& track) {
     outcome.errorCode = outcome.opened ? 0 : BASS_ErrorGetCode();
     opened.set_value(outcome);
     if (outcome.opened && !path.isEmpty()) track_ = openTrackFile(path);
-    // What SDL, behind the layer, keeps for each thread that called it (its error text)
-    // would outlive this one.
-    SDL_TLSCleanup();
+    // What the output keeps for each thread that called the layer would outlive this one.
+    audio::releaseOutputStateOfThisThread();
   });
 }
 

@@ -7,12 +7,13 @@
 # own output goes to a log that is shown only when the install fails.
 set -euo pipefail
 
-# Building and running. The sound server is the desktop's own: SDL brings the PulseAudio
-# client library, which also speaks to PipeWire; the pulseaudio daemon is not wanted here.
+# Building and running. The sound server is the desktop's own: the player speaks to it
+# through the PulseAudio client library, which PipeWire's pulse server answers too (SDL is
+# the fallback where none answers); the pulseaudio daemon is not wanted here.
 run_packages=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev libqt6opengl6-dev libgl-dev libxcb1-dev libfontconfig-dev qt6-translations-l10n
-  libopenmpt-dev libsndfile1-dev libsoxr-dev libsdl2-dev
+  libopenmpt-dev libsndfile1-dev libsoxr-dev libpulse-dev libsdl2-dev
   desktop-file-utils shared-mime-info fonts-dejavu-core
 )
 
