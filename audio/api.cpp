@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "audio/extensions.h"
 #include "audio/internal.h"
 #include "audio/layer.h"
 #include "audio/testing.h"
@@ -153,6 +154,10 @@ DWORD BASS_ChannelGetPosition(DWORD handle) {
 
 BOOL BASS_ChannelSetPosition(DWORD handle, DWORD pos) {
   return callBool([&] { engine().seekChannel(handle, pos); });
+}
+
+BOOL AudioStreamGetFormat(HSTREAM handle, DWORD* rate, DWORD* channels) {
+  return callBool([&] { engine().streamFormat(handle, rate, channels); });
 }
 
 }  // extern "C"

@@ -273,6 +273,14 @@ DWORD Engine::streamLength(DWORD handle) {
   return static_cast<StreamChannel&>(*channel).lengthBytes();
 }
 
+void Engine::streamFormat(DWORD handle, DWORD* rate, DWORD* channels) {
+  std::lock_guard api(api_);
+  auto channel = channelOf(handle);
+  if (channel->kind() != Channel::Kind::Stream) fail(AUDIO_ERR_BAD_HANDLE);
+  if (rate) *rate = channel->frequency();
+  if (channels) *channels = DWORD(static_cast<StreamChannel&>(*channel).sourceChannels());
+}
+
 void Engine::freeChannel(DWORD handle, Channel::Kind kind) {
   std::lock_guard api(api_);
   auto it = channels_.find(handle);

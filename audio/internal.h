@@ -388,6 +388,7 @@ class Engine {
   const char* moduleTitle(DWORD handle);
   DWORD moduleLength(DWORD handle, bool playLength);
   DWORD streamLength(DWORD handle);
+  void streamFormat(DWORD handle, DWORD* rate, DWORD* channels);
   void freeChannel(DWORD handle, Channel::Kind kind);
   void playModule(DWORD handle, DWORD pos, int flags, bool reset);
   void playStream(DWORD handle, bool flush, DWORD flags);

@@ -4,6 +4,7 @@
 // error code of the last call.
 #include <functional>
 
+#include "audio/extensions.h"
 #include "tests/audio/audio_fixture.h"
 
 namespace tavro::audio::test {
@@ -38,6 +39,11 @@ const std::vector<HandleCall>& HandleCalls() {
       {"ChannelSetPosition", [](DWORD h) { return !BASS_ChannelSetPosition(h, 0); }},
       {"MusicFree", [](DWORD h) { return !BASS_MusicFree(h); }},
       {"StreamFree", [](DWORD h) { return !BASS_StreamFree(h); }},
+      {"StreamGetFormat",
+       [](DWORD h) {
+         DWORD rate = 7, channels = 7;
+         return !AudioStreamGetFormat(h, &rate, &channels) && rate == 7 && channels == 7;
+       }},
   };
   return calls;
 }
@@ -74,8 +80,8 @@ TEST_F(AudioTest, HandlesOfTheOtherKindAreRefused) {
   const HMUSIC module = Load(Module(Format::Xm, "kind", 1, 8));
   const HSTREAM stream = Open(fixtures::WriteTone(dir.File("kind.wav"), 44100, 1, 0.2, 0.5, kWav16));
   for (auto [handle, valid] : {std::pair{DWORD(module), "Music"}, std::pair{DWORD(stream), "Stream"}}) {
-    for (const char* name : {"MusicGetName", "MusicGetLength", "StreamGetLength", "MusicPlayEx", "StreamPlay",
-                             "MusicFree", "StreamFree"}) {
+    for (const char* name : {"MusicGetName", "MusicGetLength", "StreamGetLength", "StreamGetFormat",
+                             "MusicPlayEx", "StreamPlay", "MusicFree", "StreamFree"}) {
       if (std::string(name).rfind(valid, 0) == 0) continue;
       SCOPED_TRACE(name);
       const auto& calls = HandleCalls();

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "audio/extensions.h"
 #include "tests/audio/audio_fixture.h"
 
 namespace tavro::audio::test {
@@ -68,6 +69,10 @@ TEST_P(StreamEncodingTest, OpensMeasuresAndPlaysAtPitch) {
   ASSERT_TRUE(BASS_ChannelGetAttributes(h, &freq, &volume, nullptr));
   EXPECT_EQ(freq, DWORD(e.rate));
   EXPECT_EQ(volume, 100u);
+  DWORD rate = 0, channels = 0;
+  ASSERT_TRUE(AudioStreamGetFormat(h, &rate, &channels));
+  EXPECT_EQ(rate, DWORD(info.samplerate));
+  EXPECT_EQ(channels, DWORD(info.channels));
 
   ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
   MixSeconds(0.1);  // past any encoder delay
