@@ -160,6 +160,18 @@ BOOL AudioStreamGetFormat(HSTREAM handle, DWORD* rate, DWORD* channels) {
   return callBool([&] { engine().streamFormat(handle, rate, channels); });
 }
 
+BOOL AudioChannelQueueNext(HCHANNEL current, HCHANNEL next, DWORD flags) {
+  return callBool([&] { engine().queueNext(current, next, flags); });
+}
+
+BOOL AudioChannelIsHeard(HCHANNEL handle) {
+  return call(AUDIO_FALSE, [&] { return engine().channelHeard(handle) ? AUDIO_TRUE : AUDIO_FALSE; });
+}
+
+BOOL AudioSetMediaName(const char* name) {
+  return callBool([&] { engine().setMediaName(name); });
+}
+
 }  // extern "C"
 
 namespace tavro::audio::testing {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <libopenmpt/libopenmpt.hpp>
 
@@ -105,8 +106,16 @@ void Engine::openOutput(int device, DWORD freq, DWORD flags, bool deviceOpenFail
   mixBuffer_.assign(std::size_t(kBlockFrames) * 2, 0.0f);
   scratch_.assign(std::size_t(kBlockFrames) * 2, 0.0f);
   decodeList_.reserve(kMaxChannels);
+  started_.reserve(kMaxChannels);
   rate_ = freq;
   device_ = device;
+  frameClock_.store(0);
+  positionFloor_.store(0);
+  {
+    std::lock_guard clock(callbackLock_);
+    callbackStart_ = 0;
+    callbackFrames_ = 0;
+  }
   {
     std::lock_guard guard(lock_);
     running_.store(true);
@@ -122,12 +131,21 @@ void Engine::openOutput(int device, DWORD freq, DWORD flags, bool deviceOpenFail
     decoder_ = std::thread([this] { decoderLoop(); });
     try {
       if (deviceOpenFails) fail(AUDIO_ERR_NO_DEVICE);
-      // The device is opened to see that it opens, and kept for a first Play that comes
-      // soon (opening it costs as long again as the rest of a start-up); its first
-      // callback waits for the music, so that the first sound it gives is the track's.
-      auto audio = std::make_unique<SdlAudio>();
-      auto output = openDevice(kDeviceFrames, kFirstPlayWait);
-      startOutputThread(std::move(audio), std::move(output));
+      // The desktop's sound server, unless SDL is asked for by name (its disk and dummy
+      // drivers, or ALSA) or a device of SDL's is chosen by number.
+      const char* driver = std::getenv("SDL_AUDIODRIVER");
+      if (device == AUDIO_DEVICE_DEFAULT && (driver == nullptr || *driver == '\0'))
+        pulse_ = PulseOutput::open(*this, int(rate_));
+      if (pulse_) {
+        if (!mediaName_.empty()) pulse_->setMediaName(mediaName_);
+      } else {
+        // The device is opened to see that it opens, and kept for a first Play that comes
+        // soon (opening it costs as long again as the rest of a start-up); its first
+        // callback waits for the music, so that the first sound it gives is the track's.
+        auto audio = std::make_unique<SdlAudio>();
+        auto output = openDevice(kDeviceFrames, kFirstPlayWait);
+        startOutputThread(std::move(audio), std::move(output));
+      }
     } catch (...) {
       stopDecoder();
       joinLibraryPrep();
@@ -140,7 +158,8 @@ void Engine::openOutput(int device, DWORD freq, DWORD flags, bool deviceOpenFail
 void Engine::closeOutput() {
   std::lock_guard api(api_);
   if (!initialised_) fail(AUDIO_ERR_NOT_INIT);
-  stopOutputThread();  // no callback runs after this
+  pulse_.reset();      // no write request is served after this
+  stopOutputThread();  // nor a callback
   stopDecoder();
   joinLibraryPrep();
   std::map<DWORD, std::shared_ptr<Channel>> gone;
@@ -151,6 +170,7 @@ void Engine::closeOutput() {
     running_.store(false);
   }
   gone.swap(channels_);
+  outputGain_.store(1.0f);
   initialised_ = false;
   // `gone` is destroyed here, outside the engine lock.
 }
@@ -168,36 +188,63 @@ void Engine::stopDecoder() {
   if (decoder_.joinable()) decoder_.join();
 }
 
+void Engine::changePlayback(bool flush, const std::function<void()>& change) {
+  if (pulse_) {
+    pulse_->apply(change, flush);
+  } else {
+    change();
+    kickOutput();
+  }
+}
+
+void Engine::updateOutputGain_locked() {
+  if (!pulse_) return;  // SDL's device has no gain of its own: the mixer applies the volumes
+  int loudest = -1;
+  for (int i = 0; i < mixCount_; ++i) {
+    const Channel* channel = mixList_[std::size_t(i)];
+    if (channel->playing.load()) loudest = std::max(loudest, channel->volume.load());
+    if (channel->queuedNext != nullptr) loudest = std::max(loudest, channel->queuedNext->volume.load());
+  }
+  if (loudest >= 0) outputGain_.store(float(loudest) / 100.0f);  // else nothing plays: as it was
+}
+
+void Engine::holdFirstMix_locked() {
+  // SDL's device has a buffer's worth of the old sound to play meanwhile: only its first
+  // callback waits.
+  if (!pulse_) return;
+  holdFirstCallback_ = true;
+  holdUntil_ = std::chrono::steady_clock::now() + kFirstDecodeWait;
+}
+
 void Engine::startOutput() {
   std::lock_guard api(api_);
   if (!initialised_) fail(AUDIO_ERR_NOT_INIT);
-  {
+  changePlayback(false, [this] {
     std::lock_guard guard(lock_);
     running_.store(true);
     wakeDecoder_locked();
-  }
-  kickOutput();
+  });
 }
 
 void Engine::pauseOutput() {
   std::lock_guard api(api_);
   if (!initialised_) fail(AUDIO_ERR_NOT_INIT);
-  {
+  changePlayback(false, [this] {
     std::lock_guard guard(lock_);
     running_.store(false);
-  }
-  kickOutput();
+    positionFloor_.store(frameClock_.load());
+  });
 }
 
 void Engine::stopOutput() {
   std::lock_guard api(api_);
   if (!initialised_) fail(AUDIO_ERR_NOT_INIT);
-  {
+  changePlayback(true, [this] {
     std::lock_guard guard(lock_);
     running_.store(false);
+    positionFloor_.store(frameClock_.load());
     for (int i = 0; i < mixCount_; ++i) mixList_[std::size_t(i)]->playing.store(false);
-  }
-  kickOutput();
+  });
 }
 
 std::shared_ptr<Channel> Engine::channelOf(DWORD handle) const {
@@ -287,7 +334,8 @@ void Engine::freeChannel(DWORD handle, Channel::Kind kind) {
   if (it == channels_.end() || it->second->kind() != kind) fail(AUDIO_ERR_BAD_HANDLE);
   std::shared_ptr<Channel> channel = std::move(it->second);
   channels_.erase(it);
-  {
+  // A channel that plays stops at once: what it has queued ahead of the speaker goes too.
+  changePlayback(channel->playing.load(), [&] {
     // Once out of the mix list under the lock, the mixer cannot be using the channel.
     std::lock_guard guard(lock_);
     channel->playing.store(false);
@@ -297,11 +345,14 @@ void Engine::freeChannel(DWORD handle, Channel::Kind kind) {
       std::move(at + 1, end, at);
       --mixCount_;
     }
+    for (int i = 0; i < mixCount_; ++i) {
+      Channel* other = mixList_[std::size_t(i)];
+      if (other->queuedNext == channel.get()) other->queuedNext = nullptr;
+    }
     if (kind == Channel::Kind::Stream) {
       std::erase_if(decodeList_, [&](const auto& s) { return s.get() == channel.get(); });
     }
-  }
-  kickOutput();
+  });
   // Destroyed here, or by the decoder when it lets go of its copy: never under the lock.
 }
 
@@ -313,11 +364,15 @@ void Engine::playModule(DWORD handle, DWORD pos, int flags, bool reset) {
   auto& module = static_cast<ModuleChannel&>(*channel);
   const int order = LOWORD(pos), row = HIWORD(pos);
   if (!module.isPlace(order, row)) fail(AUDIO_ERR_POSITION);
-  {
+  // Played at a place it is heard or mixed ahead at, a playing module goes on untouched:
+  // nothing queued is dropped. Anything else starts the sound anew.
+  const bool goesOn = module.playing.load() && !reset && module.reaches(pos, heardFrame());
+  changePlayback(!goesOn, [&] {
     std::lock_guard guard(lock_);
-    module.play_locked(order, row, (DWORD(flags) & PLAY_FLAG_LOOP) != 0, reset);
-  }
-  kickOutput();
+    module.play_locked(order, row, (DWORD(flags) & PLAY_FLAG_LOOP) != 0, reset, goesOn);
+    updateOutputGain_locked();
+    if (!goesOn) holdFirstMix_locked();
+  });
 }
 
 void Engine::playStream(DWORD handle, bool flush, DWORD flags) {
@@ -325,12 +380,14 @@ void Engine::playStream(DWORD handle, bool flush, DWORD flags) {
   auto channel = channelOf(handle);
   if (channel->kind() != Channel::Kind::Stream) fail(AUDIO_ERR_BAD_HANDLE);
   if (flags & ~PLAY_FLAG_LOOP) fail(AUDIO_ERR_BAD_ARG);
-  {
+  const bool goesOn = channel->playing.load() && !flush;
+  changePlayback(!goesOn, [&] {
     std::lock_guard guard(lock_);
     static_cast<StreamChannel&>(*channel).play_locked(flush, (flags & PLAY_FLAG_LOOP) != 0);
+    updateOutputGain_locked();
+    if (!goesOn) holdFirstMix_locked();
     wakeDecoder_locked();
-  }
-  kickOutput();
+  });
 }
 
 DWORD Engine::channelState(DWORD handle) {
@@ -354,9 +411,12 @@ void Engine::changeChannelSettings(DWORD handle, int freq, int volume, int pan) 
   // Every argument is checked before anything changes.
   if (volume < -1 || volume > 100 || pan < -101 || pan > 100) fail(AUDIO_ERR_BAD_ARG);
   if (freq != -1 && DWORD(freq) != channel->frequency()) fail(AUDIO_ERR_NOT_SUPPORTED);
-  std::lock_guard guard(lock_);
-  if (volume != -1) channel->volume.store(volume);
-  if (pan != -101) channel->pan.store(pan);
+  changePlayback(false, [&] {
+    std::lock_guard guard(lock_);
+    if (volume != -1) channel->volume.store(volume);
+    if (pan != -101) channel->pan.store(pan);
+    updateOutputGain_locked();
+  });
 }
 
 DWORD Engine::channelLevel(DWORD handle) {
@@ -378,67 +438,101 @@ void Engine::seekChannel(DWORD handle, DWORD pos) {
     auto& module = static_cast<ModuleChannel&>(*channel);
     const int order = LOWORD(pos), row = HIWORD(pos);
     if (!module.isPlace(order, row)) fail(AUDIO_ERR_POSITION);
-    std::lock_guard guard(lock_);
-    module.seek_locked(order, row);
+    changePlayback(true, [&] {
+      std::lock_guard guard(lock_);
+      module.seek_locked(order, row);
+    });
   } else {
     auto& stream = static_cast<StreamChannel&>(*channel);
     if (pos > stream.lengthBytes()) fail(AUDIO_ERR_POSITION);
-    std::lock_guard guard(lock_);
-    stream.seekFrame_locked(std::int64_t(pos) / (2 * stream.sourceChannels()));
-    wakeDecoder_locked();
+    changePlayback(true, [&] {
+      std::lock_guard guard(lock_);
+      stream.seekFrame_locked(std::int64_t(pos) / (2 * stream.sourceChannels()));
+      if (stream.playing.load()) holdFirstMix_locked();
+      wakeDecoder_locked();
+    });
   }
+}
+
+void Engine::queueNext(DWORD current, DWORD next, DWORD flags) {
+  std::lock_guard api(api_);
+  auto channel = channelOf(current);
+  if (flags & ~PLAY_FLAG_LOOP) fail(AUDIO_ERR_BAD_ARG);
+  std::shared_ptr<Channel> following;
+  if (next != 0) {
+    following = channelOf(next);
+    if (following == channel || following->playing.load()) fail(AUDIO_ERR_BAD_ARG);
+  }
+  changePlayback(false, [&] {
+    std::lock_guard guard(lock_);
+    channel->queuedNext = following.get();
+    channel->queuedLoops = (flags & PLAY_FLAG_LOOP) != 0;
+    updateOutputGain_locked();
+  });
+}
+
+bool Engine::channelHeard(DWORD handle) {
+  std::lock_guard api(api_);
+  return channelOf(handle)->heardBy(heardFrame());
+}
+
+void Engine::setMediaName(const char* name) {
+  if (!name) fail(AUDIO_ERR_BAD_ARG);
+  std::lock_guard api(api_);
+  mediaName_ = name;
+  if (pulse_) pulse_->setMediaName(mediaName_);
+  setSdlStreamName(mediaName_);
 }
 
 void Engine::mixFromDevice(std::int16_t* out, int frames) noexcept { mixCallback(out, frames); }
 
 void Engine::mixCallback(std::int16_t* out, int frames) {
-  // A mix at a time, the lock let go between: a call waits at most for one mix. The
-  // level and the position a channel shows are those of the mix being heard: each of the
-  // callback's mixes for as long as it plays, the last one to the end.
-  int mixes = 0;
-  for (int done = 0; done < frames; ++mixes) {
+  // A mix at a time, the lock let go between: a call waits at most for one mix.
+  const std::int64_t first = frameClock_.load(std::memory_order_relaxed);
+  for (int done = 0; done < frames;) {
     const int n = std::min(frames - done, kMixFrames);
     std::unique_lock guard(lock_);
-    if (holdFirstCallback_) awaitFirstSound_locked(guard, frames);
-    for (int i = 0; i < mixCount_; ++i) {
-      Channel* channel = mixList_[std::size_t(i)];
-      if (mixes == 0) {
-        channel->repositioned.store(false);
-      } else {
-        const auto earlier = std::size_t(mixes - 1);
-        channel->earlierLevels[earlier].store(channel->level.load(std::memory_order_relaxed),
-                                              std::memory_order_relaxed);
-        channel->earlierPositions[earlier].store(channel->position.load(std::memory_order_relaxed),
-                                                 std::memory_order_relaxed);
-      }
-    }
+    // The sound server asks for more as soon as the first mix is written.
+    if (holdFirstCallback_) awaitFirstSound_locked(guard, pulse_ ? n : frames - done);
     mix_locked(out + 2 * done, n);
     done += n;
-    if (done == frames) {
-      mixedAtNs_.store(steadyNs());
-      callbackMixes_.store(mixes + 1);
-    }
   }
+  std::lock_guard clock(callbackLock_);
+  callbackStart_ = first;
+  callbackFrames_ = frames;
+  callbackEndNs_ = steadyNs();
+}
+
+std::int64_t Engine::heardFrame() const {
+  if (pulse_) return pulse_->heardFrame();
+  // The device plays the callback's frames from when it returns, at the rate of the sound;
+  // the last of them until the next callback.
+  std::lock_guard clock(callbackLock_);
+  if (callbackFrames_ == 0) return callbackStart_ - 1;
+  const std::int64_t since =
+      std::max<std::int64_t>(0, steadyNs() - callbackEndNs_) * std::int64_t(rate_) / 1000000000;
+  return callbackStart_ + std::min<std::int64_t>(since, callbackFrames_ - 1);
 }
 
 DWORD Engine::heardLevel(const Channel& channel) const {
-  if (!running_.load()) return 0;  // a paused output is silent
-  const int mix = heardMix();
-  return mix >= 0 ? channel.earlierLevels[std::size_t(mix)].load() : channel.level.load();
+  // A paused output is silent at once without a device, and when the sound server corks
+  // its stream; SDL's device plays out what it has (the blocks tell when that ends).
+  if (pulse_ ? pulse_->corked() : (device_ == AUDIO_DEVICE_NONE && !running_.load())) return 0;
+  const std::int64_t frame = heardFrame();
+  const auto block = channel.blockAt(frame, false);
+  if (!block || frame >= block->start + block->frames) return 0;
+  const float gain = outputGain_.load();
+  const auto scaled = [gain](WORD v) { return WORD(std::min(128.0f, float(v) * gain + 0.5f)); };
+  return MAKELONG(scaled(LOWORD(block->level)), scaled(HIWORD(block->level)));
 }
 
 DWORD Engine::heardPosition(const Channel& channel) const {
-  // Paused, the channel resumes where the mixer left it.
-  const int mix = running_.load() ? heardMix() : -1;
-  return mix >= 0 && !channel.repositioned.load() ? channel.earlierPositions[std::size_t(mix)].load()
-                                                  : channel.position.load();
-}
-
-int Engine::heardMix() const {
-  const std::int64_t heardFor = steadyNs() - mixedAtNs_.load();
-  const std::int64_t mixNs = std::int64_t(kMixFrames) * 1000000000 / std::int64_t(rate_);
-  const std::int64_t mix = heardFor / mixNs;
-  return mix < callbackMixes_.load() - 1 ? int(mix) : -1;
+  // Paused or stopped without a sound server, the channel resumes where the mixer left it,
+  // which is what it shows; and it goes on from there.
+  if (!pulse_ && !running_.load()) return channel.position.load();
+  const std::int64_t frame = pulse_ ? heardFrame() : std::max(heardFrame(), positionFloor_.load());
+  const auto block = channel.blockAt(frame, true);
+  return block ? block->position : channel.placedPosition();
 }
 
 bool Engine::mixForTest(std::int16_t* out, int frames, bool oneCallback) {

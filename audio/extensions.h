@@ -13,4 +13,23 @@ extern "C" {
 // null. Fails with AUDIO_ERR_BAD_HANDLE for anything but a stream.
 BOOL AudioStreamGetFormat(HSTREAM handle, DWORD* rate, DWORD* channels);
 
+// Queues `next` (a loaded channel that does not play) to start when `current` ends: at the
+// frame after its last, in the same mix, with no silence between, looping with
+// PLAY_FLAG_LOOP in `flags`. `current` keeps its own loop flag: a looping current never
+// ends. `next` 0 clears what was queued. A queued channel that is freed is no longer
+// queued. Fails with AUDIO_ERR_BAD_HANDLE for a handle that is not a channel and with
+// AUDIO_ERR_BAD_ARG for a `next` that plays or is `current`.
+BOOL AudioChannelQueueNext(HCHANNEL current, HCHANNEL next, DWORD flags);
+
+// Whether the first frame the channel gave since it was last started or placed is heard
+// now (at the speaker, as far as the output can tell): a queued track's start, once it
+// has begun. False, with no error, before that; false with AUDIO_ERR_BAD_HANDLE for a
+// handle that is not a channel.
+BOOL AudioChannelIsHeard(HCHANNEL handle);
+
+// The name the desktop's mixer shows for the player's sound, beside the player's own: the
+// title of the track that plays (zero-terminated UTF-8, an empty one for none). Kept for
+// the outputs opened later too.
+BOOL AudioSetMediaName(const char* name);
+
 }  // extern "C"

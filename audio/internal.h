@@ -42,9 +42,11 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -76,6 +78,10 @@ constexpr int kDeviceFrames = kMixesPerCallback * kMixFrames;
 // How long the device Init opens waits for a first channel to play before it closes (a
 // start-up reads and plays the track of its command line straight after Init).
 constexpr std::chrono::milliseconds kFirstPlayWait{500};
+// How long the first mix after the output opens, or after its sound was flushed, waits for
+// the streams that play to have its frames decoded (a few milliseconds unless the machine
+// is busy), so that the sound starts with the track and not with a gap.
+constexpr std::chrono::milliseconds kFirstDecodeWait{100};
 // Most channels open at once.
 constexpr int kMaxChannels = 256;
 // Largest module file read into memory (a larger one is refused with
@@ -132,11 +138,19 @@ class Channel {
   DWORD frequency() const { return freq_; }
 
   // Mixer, engine lock held: adds what the channel plays in the next `frames` frames to
-  // `mix` (interleaved stereo), using `scratch` (frames * 2 floats), and publishes its
-  // position and level. A channel whose track ends stops playing. `firstBlock` says
-  // whether this block begins a mix (kMixFrames at most): the level published is the
-  // peak of all the mix's blocks.
-  void mixInto_locked(float* mix, float* scratch, int frames, bool firstBlock);
+  // `mix` (interleaved stereo), using `scratch` (frames * 2 floats), its volume divided by
+  // `outputGain` (the gain the output applies after the mix, above 0), and publishes the
+  // block as beginning at frame `start` of the engine's clock. A channel whose track ends
+  // stops playing; the result says how many frames it gave before.
+  Rendered mixInto_locked(float* mix, float* scratch, int frames, std::int64_t start, float outputGain);
+  // Mixer or API thread, engine lock held: starts the channel from where it is placed (a
+  // queued next track: from its start), looping with `loop`.
+  virtual void startQueued_locked(bool loop) = 0;
+
+  // --- guarded by the engine lock: the track that starts, at the frame after this one's
+  //     last, when this one ends (not looping); and its loop flag
+  Channel* queuedNext = nullptr;
+  bool queuedLoops = false;
 
   // --- written with the engine lock held, read anywhere
   std::atomic<bool> playing{false};  // started and not stopped, ended or freed
@@ -144,21 +158,40 @@ class Channel {
   std::atomic<int> pan{0};           // -100 (left only) .. 100 (right only)
 
   // --- published by the mixer (and by seeks), read anywhere
-  std::atomic<DWORD> position{0};  // in the encoding of BASS_ChannelGetPosition
-  std::atomic<DWORD> level{0};     // peak of the last mix: left low word, right high word
-  // Peaks of the mixes before the last one of the same callback, in the order they are
-  // heard.
-  std::array<std::atomic<DWORD>, kMixesPerCallback - 1> earlierLevels{};
-  // Positions at the end of those mixes, likewise; and whether a seek or a start has
-  // placed the channel since the callback began, which makes them stale.
-  std::array<std::atomic<DWORD>, kMixesPerCallback - 1> earlierPositions{};
-  std::atomic<bool> repositioned{true};
+  std::atomic<DWORD> position{0};  // of the last frame mixed, in the encoding of BASS_ChannelGetPosition
+
+  // What the mixer gave of the channel, block by block, so that a query tells what is heard
+  // now: each block's first frame on the engine's frame clock, its length, the peak of what
+  // it added (after volume and panning) and the position at its end. Written by the mixer
+  // with the engine lock held, read anywhere without a lock (a block being rewritten is
+  // skipped by its reader).
+  struct HeardBlock {
+    std::int64_t start = 0;
+    int frames = 0;
+    DWORD level = 0;
+    DWORD position = 0;
+  };
+  // Mixer, engine lock held: publishes the block the channel just mixed.
+  void publish_locked(const HeardBlock& block);
+  // Any thread: the newest block published that began at or before `frame` (of those
+  // mixed since the channel was last placed, when `sincePlaced`); none when there is none.
+  std::optional<HeardBlock> blockAt(std::int64_t frame, bool sincePlaced) const;
+  // Any thread: whether any block published since the channel was placed, from the one
+  // heard at `frame` on, ends at `where`, or the mixer's own position is `where`.
+  bool reaches(DWORD where, std::int64_t frame) const;
+  // Any thread: whether the first frame mixed since the channel was last placed is heard
+  // by `frame`.
+  bool heardBy(std::int64_t frame) const;
+  // Any thread: where the channel was last placed from outside the mixer.
+  DWORD placedPosition() const { return placed_.load(std::memory_order_acquire); }
 
   // Engine lock held, or the channel not yet shared: the channel is placed at `where`
-  // from outside the mixer (a load, a seek).
+  // from outside the mixer (a load, a seek, a start); the blocks mixed before are no longer
+  // its place, and the next block the mixer gives begins its new stretch.
   void placeAt_locked(DWORD where) {
     position.store(where);
-    repositioned.store(true);
+    placed_.store(where, std::memory_order_release);
+    placedFrom_.store(kPlacedPending, std::memory_order_release);
   }
 
  protected:
@@ -166,10 +199,31 @@ class Channel {
   virtual Rendered render_locked(float* out, int frames) = 0;
 
  private:
+  // Blocks kept: more than the longest stretch mixed ahead of the speaker (a device
+  // buffer, or the sound server's buffer and latency).
+  static constexpr std::size_t kHeardBlocks = 48;
+  static constexpr std::int64_t kPlacedPending = INT64_MAX;  // placed, no block mixed since
+  // A slot's version is its block's start; kRewriting while the mixer writes it.
+  static constexpr std::int64_t kRewriting = INT64_MIN;
+  struct HeardSlot {
+    std::atomic<std::int64_t> start{kRewriting};
+    std::atomic<int> frames{0};
+    std::atomic<DWORD> level{0};
+    std::atomic<DWORD> position{0};
+  };
+  // Reads slot `i` whole; none when the mixer rewrites it meanwhile or it was never written.
+  std::optional<HeardBlock> read(std::size_t i) const;
+
   // --- immutable
   const DWORD handle_;
   const Kind kind_;
   const DWORD freq_;
+
+  // --- written by the mixer (placements under the engine lock too), read anywhere
+  std::array<HeardSlot, kHeardBlocks> heard_{};
+  std::atomic<std::uint32_t> published_{0};  // blocks published so far
+  std::atomic<DWORD> placed_{0};
+  std::atomic<std::int64_t> placedFrom_{kPlacedPending};  // first frame mixed since placed
 };
 
 // A module held in memory and rendered by libopenmpt.
@@ -209,10 +263,12 @@ class ModuleChannel final : public Channel {
   // API thread, engine lock held. Plays from (order, row) with or without looping. With
   // `reset` the module starts over as from a fresh load: libopenmpt's seek replays the
   // song from its start to the place, so every channel, tempo and volume is as a fresh
-  // start has it there.
-  void play_locked(int order, int row, bool loop, bool reset);
+  // start has it there. `atPlayingPlace` says that (order, row) is where the channel is
+  // heard or mixed ahead now: played there while playing, it goes on untouched.
+  void play_locked(int order, int row, bool loop, bool reset, bool atPlayingPlace);
   // API thread, engine lock held: moves to (order, row), playing or not.
   void seek_locked(int order, int row);
+  void startQueued_locked(bool loop) override { play_locked(0, 0, loop, false, false); }
 
  protected:
   Rendered render_locked(float* out, int frames) override;
@@ -251,6 +307,7 @@ class StreamChannel final : public Channel {
   void play_locked(bool flush, bool loop);
   // API thread, engine lock held: moves to source frame `frame` (0..frames).
   void seekFrame_locked(std::int64_t frame);
+  void startQueued_locked(bool loop) override { play_locked(false, loop); }
   // Engine lock held: whether the ring holds `frames` frames of the current place (or
   // the stream's end), so that a mix of that many frames will not run dry.
   bool ready_locked(int frames) const;
@@ -371,6 +428,48 @@ class SdlOutput {
   unsigned id_;
 };
 
+// The output on the desktop's sound server: a libpulse stream whose write requests the
+// engine's mixer fills, on the threaded main loop's own thread. Its entries, when each is
+// called and what it may take:
+// - open: the API thread in Init, API mutex held; connects and makes the stream, corked.
+// - apply: the API thread, API mutex held, no other lock; runs the call's `change` (which
+//   takes the engine lock itself) with the main loop's lock held, so that no mix comes
+//   between it and what follows: with `flush` the sound queued ahead of the speaker is
+//   dropped; then the stream is corked or uncorked as the engine wants it, given the
+//   engine's output gain as its volume, and filled.
+// - the write request and the timing reply: the main loop's thread, its lock held; they
+//   take the engine lock for each mix (through Engine::mixCallback).
+// - heardFrame, corked: any thread, no lock but a moment of the clock's own.
+// - setMediaName: the API thread, API mutex held.
+// - the destructor: the API thread in Free, API mutex held; no callback runs after it.
+// A server that goes away is connected to again, once a second; meanwhile the main loop's
+// thread mixes at the pace of the sound, unheard, so that the tracks go on. Lock order:
+// the main loop's lock, then the engine lock.
+class PulseOutput {
+ public:
+  // Null when no sound server answers.
+  static std::unique_ptr<PulseOutput> open(Engine& engine, int rate);
+  ~PulseOutput();
+  PulseOutput(const PulseOutput&) = delete;
+  PulseOutput& operator=(const PulseOutput&) = delete;
+
+  void apply(const std::function<void()>& change, bool flush);
+  // The frame of the engine's clock at the speaker now (it does not move while corked).
+  std::int64_t heardFrame() const;
+  bool corked() const;
+  void setMediaName(const std::string& name);
+
+  struct State;
+
+ private:
+  explicit PulseOutput(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// The name SDL's device gives its stream on a sound server, for the devices opened from now
+// on (the name of the track that plays). API thread, API mutex held.
+void setSdlStreamName(const std::string& name);
+
 // The one engine of the process.
 class Engine {
  public:
@@ -398,17 +497,34 @@ class Engine {
   DWORD channelLevel(DWORD handle);
   DWORD channelPosition(DWORD handle);
   void seekChannel(DWORD handle, DWORD pos);
+  void queueNext(DWORD current, DWORD next, DWORD flags);
+  bool channelHeard(DWORD handle);
+  void setMediaName(const char* name);
 
   // SDL's audio thread: mixes `frames` frames into `out`.
   void mixFromDevice(std::int16_t* out, int frames) noexcept;
-  // The level of what `channel` gives that is heard now (0 while the output is paused).
+  // One output callback of `frames` (at most kDeviceFrames): a mix at a time, each under
+  // the lock; the first callback after the output opens or its sound is flushed first
+  // waits for the music. The output's thread (SDL's, the sound server's main loop), or the
+  // API thread while the sound server's main loop is held.
+  void mixCallback(std::int16_t* out, int frames);
+  // The frame of the frame clock heard now.
+  std::int64_t heardFrame() const;
+  // The level of what `channel` gives that is heard now (0 while the output is silent).
   DWORD heardLevel(const Channel& channel) const;
-  // The position of what is heard now: that of the callback's mix being heard (the
-  // mixer's own position once the last one is), or where a seek placed the channel.
+  // The position of what is heard now: the end of the block heard, or where a seek placed
+  // the channel until what the mixer gave since is heard.
   DWORD heardPosition(const Channel& channel) const;
-  // Which of the last callback's mixes is heard now: an index of the channels' earlier
-  // levels and positions, or -1 for the last mix.
-  int heardMix() const;
+
+  // For the sound server's output, engine lock held: whether the output is started and a
+  // channel plays, whether it is started, and the gain it applies after the mix.
+  bool wantsOutput_locked() const;
+  bool running_locked() const { return running_.load(); }
+  float outputGain_locked() const { return outputGain_.load(); }
+  // The first mix after the sound was flushed waits a moment for the streams that play.
+  void holdFirstMix_locked();
+  std::mutex& lock() { return lock_; }
+  std::int64_t frameClock() const { return frameClock_.load(std::memory_order_acquire); }
   // testing::Mix (a block at a time) and testing::MixCallback (`frames` as one callback
   // of that size, at most a device buffer): mixes with device 0, first decoding what the
   // streams need.
@@ -421,9 +537,13 @@ class Engine {
   DWORD newHandle();                                       // API mutex held
   void add(const std::shared_ptr<Channel>& channel, std::shared_ptr<StreamChannel> stream);
   void mix_locked(std::int16_t* out, int frames);
-  // One output callback of `frames` (at most kDeviceFrames): a mix at a time, each under
-  // the lock; the first callback of a device first waits for the music.
-  void mixCallback(std::int16_t* out, int frames);
+  // Runs `change` (which takes the engine lock itself) and lets the output act on it: the
+  // sound server's output flushes with `flush` and corks, uncorks, sets its gain and fills;
+  // SDL's looks again.
+  void changePlayback(bool flush, const std::function<void()>& change);
+  // Engine lock held: the gain the sound server applies, the loudest playing (or queued)
+  // channel's volume, so that a change of it is heard at once; the mixer divides by it.
+  void updateOutputGain_locked();
   void wakeDecoder_locked();
   void decoderLoop();
   void stopDecoder();      // API mutex held, engine lock not held
@@ -434,8 +554,7 @@ class Engine {
                          std::unique_ptr<SdlOutput> output);  // API mutex held
   void stopOutputThread();                                    // API mutex held, closes the device
   void outputLoop(std::unique_ptr<SdlAudio> audio, std::unique_ptr<SdlOutput> output);
-  void kickOutput();                // no lock held but the API mutex: the output looks again
-  bool wantsOutput_locked() const;  // the output is started and a channel plays
+  void kickOutput();  // no lock held but the API mutex: the output looks again
   // A device about to open holds its first callback until there is music to give it.
   std::unique_ptr<SdlOutput> openDevice(int frames, std::chrono::steady_clock::duration wait);
   // Closes `output`, letting a held first callback go first.
@@ -479,14 +598,29 @@ class Engine {
   bool holdFirstCallback_ = false;                   // the device's first callback has not mixed yet
   std::chrono::steady_clock::time_point holdUntil_;  // it waits for a channel to play until then
 
-  // --- written by the mixer under lock_, read anywhere: when the last callback's mixing
-  //     ended, and how many mixes it made (each heard for kMixFrames, the last to the end)
-  std::atomic<std::int64_t> mixedAtNs_{0};
-  std::atomic<int> callbackMixes_{0};
+  // --- the sound server's output, when the output is on it (set in Init, reset in Free)
+  std::unique_ptr<PulseOutput> pulse_;
+  std::string mediaName_;  // guarded by api_
+
+  // --- the frame clock: frames the mixer has given the output since Init (written by the
+  //     mixer under lock_, read anywhere); the gain the output applies after the mix
+  std::atomic<std::int64_t> frameClock_{0};
+  std::atomic<float> outputGain_{1.0f};
+  // Where a position is read from at least, once the output paused or stopped without a
+  // sound server: the frames mixed ahead then are where the channels go on (API side).
+  std::atomic<std::int64_t> positionFloor_{0};
+  // --- guarded by callbackLock_ (the mixer, and the readers of the heard frame): the
+  //     last output callback without a sound server, whose first frame is heard as it
+  //     returns and the rest at the rate of the sound
+  mutable std::mutex callbackLock_;
+  std::int64_t callbackStart_ = 0;
+  int callbackFrames_ = 0;
+  std::int64_t callbackEndNs_ = 0;
 
   // --- mixer only, lock_ held
   std::vector<float> mixBuffer_;
   std::vector<float> scratch_;
+  std::vector<Channel*> started_;  // queued tracks started in the block being mixed
 };
 
 }  // namespace tavro::audio

@@ -76,40 +76,116 @@ void toSamples(const float* in, std::int16_t* out, int count) {
   }
 }
 
-void Channel::mixInto_locked(float* mix, float* scratch, int frames, bool firstBlock) {
+Rendered Channel::mixInto_locked(float* mix, float* scratch, int frames, std::int64_t start,
+                                 float outputGain) {
   const Rendered r = render_locked(scratch, frames);
-  const float gain = float(volume.load(std::memory_order_relaxed)) / 100.0f;
+  const float gain = float(volume.load(std::memory_order_relaxed)) / 100.0f / outputGain;
   const int p = pan.load(std::memory_order_relaxed);
   const float left = gain * (p > 0 ? float(100 - p) / 100.0f : 1.0f);
   const float right = gain * (p < 0 ? float(100 + p) / 100.0f : 1.0f);
   float peakL = 0, peakR = 0;
   addScaled(mix, scratch, r.frames, left, right, &peakL, &peakR);
-  WORD levelL = levelOf(peakL), levelR = levelOf(peakR);
-  if (!firstBlock) {
-    // The device plays the callback's blocks one after the other: a peak in an earlier
-    // one is as audible as one in the last.
-    const DWORD earlier = level.load(std::memory_order_relaxed);
-    levelL = std::max(levelL, LOWORD(earlier));
-    levelR = std::max(levelR, HIWORD(earlier));
+  if (r.frames > 0) {
+    // The level published is of what is heard: the output's gain comes after the mix.
+    publish_locked({start, r.frames, MAKELONG(levelOf(peakL * outputGain), levelOf(peakR * outputGain)),
+                    position.load(std::memory_order_relaxed)});
   }
-  level.store(MAKELONG(levelL, levelR), std::memory_order_relaxed);
   if (r.ended) playing.store(false, std::memory_order_relaxed);
+  return r;
+}
+
+void Channel::publish_locked(const HeardBlock& block) {
+  const std::uint32_t n = published_.load(std::memory_order_relaxed);
+  HeardSlot& slot = heard_[n % kHeardBlocks];
+  // A reader that sees the slot's version unchanged around its reads has read it whole.
+  slot.start.store(kRewriting, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  slot.frames.store(block.frames, std::memory_order_relaxed);
+  slot.level.store(block.level, std::memory_order_relaxed);
+  slot.position.store(block.position, std::memory_order_relaxed);
+  slot.start.store(block.start, std::memory_order_release);
+  published_.store(n + 1, std::memory_order_release);
+  if (placedFrom_.load(std::memory_order_relaxed) == kPlacedPending)
+    placedFrom_.store(block.start, std::memory_order_release);
+}
+
+std::optional<Channel::HeardBlock> Channel::read(std::size_t i) const {
+  const HeardSlot& slot = heard_[i % kHeardBlocks];
+  const std::int64_t version = slot.start.load(std::memory_order_acquire);
+  if (version == kRewriting) return std::nullopt;
+  HeardBlock block{version, slot.frames.load(std::memory_order_relaxed),
+                   slot.level.load(std::memory_order_relaxed), slot.position.load(std::memory_order_relaxed)};
+  std::atomic_thread_fence(std::memory_order_acquire);
+  if (slot.start.load(std::memory_order_relaxed) != version) return std::nullopt;
+  return block;
+}
+
+std::optional<Channel::HeardBlock> Channel::blockAt(std::int64_t frame, bool sincePlaced) const {
+  const std::int64_t from = sincePlaced ? placedFrom_.load(std::memory_order_acquire) : INT64_MIN;
+  const std::uint32_t n = published_.load(std::memory_order_acquire);
+  // Newest first: blocks are published in the order of their frames.
+  for (std::uint32_t back = 0; back < std::min<std::uint32_t>(n, kHeardBlocks); ++back) {
+    const auto block = read(n - 1 - back);
+    if (!block) continue;
+    if (block->start < from) break;
+    if (block->start <= frame) return block;
+  }
+  return std::nullopt;
+}
+
+bool Channel::reaches(DWORD where, std::int64_t frame) const {
+  if (position.load(std::memory_order_relaxed) == where) return true;
+  const std::int64_t from = placedFrom_.load(std::memory_order_acquire);
+  if (from == kPlacedPending) return placed_.load(std::memory_order_acquire) == where;
+  const std::uint32_t n = published_.load(std::memory_order_acquire);
+  for (std::uint32_t back = 0; back < std::min<std::uint32_t>(n, kHeardBlocks); ++back) {
+    const auto block = read(n - 1 - back);
+    if (!block) continue;
+    if (block->start < from) break;
+    if (block->position == where) return true;
+    if (block->start <= frame) break;  // the block heard now is the oldest that counts
+  }
+  return false;
+}
+
+bool Channel::heardBy(std::int64_t frame) const {
+  return placedFrom_.load(std::memory_order_acquire) <= frame;
 }
 
 void Engine::mix_locked(std::int16_t* out, int frames) {
-  for (bool first = true; frames > 0; first = false) {
+  while (frames > 0) {
     const int n = std::min(frames, kBlockFrames);
+    const std::int64_t start = frameClock_.load(std::memory_order_relaxed);
     if (!running_.load(std::memory_order_relaxed)) {
       std::memset(out, 0, std::size_t(n) * 2 * sizeof(std::int16_t));
     } else {
       std::fill_n(mixBuffer_.data(), std::size_t(n) * 2, 0.0f);
+      const float gain = outputGain_.load(std::memory_order_relaxed);
+      const float mixGain = gain > 0 ? gain : 1.0f;  // muted: the output gives silence
+      started_.clear();
       for (int i = 0; i < mixCount_; ++i) {
         Channel* channel = mixList_[std::size_t(i)];
-        if (channel->playing.load(std::memory_order_relaxed))
-          channel->mixInto_locked(mixBuffer_.data(), scratch_.data(), n, first);
+        if (!channel->playing.load(std::memory_order_relaxed)) continue;
+        if (std::find(started_.begin(), started_.end(), channel) != started_.end()) continue;
+        Rendered r = channel->mixInto_locked(mixBuffer_.data(), scratch_.data(), n, start, mixGain);
+        // A track queued after this one starts at the frame after its last, in this block;
+        // and so on, should the next be shorter than the rest of the block.
+        int offset = r.frames;
+        for (Channel* ending = channel; r.ended && ending->queuedNext != nullptr;) {
+          Channel* next = ending->queuedNext;
+          ending->queuedNext = nullptr;
+          next->startQueued_locked(ending->queuedLoops);
+          started_.push_back(next);  // capacity reserved at Init: no allocation
+          if (offset == n) break;    // it begins the next block
+          r = next->mixInto_locked(mixBuffer_.data() + 2 * offset, scratch_.data(), n - offset,
+                                   start + offset, mixGain);
+          offset += r.frames;
+          ending = next;
+        }
       }
       toSamples(mixBuffer_.data(), out, 2 * n);
     }
+    frameClock_.store(start + n, std::memory_order_release);
     out += 2 * n;
     frames -= n;
   }

@@ -107,12 +107,11 @@ bool ModuleChannel::isPlace(int order, int row) const {
          row < std::max(rowsOfOrder_[std::size_t(order)], 1);
 }
 
-void ModuleChannel::play_locked(int order, int row, bool loop, bool reset) {
+void ModuleChannel::play_locked(int order, int row, bool loop, bool reset, bool atPlayingPlace) {
   // Re-issuing Play at the place the channel is playing keeps it going untouched; any
   // other place, or a reset, is a seek, and a seek replays the song up to its target
   // from the song's initial state.
-  const bool fromHere =
-      playing.load() && !atEnd_ && !reset && position.load() == MAKELONG(WORD(order), WORD(row));
+  const bool fromHere = playing.load() && !atEnd_ && !reset && atPlayingPlace;
   if (!fromHere) seek_locked(order, row);
   module_->module.set_repeat_count(loop ? -1 : 0);
   atEnd_ = false;

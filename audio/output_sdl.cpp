@@ -27,9 +27,6 @@ constexpr auto kReopenInterval = std::chrono::seconds(1);
 // its end (a device buffer here, about 171 ms, and up to as much in the sound server),
 // and a pause undone at once does not reopen it.
 constexpr auto kLinger = std::chrono::milliseconds(400);
-// How long the first callback of a device waits, once a channel plays, for the streams
-// that play to have its frames decoded (a few milliseconds unless the machine is busy).
-constexpr auto kFirstDecodeWait = std::chrono::milliseconds(100);
 
 void SDLCALL Callback(void* user, Uint8* stream, int len) {
   static_cast<Engine*>(user)->mixFromDevice(reinterpret_cast<std::int16_t*>(stream), len / 4);
@@ -39,6 +36,11 @@ int initSdl(Uint32 subsystems) {
   // SDL only plays sound here: SIGINT and SIGTERM stay the program's own, so that the
   // player ends when it is told to.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // What the desktop's mixer shows of the stream on a sound server: the player's name and
+  // what kind of sound it is.
+  SDL_SetHint(SDL_HINT_APP_NAME, "Tavro");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tavro");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "music");
   return SDL_InitSubSystem(subsystems);
 }
 
@@ -53,6 +55,10 @@ void connectOutputToSessionBusBeforeThreads() {
 }
 
 void releaseOutputStateOfThisThread() { SDL_TLSCleanup(); }
+
+void setSdlStreamName(const std::string& name) {
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, name.empty() ? nullptr : name.c_str());
+}
 
 SdlAudio::SdlAudio() {
   if (initSdl(SDL_INIT_AUDIO) != 0) fail(AUDIO_ERR_NO_DEVICE);

@@ -107,7 +107,6 @@ DWORD StreamChannel::bytesOf(std::int64_t frames) const {
 void StreamChannel::play_locked(bool flush, bool loop) {
   loop_ = loop;
   if (flush || atEnd_) seekFrame_locked(0);
-  level.store(0);
   playing.store(true);
 }
 

@@ -356,21 +356,23 @@ TEST_F(AudioTest, LevelFollowsTheMixesOfACallback) {
   }
 }
 
-// The position follows the mixes of a callback too: the end of the mix heard now, not of
-// the whole buffer; and a seek is seen at once, whichever mix is heard.
-TEST_F(AudioTest, PositionFollowsTheMixesOfACallback) {
+// The position follows what is heard of a callback too: the end of the block heard now
+// (1024 frames, about 21 ms), not of the whole buffer; and a seek is seen at once,
+// whichever block is heard.
+TEST_F(AudioTest, PositionFollowsTheBlocksOfACallback) {
   const HSTREAM h = Open(fixtures::WriteTone(dir.File("long.wav"), 48000, 2, 2.0, 0.5, kWav16));
   ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
   std::vector<std::int16_t> out(2 * kDeviceBuffer);
   using Clock = std::chrono::steady_clock;
   const DWORD mixBytes = DWORD(kMix) * 2 * 2;  // 16-bit stereo
+  const DWORD blockBytes = mixBytes / 2;
   ASSERT_TRUE(testing::MixCallback(out.data(), int(kDeviceBuffer)));
   const auto mixed = Clock::now();
-  for (int mix = 0; mix < 4; ++mix) {
-    std::this_thread::sleep_until(AfterMixes(mixed, mix + 0.1));
+  for (int block = 0; block < 8; ++block) {
+    std::this_thread::sleep_until(AfterMixes(mixed, (block + 0.1) / 2));
     const DWORD position = BASS_ChannelGetPosition(h);
-    if (Clock::now() >= AfterMixes(mixed, mix + 0.9)) continue;  // too late to tell
-    EXPECT_EQ(position, DWORD(mix + 1) * mixBytes) << "mix " << mix;
+    if (Clock::now() >= AfterMixes(mixed, (block + 0.9) / 2)) continue;  // too late to tell
+    EXPECT_EQ(position, DWORD(block + 1) * blockBytes) << "block " << block;
   }
   std::this_thread::sleep_until(AfterMixes(mixed, 5));
   EXPECT_EQ(BASS_ChannelGetPosition(h), 4 * mixBytes) << "the end of the buffer, from then on";
