@@ -25,6 +25,12 @@ constexpr pa_usec_t kReconnectInterval = 1000 * PA_USEC_PER_MSEC;
 // much later.
 constexpr pa_usec_t kDrainMargin = 30 * PA_USEC_PER_MSEC;
 constexpr int kFrameBytes = 4;  // 16-bit stereo
+// The latency the stream asks for: two requests of a mix each, and about 10 ms for the
+// server's own buffer.
+constexpr int kServerLatencyFrames = 2 * kMixFrames + 1024;
+// How often the server is asked for its timing while the stream plays: between two
+// answers libpulse interpolates.
+constexpr std::int64_t kTimingIntervalNs = 200'000'000;
 
 std::int64_t nowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -51,6 +57,7 @@ struct PulseOutput::State {
   bool corkedNow = true;    // as last asked of the server
   float appliedGain = -1;   // the stream's volume on the server
   bool timingAsked = false;
+  std::int64_t timingAskedAtNs = 0;
   std::string mediaName = "Tavro";
   pa_time_event* drainEvent = nullptr;
   pa_time_event* retryEvent = nullptr;
@@ -150,11 +157,14 @@ struct PulseOutput::State {
     if (!stream) return lost();
     pa_stream_set_state_callback(stream, &State::onStreamState, this);
     pa_stream_set_write_callback(stream, &State::onWrite, this);
-    // The server's buffer holds a device buffer of the mixer's; it asks for a mix at a
-    // time, and plays from the first mix given.
+    // The server asks for a mix at a time and plays from the first mix given. The whole
+    // latency asked for is set so that the server's own part of it (about half of what is
+    // left over two requests) stays short: what the server corks, flushes or turns down is
+    // what was about to be heard. Without a latency asked for, a server's sink may run
+    // seconds ahead.
     pa_buffer_attr attr{};
     attr.maxlength = std::uint32_t(-1);
-    attr.tlength = std::uint32_t(kDeviceFrames * kFrameBytes);
+    attr.tlength = std::uint32_t(kServerLatencyFrames * kFrameBytes);
     attr.prebuf = std::uint32_t(kMixFrames * kFrameBytes);
     attr.minreq = std::uint32_t(kMixFrames * kFrameBytes);
     attr.fragsize = std::uint32_t(-1);
@@ -167,7 +177,8 @@ struct PulseOutput::State {
     pa_cvolume_set(&volume, 2, pa_sw_volume_from_linear(gain));
     appliedGain = gain;
     corkedNow = true;
-    const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING);
+    const auto flags =
+        pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_playback(stream, nullptr, &attr, flags, &volume, nullptr) < 0) lost();
   }
   // The server went away (or refused the stream): try again in a while, and meanwhile
@@ -256,9 +267,13 @@ struct PulseOutput::State {
       std::lock_guard guard(self->engine.lock());
       wanted = self->engine.wantsOutput_locked();
     }
-    // With nothing to play the request waits: the stream is corked once what it has is
-    // heard, and filled when a channel plays.
-    if (wanted) self->fill();
+    // With nothing to play (the track ended) the request waits: the stream is corked once
+    // what it has is heard, and filled when a channel plays.
+    if (wanted) {
+      self->fill();
+    } else {
+      self->act();
+    }
   }
   static void onTiming(pa_stream* s, int success, void* user) {
     auto* self = static_cast<State*>(user);
@@ -302,7 +317,8 @@ struct PulseOutput::State {
     askTiming();
   }
   void askTiming() {
-    if (timingAsked || !ready) return;
+    if (timingAsked || !ready || nowNs() - timingAskedAtNs < kTimingIntervalNs) return;
+    timingAskedAtNs = nowNs();
     if (pa_operation* op = pa_stream_update_timing_info(stream, &State::onTiming, this)) {
       timingAsked = true;
       pa_operation_unref(op);
@@ -357,6 +373,7 @@ struct PulseOutput::State {
     }
     // What was queued is not heard: the next frame given is the next at the speaker.
     setClock(engine.frameClock(), !corkedNow);
+    timingAskedAtNs = 0;
   }
 };
 

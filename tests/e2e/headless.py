@@ -126,8 +126,10 @@ class PulseServer:
         return False
 
     def client_env(self):
-        """What a client's environment needs to play through this server (SDL included)."""
-        return {"SDL_AUDIODRIVER": "pulseaudio", "PULSE_SERVER": f"unix:{self.socket}",
+        """What a client's environment needs to play through this server. SDL_AUDIODRIVER is
+        emptied, as on a desktop: the player then plays on the server itself, and SDL (for a
+        build that plays through it) picks its own driver for the server."""
+        return {"SDL_AUDIODRIVER": "", "PULSE_SERVER": f"unix:{self.socket}",
                 "PULSE_CLIENTCONFIG": self.client_conf, "PULSE_RUNTIME_PATH": self.runtime}
 
     def pactl(self, *args):
