@@ -158,6 +158,52 @@ TEST_P(DeviceLoss, EveryCallReturnsPromptlyOnceTheServerIsGone) {
   fs::remove_all(dir, ec);
 }
 
+// On the sound server's own output (no SDL driver named): the server is killed while a
+// stream plays, the track goes on unheard, and once a server answers on the same socket
+// again the player's stream is back on it, playing.
+TEST(ServerReturn, TheStreamComesBackWhenTheServerDoes) {
+  if (!PulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed (scripts/deps.sh installs it)";
+  PulseServer server;
+  ASSERT_TRUE(server.Start()) << "the private PulseAudio server did not start";
+  server.PointClientsHere();
+  const ScopedEnv driver("SDL_AUDIODRIVER", "");
+  const fs::path dir = fs::temp_directory_path() / ("tavro-return-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string wav = fixtures::WriteTone((dir / "return.wav").string(), 48000, 2, 30.0, 0.5,
+                                              SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  {
+    const Deadline deadline("BASS_Init on the private server", 15);
+    ASSERT_TRUE(BASS_Init(AUDIO_DEVICE_DEFAULT, 48000, 0, nullptr)) << BASS_ErrorGetCode();
+  }
+  const HSTREAM stream = BASS_StreamCreateFile(AUDIO_FALSE, wav.c_str(), 0, 0, 0);
+  ASSERT_NE(stream, 0u);
+  ASSERT_TRUE(BASS_StreamPlay(stream, AUDIO_FALSE, 0));
+  const auto playing = [&] {
+    return server.Pactl("list sink-inputs").find("Corked: no") != std::string::npos;
+  };
+  const auto waitFor = [](auto&& what, std::chrono::seconds within) {
+    const auto until = std::chrono::steady_clock::now() + within;
+    while (!what() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
+    return what();
+  };
+  EXPECT_TRUE(waitFor(playing, 5s)) << "the stream does not play on the server";
+
+  server.Stop(SIGKILL);
+  const DWORD atLoss = Prompt("BASS_ChannelGetPosition", [&] { return BASS_ChannelGetPosition(stream); });
+  std::this_thread::sleep_for(1500ms);
+  const DWORD later = Prompt("BASS_ChannelGetPosition", [&] { return BASS_ChannelGetPosition(stream); });
+  EXPECT_GT(later - atLoss, DWORD(48000 * 4 / 2)) << "the track stood still while no server answered";
+  EXPECT_EQ(BASS_ChannelIsActive(stream), CHANNEL_PLAYING);
+
+  ASSERT_TRUE(server.Start()) << "the private PulseAudio server did not start again";
+  EXPECT_TRUE(waitFor(playing, 10s)) << "the stream is not back on the server";
+  EXPECT_TRUE(Prompt("BASS_Pause", [] { return BASS_Pause(); }));
+  EXPECT_TRUE(waitFor([&] { return !playing(); }, 5s)) << "Pause does not cork the new stream";
+  EXPECT_TRUE(Prompt("BASS_Free", [] { return BASS_Free(); }));
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
 std::string SignalName(const ::testing::TestParamInfo<int>& info) {
   return info.param == SIGKILL ? "Killed" : "Stopped";
 }
