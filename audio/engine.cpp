@@ -364,10 +364,12 @@ void Engine::playModule(DWORD handle, DWORD pos, int flags, bool reset) {
   auto& module = static_cast<ModuleChannel&>(*channel);
   const int order = LOWORD(pos), row = HIWORD(pos);
   if (!module.isPlace(order, row)) fail(AUDIO_ERR_POSITION);
-  // Played at a place it is heard or mixed ahead at, a playing module goes on untouched:
-  // nothing queued is dropped. Anything else starts the sound anew.
-  const bool goesOn = module.playing.load() && !reset && module.reaches(pos, heardFrame());
-  changePlayback(!goesOn, [&] {
+  // Played at a place it is heard or mixed ahead at, a playing module goes on untouched.
+  // Played elsewhere it starts anew, and what it had queued is dropped; a module that did
+  // not play follows what is queued (the end of a track before it).
+  const bool playing = module.playing.load();
+  const bool goesOn = playing && !reset && module.reaches(pos, heardFrame());
+  changePlayback(playing && !goesOn, [&] {
     std::lock_guard guard(lock_);
     module.play_locked(order, row, (DWORD(flags) & PLAY_FLAG_LOOP) != 0, reset, goesOn);
     updateOutputGain_locked();
@@ -380,8 +382,9 @@ void Engine::playStream(DWORD handle, bool flush, DWORD flags) {
   auto channel = channelOf(handle);
   if (channel->kind() != Channel::Kind::Stream) fail(AUDIO_ERR_BAD_HANDLE);
   if (flags & ~PLAY_FLAG_LOOP) fail(AUDIO_ERR_BAD_ARG);
-  const bool goesOn = channel->playing.load() && !flush;
-  changePlayback(!goesOn, [&] {
+  const bool playing = channel->playing.load();
+  const bool goesOn = playing && !flush;
+  changePlayback(playing && flush, [&] {
     std::lock_guard guard(lock_);
     static_cast<StreamChannel&>(*channel).play_locked(flush, (flags & PLAY_FLAG_LOOP) != 0);
     updateOutputGain_locked();
