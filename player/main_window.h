@@ -27,6 +27,7 @@
 #include "player/level_strip.h"
 #include "player/logic/track_list.h"
 #include "player/player_state.h"
+#include "player/queued_track.h"
 
 class PlaylistBrowser;
 
@@ -185,8 +186,21 @@ class MainWindow : public QWidget {
   // Next (1) or Previous (-1): through the files chosen together, else through the
   // current track's folder in the browser's order.
   void stepTrack(int step);
-  // On each tick: a list goes on to its next file when a track ends by itself.
+  // On each tick: a list opens its next file ahead and queues it behind the playing
+  // track, takes it as the current track once its start is heard, and goes on to its
+  // next file the usual way when a track ends with nothing queued.
   void continueChosenFiles();
+  // Opens the list's next file and queues it behind the current track.
+  void prepareNextTrack();
+  // The queued file, now heard, becomes the current track.
+  void takeQueuedTrack();
+  // Frees the current track's channel and forgets its title and path.
+  void releaseTrack();
+  // Makes `opened` (the open of `fileName`) the current track: its title on the face, the
+  // window, the tray and the desktop's mixer; a failed open says so in a box.
+  void becomeCurrentTrack(const QString& fileName, const tavro::player::OpenedTrack& opened);
+  // The volume and the length of the channel just made current.
+  void readTrackVolumeAndLength();
   // Files dropped on the face or the strip, in their order; a folder stands for its
   // first playable file.
   void playDropped(const QStringList& paths);
@@ -233,9 +247,10 @@ class MainWindow : public QWidget {
   tavro::player::OutputOpening* outputOpening = nullptr;
   tavro::player::OpenDialog openDialog;
   tavro::player::TrackList trackList;
-  bool steppingTrack = false;  // a step's load is under way
-  int wheelRemainder = 0;      // a wheel's turn short of a whole notch
-  int zoom = 1;                // logical pixels of one face pixel
+  tavro::player::QueuedTrack queuedTrack;  // the list's next file, opened ahead
+  bool steppingTrack = false;              // a step's load is under way
+  int wheelRemainder = 0;                  // a wheel's turn short of a whole notch
+  int zoom = 1;                            // logical pixels of one face pixel
   QPointer<PlaylistBrowser> browser_;
   // The browser as the event filter meets it: compared, never cast, as its events come
   // in its destruction too, when it is no longer a PlaylistBrowser.

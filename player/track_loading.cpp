@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "audio/extensions.h"
 #include "audio/layer.h"
 #include "player/exception_box.h"
 #include "player/file_names.h"
@@ -88,19 +89,35 @@ void MainWindow::loadTrack(const QString& fileName) {
     return;
   }
 
+  // The list's next file may have been opened ahead and queued: it is taken, not opened
+  // again; anything else queued goes.
+  std::optional<tavro::player::OpenedTrack> ahead = queuedTrack.take(QFileInfo(fileName).absoluteFilePath());
+  queuedTrack.drop();
+  releaseTrack();
+
+  // The command line's track may have been read ahead as the output opened; else it is
+  // opened now, by the name's own bytes (also where they are no valid UTF-8).
+  if (!ahead.has_value() && outputOpening != nullptr) ahead = outputOpening->takeTrack(fileName);
+  const tavro::player::OpenedTrack opened =
+      ahead.has_value() ? *ahead : tavro::player::openTrackFile(tavro::player::fileNameBytes(fileName));
+  becomeCurrentTrack(fileName, opened);
+
+  play();
+  readTrackVolumeAndLength();
+}
+
+void MainWindow::releaseTrack() {
+  tavro::player::PlayerState& s = state;
   BASS_MusicFree(s.musicHandle);
   BASS_StreamFree(s.streamHandle);
   s.musicHandle = 0;
   s.streamHandle = 0;
   s.trackTitle.clear();
   s.trackPath.clear();
+}
 
-  // The command line's track may have been read ahead as the output opened; else it is
-  // opened now, by the name's own bytes (also where they are no valid UTF-8).
-  std::optional<tavro::player::OpenedTrack> ahead;
-  if (outputOpening != nullptr) ahead = outputOpening->takeTrack(fileName);
-  const tavro::player::OpenedTrack opened =
-      ahead.has_value() ? *ahead : tavro::player::openTrackFile(tavro::player::fileNameBytes(fileName));
+void MainWindow::becomeCurrentTrack(const QString& fileName, const tavro::player::OpenedTrack& opened) {
+  tavro::player::PlayerState& s = state;
   s.musicHandle = opened.music;
   s.streamHandle = opened.stream;
   if (s.musicHandle + s.streamHandle != 0) s.trackPath = QFileInfo(fileName).absoluteFilePath();
@@ -111,6 +128,8 @@ void MainWindow::loadTrack(const QString& fileName) {
   if (s.trackTitle.isEmpty()) {
     s.trackTitle = tavro::player::readableFileName(tavro::player::titleFromFileName(fileName, kNativeSep));
   }
+  // The desktop's mixer names the sound by the track it plays.
+  AudioSetMediaName(s.musicHandle + s.streamHandle != 0 ? s.trackTitle.toUtf8().constData() : "");
   // The box's caption carries the open's error code.
   if (s.musicHandle + s.streamHandle == 0) {
     const LoadFailure failure = loadFailure(opened.moduleError, opened.streamError);
@@ -121,9 +140,10 @@ void MainWindow::loadTrack(const QString& fileName) {
   levelStrip->setToolTip(s.trackTitle + QStringLiteral("\r\n\r\n") + kCredit);
   setWindowTitle(s.trackTitle);
   tray->setHint(s.trackTitle);
+}
 
-  play();
-
+void MainWindow::readTrackVolumeAndLength() {
+  tavro::player::PlayerState& s = state;
   // After a failed load there is no channel to ask: the volume keeps its last value.
   DWORD frequency = 0;
   DWORD volume = 0;

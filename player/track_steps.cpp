@@ -7,7 +7,9 @@
 #include "audio/layer.h"
 #include "player/folder_listing.h"
 #include "player/logic/folder_order.h"
+#include "player/logic/playback_logic.h"
 #include "player/main_window.h"
+#include "util/paths.h"
 
 namespace {
 
@@ -61,6 +63,49 @@ void MainWindow::stepTrack(int step) {
 
 void MainWindow::continueChosenFiles() {
   if (!trackList.active() || steppingTrack) return;
+  if (queuedTrack.heard()) {
+    takeQueuedTrack();
+    return;
+  }
+  // Begun by the layer at the end of the current track, the queued file is made the
+  // current one when the speaker has it, not before.
+  if (queuedTrack.started()) return;
   const DWORD activity = BASS_ChannelIsActive(state.musicHandle + state.streamHandle);
-  if (trackList.endedByItself(activity, state.stopped)) stepTrack(1);
+  if (trackList.endedByItself(activity, state.stopped)) {
+    stepTrack(1);
+    return;
+  }
+  // A looping track never ends: nothing is queued behind it.
+  if (activity == CHANNEL_PLAYING && !loopMarked) prepareNextTrack();
+}
+
+void MainWindow::prepareNextTrack() {
+  const std::optional<qsizetype> index = trackList.neighbour(1);
+  if (!index) return;
+  const QString& path = trackList.files()[*index];
+  // A playlist in the list is left to the step, which plays on.
+  if (queuedTrack.prepared(path) || tavro::player::isPlaylistPath(path, tavro::util::kNativeSep)) return;
+  queuedTrack.prepare(path, state.musicHandle + state.streamHandle, 0);
+}
+
+void MainWindow::takeQueuedTrack() {
+  const std::optional<qsizetype> index = trackList.neighbour(1);
+  const QString path = queuedTrack.path();
+  const std::optional<tavro::player::OpenedTrack> opened =
+      index && trackList.files()[*index] == path ? queuedTrack.take(path) : std::nullopt;
+  if (!opened) {
+    queuedTrack.drop();
+    return;
+  }
+  const SteppingGuard guard(steppingTrack);
+  trackList.expect(*index);
+  rememberLastDir(tavro::util::directoryOf(path, tavro::util::kNativeSep));
+  trackList.loaded(path);
+  releaseTrack();
+  becomeCurrentTrack(path, *opened);
+  readTrackVolumeAndLength();
+  // The title scrolls from its start, as after any load.
+  state.marqueeOffset = 0;
+  state.marqueeDelay = 0;
+  trackList.endedByItself(CHANNEL_PLAYING, state.stopped);
 }

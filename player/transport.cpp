@@ -32,6 +32,8 @@ void MainWindow::pause() {
 
 void MainWindow::stop() {
   BASS_Stop();
+  // Play starts the current track again: what was queued behind it is opened anew.
+  queuedTrack.drop();
   tray->setAnimated(false);
   state.stopped = true;
   fitTickToWindow();

@@ -20,6 +20,7 @@ import sys
 import tempfile
 import threading
 import time
+import wave
 
 from headless import Failure, Xvfb, wait_for  # noqa: F401 (Failure and wait_for are used by tavro_faults too)
 
@@ -517,6 +518,48 @@ def case_module_sound(c):
     err = relative_error(capture, reference, frame0, 0, 2 * RATE)
     log(f"relative difference to the layer's own mix over 2 s: {err:.4f}")
     check(err < 0.02, f"the captured sound differs from the layer's mix (relative difference {err:.3f})")
+
+
+def write_counting_wav(path, first, frames):
+    """A stereo wav at the output rate whose frame i says `first + i`: the left the count's
+    low 13 bits, the right its high bits plus one (never 0), small enough to pass the mix
+    unchanged, so that silence and every frame can be told apart."""
+    data = array.array("h")
+    for i in range(first, first + frames):
+        data.extend((i & 0x1FFF, (i >> 13) + 1))
+    if sys.byteorder != "little":
+        data.byteswap()
+    with wave.open(path, "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(data.tobytes())
+
+
+def case_list_seam(c):
+    """Files named together play back to back: each starts at the frame after the last of
+    the one before, with no frame of silence, lost or repeated at the seams."""
+    lengths = [RATE * 6 // 10, RATE * 4 // 10, RATE // 2]
+    paths, first = [], 0
+    for n, frames in enumerate(lengths):
+        paths.append(os.path.join(c.music, f"count{n}.wav"))
+        write_counting_wav(paths[-1], first, frames)
+        first += frames
+    p = c.start(*paths)
+    wid = p.main_window()
+    start = wait_for("sound in the capture", lambda: onset(p.samples(), threshold=0), 20)
+    p.wait_frames(start + first + RATE // 2)
+    wait_for("the last file's title", lambda: p.name(wid) == "count2", 10)
+    s = p.samples()
+    heard = [i // 2 for i in range(start * 2, len(s), 2) if s[i + 1] != 0]
+    check(heard, "nothing counted in the capture")
+    counts = [(s[f * 2 + 1] - 1) << 13 | s[f * 2] for f in heard]
+    log(f"counted frames {counts[0]}..{counts[-1]} over capture frames {heard[0]}..{heard[-1]}")
+    check(counts[0] == 0 and counts[-1] == first - 1, f"the list heard from {counts[0]} to {counts[-1]}")
+    gaps = [(heard[i - 1], heard[i]) for i in range(1, len(heard)) if heard[i] != heard[i - 1] + 1]
+    check(not gaps, f"silence at the seams (capture frames {gaps[:4]})")
+    jumps = [counts[i] for i in range(1, len(counts)) if counts[i] != counts[i - 1] + 1]
+    check(not jumps, f"frames lost or repeated at the seams (at counts {jumps[:4]})")
 
 
 def case_stop_play(c):

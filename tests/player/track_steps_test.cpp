@@ -142,6 +142,24 @@ TEST_F(TrackStepsTest, FilesNamedTogetherPlayOneAfterAnother) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
+// The list's next file is opened while the current one plays; one that does not open is
+// told when its turn comes, and the list stops there.
+TEST_F(TrackStepsTest, AListStopsAtAFileThatDoesNotOpen) {
+  const QString music = MusicFolder();
+  const QString bad = Bytes(QStringLiteral("music/bad.wav"), {1, 2, 3, 4});
+  MainWindow& w = Start({music + QStringLiteral("/a1.wav"), bad, music + QStringLiteral("/a2.WAV")});
+  EXPECT_EQ(Title(), QStringLiteral("a1"));
+  QTest::qWait(100);
+  EXPECT_TRUE(ui.boxes.empty()) << "told before its turn";
+  ASSERT_TRUE(Eventually([&] { return !ui.boxes.empty(); }, 10));
+  EXPECT_NE(ui.boxes.front().text.indexOf(QStringLiteral("bad.wav")), -1);
+  QTest::qWait(500);
+  EXPECT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(Channel(), 0u);
+  w.next();
+  EXPECT_EQ(Title(), QStringLiteral("a2"));
+}
+
 TEST_F(TrackStepsTest, StopPauseAndLoopAreNoEnd) {
   const QString music = MusicFolder();
   MainWindow& w = Start({music + QStringLiteral("/a1.wav"), music + QStringLiteral("/a2.WAV")});
