@@ -3,35 +3,46 @@
 //
 // Threads and what they share
 // - API thread(s): the exported functions. The engine's API mutex serialises them; it is
-//   never taken by the two threads below, so files are read and parsed under it.
-// - Mixer: SDL's audio callback (or a test calling testing::Mix with device 0). One
-//   callback fills the device buffer (kDeviceFrames: four mixes of kMixFrames, each two
-//   blocks of kBlockFrames) and takes the engine lock once per mix: it renders modules,
-//   copies stream frames out of their rings, applies volume and panning, and publishes
-//   each channel's position and level (the peak of a mix's blocks, kept for every mix
-//   of the callback, so that a query gives the one heard now) in atomics. It never reads a file, never
-//   allocates and never frees.
-// - Output: one thread per opened output device, which owns SDL's device. The device is
-//   open only while the output is started and a channel plays (a quarter of a second
-//   longer, for what was mixed to be heard; the device Init opens waits half a second
-//   for a first channel): with nothing to play there is no stream on the sound server and
-//   no thread of the layer wakes. A device's first callback waits (releasing the engine
-//   lock) until there is music to give it, so that no silence is written before the track. While open, the
-//   thread looks at the device every half second and, when SDL has lost it (the sound server went away),
-//   closes it and opens it again, trying once a second until it opens; meanwhile it mixes at the device's
-//   pace itself, unheard, so the tracks go on. It takes no lock while it opens or closes, so no call waits on
-//   a sound server; the calls that change what plays wake it.
-// - Decoder: one thread per opened output device. It decodes every stream with
+//   never taken by the threads below, so files are read and parsed under it. The GUI
+//   thread calls them, and before its first call the player's start-up thread may open
+//   the output and the first track (layer.h).
+// - Mixer: the output's thread, in mixes of kMixFrames (two blocks of kBlockFrames), the
+//   engine lock taken for each mix (Engine::mixCallback): it renders modules, copies
+//   stream frames out of their rings, applies volume and panning, starts a queued next
+//   channel at the frame after the last of the one before, and publishes for every
+//   block each channel's level and position in its ring of heard blocks (Channel), with
+//   the block's frame on the engine's clock; a query reads the block at heardFrame(),
+//   the frame at the speaker now. The mixer never reads a file, never allocates and
+//   never frees. (With device 0 the mixer is a test calling testing::Mix.)
+// - Output on the sound server (PulseOutput, below): libpulse's threaded main loop, whose
+//   write requests run the mixer; the server's timing gives the heard frame.
+// - Output on SDL (SdlOutput): SDL's audio callback fills a device buffer (kDeviceFrames:
+//   kMixesPerCallback mixes) and runs the mixer; heardFrame() follows the callbacks'
+//   pace. The engine's output thread owns the device: open only while the output is
+//   started and a channel plays (kLinger longer, for what was mixed to be heard; the
+//   device Init opens waits kFirstPlayWait for a first channel), so that with nothing to
+//   play there is no stream on the sound server and no thread of the layer wakes. A
+//   device's first callback waits (releasing the engine lock) until there is music to
+//   give it, so that no silence is written before the track. While open, the thread
+//   looks at the device every kLossCheck and, when SDL has lost it (the sound server
+//   went away), closes it and opens it again, trying every kReopenInterval; meanwhile it
+//   mixes at the device's pace itself, unheard, so the tracks go on. It takes no lock
+//   while it opens or closes, so no call waits on a sound server; the calls that change
+//   what plays wake it.
+// - Decoder: one thread while an output is open. It decodes every stream with
 //   libsndfile, resamples with libsoxr and fills the stream's ring of chunks. It takes
 //   the engine lock only to read a stream's seek and loop requests and to wait for work.
 //   Without a device (device 0) there is no decoder thread: testing::Mix decodes what
 //   the block needs on its caller's thread, then mixes, so tests are deterministic.
 // - Library set-up: a thread the first Init with a device starts for libopenmpt's
-//   one-time set-up (about 17 ms), which ends when that is done; it takes no lock.
+//   one-time set-up, which ends when that is done; it takes no lock.
 // The engine lock (Engine::lock_) is the one lock shared with the mixer; an API call
-// holds it only to read or set a few fields, so it waits at most for one mix (two
-// blocks, about 43 ms of sound at 48000 Hz). Lock order: API mutex, output lock,
-// engine lock.
+// holds it only to read or set a few fields, so it waits at most for one mix. The longest
+// such hold is a module's seek, which libopenmpt makes by replaying the song up to its
+// target from its initial state (a long song's last rows cost the most); a stream's
+// seek under it is only a request, which the decoder carries out outside it.
+// Lock order: API mutex, output lock (the main loop's lock on the sound server), engine
+// lock.
 #pragma once
 
 #include <sndfile.h>

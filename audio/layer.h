@@ -3,18 +3,26 @@
 // answer level and position queries. The player calls nothing else of audio/.
 //
 // Threading contract
-// - Every function may be called from one application thread (the GUI thread). Calls
-//   from several application threads at once are serialised internally but are not
-//   part of the contract.
-// - Mixing runs on SDL's audio callback thread. One callback fills the device buffer,
-//   8192 frames (about 171 ms at 48000 Hz), in four mixes of 2048 frames (about 43 ms),
-//   each of two blocks of at most 1024 frames; it holds the layer's one lock while it
-//   makes a mix and lets it go between them. A call never races with it: a call holds
-//   that lock only to read or set a few fields, so it waits at most for one mix (two
-//   blocks). What a call changes (volume, panning, a seek, a pause) is heard from the
-//   next mix on. Files are read and parsed outside that lock; the callback never touches
-//   a file and never allocates. Streams are decoded ahead by a
-//   decoder thread of the layer's own.
+// - Every function may be called from one application thread (the GUI thread). Before
+//   that thread's first call, one other thread may call BASS_Init, BASS_MusicLoad,
+//   BASS_StreamCreateFile, the free functions and BASS_ErrorGetCode (the player opens the
+//   output and its first track while its window is built); calls from several threads
+//   at once are serialised internally.
+// - Mixing runs on the output's own thread, in mixes of two blocks of at most 1024
+//   frames. On the desktop's sound server (libpulse, chosen when BASS_Init's device is
+//   -1 and SDL_AUDIODRIVER is unset or empty) the server asks for a mix at a time and
+//   keeps about five blocks ahead of the speaker; Pause and Stop cork its stream, and a
+//   seek, Stop, a channel started anew and a playing channel freed drop what it holds,
+//   so what a call changes is heard at once; a volume change is the stream's volume on
+//   the server while the loudest channel sets it. On SDL (no sound server, or
+//   SDL_AUDIODRIVER set) one callback fills a device buffer of four mixes, and what a
+//   call changes is heard from the next mix on. A mix holds the layer's one lock and
+//   lets it go between mixes; a call holds it only to read or set a few fields, so it
+//   waits at most for one mix. Files are read and parsed outside that lock; the mixer
+//   never touches a file and never allocates. Streams are decoded ahead by a decoder
+//   thread of the layer's own.
+// - Level and position are those of the block at the speaker now, as the output's
+//   timing tells (the server's latency, or the device buffer's pace).
 // - Without a device (BASS_Init with device 0) nothing mixes by itself: a test mixes
 //   through testing::Mix (audio/testing.h), which also decodes what streams need.
 // - No exception leaves any function: each one catches, stores an error code that
@@ -32,10 +40,10 @@
 // (CHANNEL_STOPPED, places kept). BASS_Start restarts the output: paused channels go on
 // where they were, at the very next frame; stopped ones stay stopped until they are
 // played again.
-// The device itself is open only while the output is started and a channel plays:
-// with nothing loaded, paused, stopped or every track at its end it is closed (a
-// quarter of a second after the last sound, so that what was mixed is heard), leaving
-// no stream on the sound server, and it opens with the first channel that plays. The
+// The output is at rest while nothing plays: with nothing loaded, paused, stopped or
+// every track at its end, the sound server's stream is corked once what was queued is
+// heard, and SDL's device is closed once what it was given is heard (it keeps no stream
+// on the sound server then); either wakes with the first channel that plays. The
 // device BASS_Init opens is kept half a second for a first channel to play on it. Either
 // way the device's first callback waits until a channel plays and the streams that play
 // have its frames decoded, so the first sound it gives is the track's. A device the system loses (the sound
@@ -186,15 +194,13 @@ BOOL BASS_ChannelGetAttributes(DWORD handle, DWORD* freq, DWORD* volume, int* pa
 //     range fail with AUDIO_ERR_BAD_ARG; a failed call changes nothing.
 BOOL BASS_ChannelSetAttributes(DWORD handle, int freq, int volume, int pan);
 // 20. Peak of what is audible now, 0..128 per side: left in the low word, right in the
-//     high word. It is the peak of one mix of the last output callback for the channel
-//     (both of its blocks, at most 2048 frames, about 43 ms): the callback's first mix
-//     for as long as it plays, then its second; after volume and panning; 0 while the
-//     output is paused. (DWORD)-1 when the channel
+//     high word. It is the peak of the block of at most 1024 frames at the speaker now,
+//     after volume and panning; 0 once a pause is heard. (DWORD)-1 when the channel
 //     does not play or the handle is not valid.
 DWORD BASS_ChannelGetLevel(DWORD handle);
 // 21. Module: order in the low word, row in the high word. Stream: bytes decoded as
-//     16-bit samples at its own rate and channel count. The place of the last frame
-//     mixed, or where the last seek put it. (DWORD)-1 on failure.
+//     16-bit samples at its own rate and channel count. The place of the frame at the
+//     speaker now (it never steps back but by a seek), or where the last seek put it. (DWORD)-1 on failure.
 DWORD BASS_ChannelGetPosition(DWORD handle);
 // 22. Moves the channel to `pos`, in the encoding of BASS_ChannelGetPosition: an order
 //     and row the module has, or a byte up to the stream's length (rounded down to a
