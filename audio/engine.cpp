@@ -12,6 +12,7 @@
 #include <cstring>
 #include <libopenmpt/libopenmpt.hpp>
 
+#include "audio/extensions.h"
 #include "audio/internal.h"
 
 namespace tavro::audio {
@@ -417,6 +418,8 @@ void Engine::changeChannelSettings(DWORD handle, int freq, int volume, int pan) 
   changePlayback(false, [&] {
     std::lock_guard guard(lock_);
     if (volume != -1) channel->volume.store(volume);
+    if (volume != -1 && channel->queuedSameVolume && channel->queuedNext)
+      channel->queuedNext->volume.store(volume);
     if (pan != -101) channel->pan.store(pan);
     updateOutputGain_locked();
   });
@@ -460,7 +463,7 @@ void Engine::seekChannel(DWORD handle, DWORD pos) {
 void Engine::queueNext(DWORD current, DWORD next, DWORD flags) {
   std::lock_guard api(api_);
   auto channel = channelOf(current);
-  if (flags & ~PLAY_FLAG_LOOP) fail(AUDIO_ERR_BAD_ARG);
+  if (flags & ~(PLAY_FLAG_LOOP | QUEUE_FLAG_SAME_VOLUME)) fail(AUDIO_ERR_BAD_ARG);
   std::shared_ptr<Channel> following;
   if (next != 0) {
     following = channelOf(next);
@@ -470,6 +473,8 @@ void Engine::queueNext(DWORD current, DWORD next, DWORD flags) {
     std::lock_guard guard(lock_);
     channel->queuedNext = following.get();
     channel->queuedLoops = (flags & PLAY_FLAG_LOOP) != 0;
+    channel->queuedSameVolume = following && (flags & QUEUE_FLAG_SAME_VOLUME) != 0;
+    if (channel->queuedSameVolume) following->volume.store(channel->volume.load());
     updateOutputGain_locked();
   });
 }

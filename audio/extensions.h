@@ -13,12 +13,17 @@ extern "C" {
 // null. Fails with AUDIO_ERR_BAD_HANDLE for anything but a stream.
 BOOL AudioStreamGetFormat(HSTREAM handle, DWORD* rate, DWORD* channels);
 
+// With AudioChannelQueueNext: the queued channel takes the current one's volume at once
+// and each time it changes until it starts, so that the two sound alike across the seam
+// and a change of volume is one change of the output's.
+constexpr DWORD QUEUE_FLAG_SAME_VOLUME = 0x10000;
+
 // Queues `next` (a loaded channel that does not play) to start when `current` ends: at the
 // frame after its last, in the same mix, with no silence between, looping with
-// PLAY_FLAG_LOOP in `flags`. `current` keeps its own loop flag: a looping current never
-// ends. `next` 0 clears what was queued. A queued channel that is freed is no longer
-// queued. Fails with AUDIO_ERR_BAD_HANDLE for a handle that is not a channel and with
-// AUDIO_ERR_BAD_ARG for a `next` that plays or is `current`.
+// PLAY_FLAG_LOOP in `flags` (and keeping `current`'s volume with QUEUE_FLAG_SAME_VOLUME). `current` keeps its
+// own loop flag: a looping current never ends. `next` 0 clears what was queued. A queued channel that is
+// freed is no longer queued. Fails with AUDIO_ERR_BAD_HANDLE for a handle that is not a channel and with
+// AUDIO_ERR_BAD_ARG for a `next` that plays or is `current`, or an unknown flag.
 BOOL AudioChannelQueueNext(HCHANNEL current, HCHANNEL next, DWORD flags);
 
 // Whether the first frame the channel gave since it was last started or placed is heard

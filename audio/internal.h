@@ -162,6 +162,7 @@ class Channel {
   //     last, when this one ends (not looping); and its loop flag
   Channel* queuedNext = nullptr;
   bool queuedLoops = false;
+  bool queuedSameVolume = false;  // queuedNext follows this channel's volume
 
   // --- written with the engine lock held, read anywhere
   std::atomic<bool> playing{false};  // started and not stopped, ended or freed

@@ -5,12 +5,12 @@
 
 namespace tavro::player {
 
-void QueuedTrack::prepare(const QString& path, DWORD current, DWORD loopFlags) {
+void QueuedTrack::prepare(const QString& path, DWORD current, DWORD flags) {
   drop();
   path_ = path;
   prepared_ = true;
   opened_ = openTrackFile(fileNameBytes(path));
-  if (channel() == 0 || AudioChannelQueueNext(current, channel(), loopFlags)) return;
+  if (channel() == 0 || AudioChannelQueueNext(current, channel(), flags)) return;
   // Not queued (the current track went in the meantime): the list's own step loads it.
   freeChannel();
 }

@@ -22,9 +22,9 @@ class QueuedTrack {
   // not open is not tried again on every tick, and the list's step reports it when the
   // current track ends.
   bool prepared(const QString& path) const { return prepared_ && path_ == path; }
-  // Opens `path` (absolute) and queues it to start, with `loopFlags`, when `current`
-  // ends. What was prepared before is let go.
-  void prepare(const QString& path, DWORD current, DWORD loopFlags);
+  // Opens `path` (absolute) and queues it to start when `current` ends, with `flags` of
+  // AudioChannelQueueNext. What was prepared before is let go.
+  void prepare(const QString& path, DWORD current, DWORD flags);
   // The queued channel; 0 when nothing opened.
   DWORD channel() const { return opened_.music + opened_.stream; }
   const QString& path() const { return path_; }

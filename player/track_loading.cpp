@@ -28,6 +28,8 @@ namespace keys = tavro::player::keys;
 constexpr DWORD kModuleLoadFlags = MUSIC_FLAG_RAMP | MUSIC_FLAG_SURROUND | MUSIC_FLAG_CALCLEN;
 static_assert(kModuleLoadFlags == 0x2201);
 constexpr DWORD kStreamFlags = 0;
+// The volume of a channel the layer has just opened.
+constexpr int kOpenedVolume = 100;
 
 const QString kLoading = QStringLiteral("Cargando");
 const QString kNotRecognised = QStringLiteral(":\r\nBass.dll no reconoce el archivo");
@@ -93,6 +95,9 @@ void MainWindow::loadTrack(const QString& fileName) {
   // again; anything else queued goes.
   std::optional<tavro::player::OpenedTrack> ahead = queuedTrack.take(QFileInfo(fileName).absoluteFilePath());
   queuedTrack.drop();
+  // It followed the current track's volume while queued; loaded, it starts as any file
+  // the player opens does.
+  if (ahead.has_value()) BASS_ChannelSetAttributes(ahead->music + ahead->stream, -1, kOpenedVolume, -101);
   releaseTrack();
 
   // The command line's track may have been read ahead as the output opened; else it is

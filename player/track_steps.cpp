@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "audio/extensions.h"
 #include "audio/layer.h"
 #include "player/folder_listing.h"
 #include "player/logic/folder_order.h"
@@ -85,7 +86,8 @@ void MainWindow::prepareNextTrack() {
   const QString& path = trackList.files()[*index];
   // A playlist in the list is left to the step, which plays on.
   if (queuedTrack.prepared(path) || tavro::player::isPlaylistPath(path, tavro::util::kNativeSep)) return;
-  queuedTrack.prepare(path, state.musicHandle + state.streamHandle, 0);
+  // Played on from the list by itself, the next file keeps the volume the user set.
+  queuedTrack.prepare(path, state.musicHandle + state.streamHandle, QUEUE_FLAG_SAME_VOLUME);
 }
 
 void MainWindow::takeQueuedTrack() {

@@ -401,5 +401,37 @@ TEST_F(AudioTest, StreamVolumeHalvesTheAmplitude) {
   for (std::size_t i = 0; i < full.size(); ++i) ASSERT_NEAR(half[i], full[i] / 2.0, 1.0) << "sample " << i;
 }
 
+DWORD VolumeOf(DWORD handle) {
+  DWORD volume = 0;
+  EXPECT_TRUE(BASS_ChannelGetAttributes(handle, nullptr, &volume, nullptr));
+  return volume;
+}
+
+// A queued track asked to keep the current one's volume takes it at once and follows it
+// until it starts; then the two are set apart again. Without the flag it keeps its own.
+TEST_F(AudioTest, AQueuedTrackKeepsTheVolumeOfTheOneBefore) {
+  const HSTREAM a = Open(fixtures::WriteTone(dir.File("a.wav"), 48000, 2, 0.1, 0.5, kWav16));
+  const HSTREAM b = Open(fixtures::WriteTone(dir.File("b.wav"), 48000, 2, 0.5, 0.5, kWav16));
+  const HSTREAM c = Open(fixtures::WriteTone(dir.File("c.wav"), 48000, 2, 0.5, 0.5, kWav16));
+  ASSERT_TRUE(BASS_ChannelSetAttributes(a, -1, 40, -101));
+  ASSERT_TRUE(BASS_StreamPlay(a, AUDIO_FALSE, 0));
+  EXPECT_FALSE(AudioChannelQueueNext(a, b, 0x8000)) << "an unknown flag";
+  EXPECT_EQ(BASS_ErrorGetCode(), AUDIO_ERR_BAD_ARG);
+
+  ASSERT_TRUE(AudioChannelQueueNext(a, b, QUEUE_FLAG_SAME_VOLUME));
+  EXPECT_EQ(VolumeOf(b), 40u);
+  ASSERT_TRUE(BASS_ChannelSetAttributes(a, -1, 70, -101));
+  EXPECT_EQ(VolumeOf(b), 70u);
+
+  MixSeconds(0.2);  // a ends, b starts
+  ASSERT_EQ(BASS_ChannelIsActive(b), CHANNEL_PLAYING);
+  ASSERT_TRUE(BASS_ChannelSetAttributes(a, -1, 10, -101));
+  EXPECT_EQ(VolumeOf(b), 70u) << "followed only while queued";
+
+  ASSERT_TRUE(AudioChannelQueueNext(b, c, 0));
+  ASSERT_TRUE(BASS_ChannelSetAttributes(b, -1, 20, -101));
+  EXPECT_EQ(VolumeOf(c), 100u);
+}
+
 }  // namespace
 }  // namespace tavro::audio::test
