@@ -172,6 +172,32 @@ BOOL AudioSetMediaName(const char* name) {
   return callBool([&] { engine().setMediaName(name); });
 }
 
+BOOL AudioSetModuleSound(DWORD separationPercent, DWORD interpolationTaps, BOOL amigaResampler) {
+  return callBool(
+      [&] { engine().setModuleSound(separationPercent, interpolationTaps, amigaResampler != 0); });
+}
+
+DWORD AudioMusicGetSubsongCount(HMUSIC handle) {
+  return call(DWORD(0), [&] { return engine().subsongCount(handle); });
+}
+
+BOOL AudioMusicSelectSubsong(HMUSIC handle, DWORD index) {
+  return callBool([&] { engine().selectSubsong(handle, index); });
+}
+
+DWORD AudioMusicGetSubsong(HMUSIC handle) {
+  return call(DWORD(-1), [&] { return engine().subsong(handle); });
+}
+
+const char* AudioChannelGetInfo(HCHANNEL handle, const char* key) {
+  // Kept per thread until its next call, as the text the caller reads.
+  thread_local std::string info;
+  return call(static_cast<const char*>(nullptr), [&] {
+    engine().channelInfo(handle, key, info);
+    return info.c_str();
+  });
+}
+
 }  // extern "C"
 
 namespace tavro::audio::testing {

@@ -276,7 +276,7 @@ DWORD Engine::loadModule(const char* path, DWORD flags) {
   if (channels_.size() >= std::size_t(kMaxChannels)) fail(AUDIO_ERR_NO_CHANNEL);
   // Read and parse with no engine lock held: the mixer goes on meanwhile.
   ModuleFile file = readModuleFile(path, kMaxModuleFileBytes);
-  auto loaded = ModuleChannel::parse({file.bytes.get(), file.size}, flags);
+  auto loaded = ModuleChannel::parse({file.bytes.get(), file.size}, flags, moduleSound_);
   const DWORD handle = newHandle();
   file.bytes.reset();  // libopenmpt holds what it needs: no copy of the file is kept
   auto channel = std::make_shared<ModuleChannel>(handle, rate_, flags, std::move(loaded));
@@ -482,6 +482,62 @@ void Engine::queueNext(DWORD current, DWORD next, DWORD flags) {
 bool Engine::channelHeard(DWORD handle) {
   std::lock_guard api(api_);
   return channelOf(handle)->heardBy(heardFrame());
+}
+
+void Engine::setModuleSound(DWORD separationPercent, DWORD interpolationTaps, bool amigaResampler) {
+  std::lock_guard api(api_);
+  if (separationPercent > 200) fail(AUDIO_ERR_BAD_ARG);
+  if (interpolationTaps != 1 && interpolationTaps != 2 && interpolationTaps != 4 && interpolationTaps != 8)
+    fail(AUDIO_ERR_BAD_ARG);
+  moduleSound_ = {int(separationPercent), int(interpolationTaps), amigaResampler};
+  changePlayback(false, [&] {
+    std::lock_guard guard(lock_);
+    for (const auto& [handle, channel] : channels_) {
+      if (channel->kind() == Channel::Kind::Module)
+        static_cast<ModuleChannel&>(*channel).applySound_locked(moduleSound_);
+    }
+  });
+}
+
+DWORD Engine::subsongCount(DWORD handle) {
+  std::lock_guard api(api_);
+  auto channel = channelOf(handle);
+  if (channel->kind() != Channel::Kind::Module) fail(AUDIO_ERR_BAD_HANDLE);
+  return DWORD(static_cast<ModuleChannel&>(*channel).subsongCount());
+}
+
+void Engine::selectSubsong(DWORD handle, DWORD index) {
+  std::lock_guard api(api_);
+  auto channel = channelOf(handle);
+  if (channel->kind() != Channel::Kind::Module) fail(AUDIO_ERR_BAD_HANDLE);
+  auto& module = static_cast<ModuleChannel&>(*channel);
+  if (index >= DWORD(module.subsongCount())) fail(AUDIO_ERR_BAD_ARG);
+  // A playing module goes on from the subsong's start at once: what it had queued goes.
+  changePlayback(module.playing.load(), [&] {
+    std::lock_guard guard(lock_);
+    module.selectSubsong_locked(int(index));
+  });
+}
+
+DWORD Engine::subsong(DWORD handle) {
+  std::lock_guard api(api_);
+  auto channel = channelOf(handle);
+  if (channel->kind() != Channel::Kind::Module) fail(AUDIO_ERR_BAD_HANDLE);
+  return DWORD(static_cast<ModuleChannel&>(*channel).subsong());
+}
+
+void Engine::channelInfo(DWORD handle, const char* key, std::string& out) {
+  if (!key) fail(AUDIO_ERR_BAD_ARG);
+  std::lock_guard api(api_);
+  auto channel = channelOf(handle);
+  bool known = false;
+  if (channel->kind() == Channel::Kind::Module) {
+    std::lock_guard guard(lock_);  // libopenmpt is asked nothing while the mixer renders
+    known = static_cast<const ModuleChannel&>(*channel).info_locked(key, out);
+  } else {
+    known = static_cast<const StreamChannel&>(*channel).info(key, out);
+  }
+  if (!known) fail(AUDIO_ERR_BAD_ARG);
 }
 
 void Engine::setMediaName(const char* name) {

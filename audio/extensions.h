@@ -37,4 +37,35 @@ BOOL AudioChannelIsHeard(HCHANNEL handle);
 // the outputs opened later too.
 BOOL AudioSetMediaName(const char* name);
 
+// How every module sounds, those loaded now and those loaded later: the stereo separation
+// in percent (0 mono .. 200; 100 as libopenmpt plays by default), the taps of the
+// interpolation filter (1 none, 2 linear, 4 cubic, 8 sinc, the default), and libopenmpt's
+// emulation of the Amiga's resampler for the formats it applies to. Heard from the next
+// mix on. Fails with AUDIO_ERR_BAD_ARG for a value outside those, changing nothing.
+BOOL AudioSetModuleSound(DWORD separationPercent, DWORD interpolationTaps, BOOL amigaResampler);
+
+// The number of subsongs of a module: 1 for a module of one song. 0 with
+// AUDIO_ERR_BAD_HANDLE for anything but a module.
+DWORD AudioMusicGetSubsongCount(HMUSIC handle);
+// Makes subsong `index` (from 0; a module loads at 0) the song the module plays, placed at
+// its start: what it plays ends where that subsong does, BASS_MusicGetLength's play
+// length is the subsong's, and a loop loops it. A playing module goes on from there at
+// once, as after a seek. Fails with AUDIO_ERR_BAD_ARG for an index past the last.
+BOOL AudioMusicSelectSubsong(HMUSIC handle, DWORD index);
+// The subsong a module plays.
+DWORD AudioMusicGetSubsong(HMUSIC handle);
+
+// Words about a loaded channel, as UTF-8: valid until this thread's next call of this
+// function. An empty text where the file says nothing; null with AUDIO_ERR_BAD_ARG for a
+// key this kind of channel does not know. Keys:
+// - modules: "title", "artist", "tracker", "format" (the format's long name), "type" (its
+//   short name, e.g. "xm"), "date", "message" (the song message, lines ending in '\n'),
+//   "channels", "orders", "patterns", "subsongs", "seconds" (the subsong's length),
+//   "instruments" and "samples" (their names, one per line);
+// - streams: "format" (the container's name), "encoding" (the samples' coding),
+//   "rate", "channels", "bits" (0 where the coding has no fixed width), "seconds",
+//   and the tags "title", "artist", "album", "date", "comment", "genre", "track",
+//   "copyright", "software".
+const char* AudioChannelGetInfo(HCHANNEL handle, const char* key);
+
 }  // extern "C"

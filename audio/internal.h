@@ -60,6 +60,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -238,6 +239,13 @@ class Channel {
   std::atomic<std::int64_t> placedFrom_{kPlacedPending};  // first frame mixed since placed
 };
 
+// How modules sound (AudioSetModuleSound).
+struct ModuleSound {
+  int separationPercent = 100;
+  int interpolationTaps = 8;
+  bool amigaResampler = false;
+};
+
 // A module held in memory and rendered by libopenmpt.
 class ModuleChannel final : public Channel {
  public:
@@ -248,9 +256,10 @@ class ModuleChannel final : public Channel {
   };
   using LoadedPtr = std::unique_ptr<Loaded, LoadedDeleter>;
 
-  // Parses `bytes` into a module with the settings of `flags` (MUSIC_FLAG_*). No lock is
-  // needed or taken. Fails with AUDIO_ERR_FILE_FORMAT when libopenmpt refuses the bytes.
-  static LoadedPtr parse(std::span<const std::byte> bytes, DWORD flags);
+  // Parses `bytes` into a module with the settings of `flags` (MUSIC_FLAG_*), sounding as
+  // `sound` says, at its first subsong. No lock is needed or taken. Fails with
+  // AUDIO_ERR_FILE_FORMAT when libopenmpt refuses the bytes.
+  static LoadedPtr parse(std::span<const std::byte> bytes, DWORD flags, const ModuleSound& sound = {});
   // libopenmpt does a set-up of its own once per process, in the first module it creates
   // (about 17 ms here, against 3 ms for a module after it). Any thread, no lock: done on a
   // thread of its own while Init opens the device, a first load right after Init finds it
@@ -267,8 +276,11 @@ class ModuleChannel final : public Channel {
 
   const std::string& title() const { return title_; }
   int orderCount() const { return int(rowsOfOrder_.size()); }
-  // Play length in seconds, measured at load (MUSIC_FLAG_CALCLEN); negative when not measured.
+  // Play length in seconds of the subsong that plays, measured at load and at each
+  // choice of a subsong (MUSIC_FLAG_CALCLEN); negative when not measured. API mutex held.
   double durationSeconds() const { return duration_; }
+  int subsongCount() const { return subsongs_; }
+  int subsong() const { return subsong_; }  // API mutex held
   // Whether (order, row) is a place the module can play from.
   bool isPlace(int order, int row) const;
 
@@ -281,21 +293,41 @@ class ModuleChannel final : public Channel {
   // API thread, engine lock held: moves to (order, row), playing or not.
   void seek_locked(int order, int row);
   void startQueued_locked(bool loop) override { play_locked(0, 0, loop, false, false); }
+  // API thread, API mutex and engine lock held: how the module sounds from the next mix on.
+  void applySound_locked(const ModuleSound& sound);
+  // API thread, API mutex and engine lock held: makes subsong `index` (< subsongCount())
+  // the one that plays, placed at its start.
+  void selectSubsong_locked(int index);
+  // API thread, engine lock held: the words AudioChannelGetInfo tells of `key` into
+  // `out`; false for a key it does not know.
+  bool info_locked(std::string_view key, std::string& out) const;
 
  protected:
   Rendered render_locked(float* out, int frames) override;
 
  private:
+  static void applySound(openmpt::module& module, const ModuleSound& sound);
+
   // --- immutable
   const DWORD outputRate_;
+  const DWORD flags_;
   std::string title_;
   std::vector<int> rowsOfOrder_;  // rows of the pattern each order plays (0: not playable)
+  int subsongs_ = 1;
+
+  // --- written under the API mutex and the engine lock, read under either
   double duration_ = -1;
+  int subsong_ = 0;
 
   // --- guarded by the engine lock
   LoadedPtr module_;
   bool atEnd_ = false;  // the mixer reached the end of the song
 };
+
+// What a stream's file says of itself (AudioChannelGetInfo's keys for a stream but "rate",
+// "channels" and "seconds"), read when it is opened. No lock needed or taken.
+using StreamWords = std::vector<std::pair<std::string, std::string>>;
+StreamWords readStreamWords(SNDFILE* file, const SF_INFO& info);
 
 // A sample stream decoded by libsndfile on the decoder thread, resampled to the output
 // rate by libsoxr and handed to the mixer through a ring of chunks. "Decoder side" below
@@ -313,6 +345,9 @@ class StreamChannel final : public Channel {
   // its end yet. Any thread.
   DWORD lengthBytes() const;
   int sourceChannels() const { return srcChannels_; }
+  // The words AudioChannelGetInfo tells of `key` into `out`; false for a key it does not
+  // know. Any thread.
+  bool info(std::string_view key, std::string& out) const;
 
   // API thread, engine lock held. Plays, from the start when `flush` (or when the stream
   // has already played to its end), looping with `loop`.
@@ -399,6 +434,9 @@ class StreamChannel final : public Channel {
   // Source frames not yet resampled, one plane per side (a mono stream has one plane and
   // is resampled once), and the resampler's output planes.
   std::vector<float> inLeft_, inRight_, outLeft_, outRight_;
+  // --- immutable (declared here to be read from file_ as it is made)
+  const StreamWords words_;
+  // --- decoder side only
   std::size_t inOffset_ = 0, inFrames_ = 0;
   std::int64_t fileFrame_ = 0;     // source frame the next libsndfile read gives
   double srcBase_ = 0;             // source frame of the first output frame since the last seek or wrap
@@ -512,6 +550,12 @@ class Engine {
   void queueNext(DWORD current, DWORD next, DWORD flags);
   bool channelHeard(DWORD handle);
   void setMediaName(const char* name);
+  void setModuleSound(DWORD separationPercent, DWORD interpolationTaps, bool amigaResampler);
+  DWORD subsongCount(DWORD handle);
+  void selectSubsong(DWORD handle, DWORD index);
+  DWORD subsong(DWORD handle);
+  // The words AudioChannelGetInfo gives of `key` into `out`.
+  void channelInfo(DWORD handle, const char* key, std::string& out);
 
   // SDL's audio thread: mixes `frames` frames into `out`.
   void mixFromDevice(std::int16_t* out, int frames) noexcept;
@@ -586,6 +630,7 @@ class Engine {
   bool libraryPrepStarted_ = false;
   std::thread outputThread_;
   std::map<DWORD, std::shared_ptr<Channel>> channels_;
+  ModuleSound moduleSound_;  // API mutex held
   DWORD nextHandle_ = 1;
 
   // --- guarded by outputLock_ (API side and the output thread); the device itself is

@@ -31,7 +31,8 @@ struct ModuleChannel::Loaded {
 
 void ModuleChannel::LoadedDeleter::operator()(Loaded* loaded) const { delete loaded; }
 
-ModuleChannel::LoadedPtr ModuleChannel::parse(std::span<const std::byte> bytes, DWORD flags) {
+ModuleChannel::LoadedPtr ModuleChannel::parse(std::span<const std::byte> bytes, DWORD flags,
+                                              const ModuleSound& sound) {
   // Seeking replays the notes that sound at the target, so a seek into a held note is
   // heard at once. At the end of the song the module stops (no fade-out): a channel
   // that does not loop ends where its song does.
@@ -45,7 +46,61 @@ ModuleChannel::LoadedPtr ModuleChannel::parse(std::span<const std::byte> bytes, 
   // Volume ramping: libopenmpt's recommended strength with the flag, none without.
   loaded->module.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH,
                                   (flags & MUSIC_FLAG_RAMP) ? -1 : 0);
+  // Which subsong libopenmpt starts with is its own choice: the first is asked for.
+  loaded->module.select_subsong(0);
+  applySound(loaded->module, sound);
   return loaded;
+}
+
+void ModuleChannel::applySound(openmpt::module& module, const ModuleSound& sound) {
+  module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT, sound.separationPercent);
+  module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, sound.interpolationTaps);
+  module.ctl_set_boolean("render.resampler.emulate_amiga", sound.amigaResampler);
+}
+
+void ModuleChannel::applySound_locked(const ModuleSound& sound) { applySound(module_->module, sound); }
+
+void ModuleChannel::selectSubsong_locked(int index) {
+  openmpt::module& m = module_->module;
+  m.select_subsong(index);
+  subsong_ = index;
+  if (flags_ & MUSIC_FLAG_CALCLEN) duration_ = m.get_duration_seconds();
+  atEnd_ = false;
+  placeAt_locked(MAKELONG(WORD(m.get_current_order()), WORD(m.get_current_row())));
+}
+
+bool ModuleChannel::info_locked(std::string_view key, std::string& out) const {
+  openmpt::module& m = module_->module;
+  const auto names = [&out](const std::vector<std::string>& list) {
+    for (const std::string& name : list) out += name + '\n';
+  };
+  static constexpr std::string_view kMetadata[][2] = {
+      {"title", "title"}, {"artist", "artist"}, {"tracker", "tracker"}, {"format", "type_long"},
+      {"type", "type"},   {"date", "date"},     {"message", "message"}};
+  out.clear();
+  for (const auto& [asked, own] : kMetadata) {
+    if (key != asked) continue;
+    out = m.get_metadata(std::string(own));
+    if (key == "message" && !out.empty() && out.back() != '\n') out += '\n';
+    return true;
+  }
+  if (key == "channels")
+    out = std::to_string(m.get_num_channels());
+  else if (key == "orders")
+    out = std::to_string(m.get_num_orders());
+  else if (key == "patterns")
+    out = std::to_string(m.get_num_patterns());
+  else if (key == "subsongs")
+    out = std::to_string(subsongs_);
+  else if (key == "seconds")
+    out = std::to_string(m.get_duration_seconds());
+  else if (key == "instruments")
+    names(m.get_instrument_names());
+  else if (key == "samples")
+    names(m.get_sample_names());
+  else
+    return false;
+  return true;
 }
 
 std::vector<std::byte> ModuleChannel::preparationModule() {
@@ -84,9 +139,13 @@ void ModuleChannel::prepareLibrary() noexcept {
 }
 
 ModuleChannel::ModuleChannel(DWORD handle, DWORD outputRate, DWORD flags, LoadedPtr loaded)
-    : Channel(handle, Kind::Module, outputRate), outputRate_(outputRate), module_(std::move(loaded)) {
+    : Channel(handle, Kind::Module, outputRate),
+      outputRate_(outputRate),
+      flags_(flags),
+      module_(std::move(loaded)) {
   openmpt::module& m = module_->module;
   title_ = m.get_metadata("title");
+  subsongs_ = std::max(m.get_num_subsongs(), 1);
   const int orders = m.get_num_orders();
   rowsOfOrder_.reserve(std::size_t(std::max(orders, 0)));
   for (int o = 0; o < orders; ++o) {

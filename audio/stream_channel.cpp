@@ -91,7 +91,8 @@ StreamChannel::StreamChannel(DWORD handle, const std::string& path, SndfilePtr f
       inLeft_(kReadFrames),
       inRight_(kReadFrames),
       outLeft_(kChunkFrames),
-      outRight_(kChunkFrames) {}
+      outRight_(kChunkFrames),
+      words_(readStreamWords(file_.get(), info)) {}
 
 StreamChannel::~StreamChannel() = default;
 

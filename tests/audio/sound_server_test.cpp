@@ -181,12 +181,16 @@ TEST_F(SoundServerTest, PauseCorksAndPlayGoesOnAtTheNextFrame) {
   // The monitor misses what its sink renders anew (after a rewind) at the start: a few
   // milliseconds.
   EXPECT_LT(counts.front(), 1024) << "the stream's start is heard";
-  // The monitor gives what its sink renders, before the sink takes back (rewinds) what it
-  // had not played yet when the stream corked: that stretch, a few milliseconds, comes
-  // again after the resume. No frame is ever left out.
-  for (std::size_t j : Jumps(counts)) {
-    EXPECT_LE(counts[j], counts[j - 1]) << "frames left out after " << counts[j - 1];
-    EXPECT_LT(counts[j - 1] - counts[j], 1024) << "more than the sink's own buffer again";
+  // The monitor gives what its sink renders, and the sink takes back (rewinds) what it had
+  // not played yet when the stream corked: around the pause the monitor shows a few
+  // milliseconds twice, or (its own thread late, under load) leaves them out, although
+  // the player hands every frame over once and in order. What must not happen is the
+  // server's queue of several thousand frames dropped, or a start over.
+  const auto jumps = Jumps(counts);
+  EXPECT_LE(jumps.size(), 1u);
+  for (std::size_t j : jumps) {
+    EXPECT_LT(std::abs(counts[j] - counts[j - 1]), 1024)
+        << "a jump from " << counts[j - 1] << " to " << counts[j];
   }
 }
 

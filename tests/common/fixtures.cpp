@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -273,20 +274,21 @@ std::vector<std::uint8_t> BuildIt(const std::string& title, int orders, int rows
   b.U16le(1);  // patterns
   b.U16le(0x0214);
   b.U16le(0x0214);
-  b.U16le(0x01 | 0x08);  // stereo, linear slides, sample mode
-  b.U16le(0);
-  b.U8(128);  // global volume
-  b.U8(48);   // mixing volume
+  b.U16le(0x01 | 0x08);         // stereo, linear slides, sample mode
+  b.U16le(*o.message ? 1 : 0);  // a message is attached
+  b.U8(128);                    // global volume
+  b.U8(48);                     // mixing volume
   b.U8(o.speed);
   b.U8(o.tempo);
   b.U8(128);  // stereo separation
   b.U8(0);
-  b.U16le(0);  // no message
+  b.U16le(int(std::strlen(o.message)));
+  const std::size_t messagePointerAt = b.Size();
   b.U32le(0);
   b.U32le(0);
   for (int ch = 0; ch < 64; ++ch) b.U8(ch < 4 ? 32 : 32 | 128);
   for (int ch = 0; ch < 64; ++ch) b.U8(64);
-  for (int i = 0; i < orders; ++i) b.U8(0);
+  for (int i = 0; i < orders; ++i) b.U8(i == o.songEndAt ? 255 : 0);
   const std::size_t samplePointerAt = b.Size();
   b.U32le(0);
   const std::size_t patternPointerAt = b.Size();
@@ -333,6 +335,10 @@ std::vector<std::uint8_t> BuildIt(const std::string& title, int orders, int rows
   const std::size_t dataAt = b.Size();
   b.Patch32le(dataPointerAt, std::uint32_t(dataAt));
   for (int i = 0; i < kCycle; ++i) b.U8(std::uint8_t(SquareSample(i)));
+  if (*o.message) {
+    b.Patch32le(messagePointerAt, std::uint32_t(b.Size()));
+    b.Text(o.message, std::strlen(o.message) + 1);
+  }
   return b.Data();
 }
 

@@ -24,6 +24,11 @@ struct ModuleOptions {
   int speed = 6;    // ticks per row
   int tempo = 125;  // beats per minute; a row lasts speed * 2.5 / tempo seconds
   int volume = 64;  // sample volume 0..64
+  // IT only: the order made "---" (the end of a song), so that the orders after it are a
+  // second subsong; -1 for none.
+  int songEndAt = -1;
+  // IT only: the song message, lines ending in '\r' as the format keeps them.
+  const char* message = "";
 };
 
 // Writes a module named `title` (cut to the format's title field: 20 characters for MOD,
