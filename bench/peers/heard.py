@@ -119,7 +119,7 @@ TAVRO_NAME = "org.mpris.MediaPlayer2.tavro"
 AUDACIOUS_NAME = "org.mpris.MediaPlayer2.audacious"
 
 # (key, label, target in ms or None)
-CHANGES = [("pause", "Pause -> silence", 20.0), ("play", "Play -> sound", 20.0),
+CHANGES = [("start", "start -> sound", None), ("pause", "Pause -> silence", 20.0), ("play", "Play -> sound", 20.0),
            ("resume", "  frames lost(+)/repeated(-)", None), ("volume", "volume 100 -> 50", 30.0),
            ("gain", "  gain heard", None), ("seek", "seek -> new place", 30.0),
            ("next", "Next -> next file", 50.0), ("seam", "seam: frames of silence", None),
@@ -312,6 +312,13 @@ class Heard:
         """The code of the last frame before the search starts, and its index (-1)."""
         s = self.mon.samples(self.start - 1, 1)
         return decode(s[0], s[1]) if len(s) == 2 else None
+
+    def onset(self):
+        """The first frame that is not silent."""
+        for i in range(self.n()):
+            if not silent(*self.frame(i)):
+                return self.ms(i)
+        return None
 
     def pause(self):
         run = 0
@@ -727,6 +734,7 @@ class TavroPlayer(Player):
                         DISPLAY=ctx.x.display, QT_QPA_PLATFORM="xcb", DBUS_SESSION_BUS_ADDRESS=ctx.bus.address,
                         **ctx.pulse.client_env())
         self.log = open(os.path.join(folder, "tavro.log"), "wb")
+        self.spawned = time.monotonic()  # the start's own time to sound is counted from here
         self.proc = subprocess.Popen([self.exe, *files], cwd=os.path.dirname(files[0]), env=env,
                                      stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
         self.window = None
@@ -879,6 +887,8 @@ def session(ctx, make_player, rng):
         wait_for("the monitor", lambda: mon.frames() > RATE // 10, 10)
         player = make_player()
         wait_for(f"{player.label} heard", lambda: player.check() or file_of(mon.last_code()) == "a", 30)
+        if getattr(player, "spawned", None) is not None:
+            out["start"] = Heard(mon, player.spawned).onset()
         # Full volume, said through the bus on every path (the face's slot stops at 98).
         player.ctx.bus.timed(player.service, MPRIS_PATH, "org.freedesktop.DBus.Properties", "Set", "ssv",
                              PLAYER_IFACE, "Volume", ("d", 1.0))
