@@ -5,8 +5,6 @@
 // is read only while it is shown.
 #include "browser/playlist_browser.h"
 
-#include <xcb/xcb.h>
-
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -32,6 +30,7 @@
 
 #include "browser/directory_views.h"
 #include "browser/file_list_model.h"
+#include "browser/tool_window.h"
 #include "util/formats.h"
 
 namespace tavro::browser {
@@ -45,41 +44,6 @@ constexpr int kButtonBarHeight = 24;
 constexpr int kBevelHeight = 2;
 constexpr int kDirItemHeight = 16;
 constexpr int kFileItemHeight = 13;
-
-xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-  const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-  std::free(reply);
-  return atom;
-}
-
-// Asks the window manager to give `window` no entry of its own in the task bar or the
-// pager, as a tool window has none. On X11 this is a state of the window that Qt keeps
-// when it maps the window (it adds its own states to those it finds); it is set on every
-// show, as the window manager forgets a window's states when it is hidden.
-void skipTaskbar(QWidget& window) {
-  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (x11 == nullptr || x11->connection() == nullptr) return;  // not on X11
-  xcb_connection_t* connection = x11->connection();
-  const auto id = xcb_window_t(window.winId());
-  const xcb_atom_t state = atomNamed(connection, "_NET_WM_STATE");
-  std::vector<xcb_atom_t> states;
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      connection, xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
-  if (reply != nullptr && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-    states.assign(atoms, atoms + xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t)));
-  }
-  std::free(reply);
-  for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-    const xcb_atom_t atom = atomNamed(connection, name);
-    if (std::find(states.begin(), states.end(), atom) == states.end()) states.push_back(atom);
-  }
-  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
-                      uint32_t(states.size()), states.data());
-  xcb_flush(connection);
-}
 
 // An absolute, clean path for a directory; empty when it is none.
 QString existingDirectoryPath(const QString& dir) {
