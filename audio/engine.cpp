@@ -138,6 +138,7 @@ void Engine::openOutput(int device, DWORD freq, DWORD flags, bool deviceOpenFail
       if (device == AUDIO_DEVICE_DEFAULT && (driver == nullptr || *driver == '\0'))
         pulse_ = PulseOutput::open(*this, int(rate_));
       if (pulse_) {
+        onServer_.store(true);
         if (!mediaName_.empty()) pulse_->setMediaName(mediaName_);
       } else {
         // The device is opened to see that it opens, and kept for a first Play that comes
@@ -159,7 +160,8 @@ void Engine::openOutput(int device, DWORD freq, DWORD flags, bool deviceOpenFail
 void Engine::closeOutput() {
   std::lock_guard api(api_);
   if (!initialised_) fail(AUDIO_ERR_NOT_INIT);
-  pulse_.reset();      // no write request is served after this
+  pulse_.reset();  // no write request is served after this
+  onServer_.store(false);
   stopOutputThread();  // nor a callback
   stopDecoder();
   joinLibraryPrep();
@@ -557,7 +559,7 @@ void Engine::mixCallback(std::int16_t* out, int frames) {
     const int n = std::min(frames - done, kMixFrames);
     std::unique_lock guard(lock_);
     // The sound server asks for more as soon as the first mix is written.
-    if (holdFirstCallback_) awaitFirstSound_locked(guard, pulse_ ? n : frames - done);
+    if (holdFirstCallback_) awaitFirstSound_locked(guard, onServer_.load() ? n : frames - done);
     mix_locked(out + 2 * done, n);
     done += n;
   }

@@ -631,6 +631,9 @@ class Engine {
   std::thread outputThread_;
   std::map<DWORD, std::shared_ptr<Channel>> channels_;
   ModuleSound moduleSound_;  // API mutex held
+  // Whether the output is the sound server's, for the output's own thread (which must not
+  // read pulse_ while the API thread lets it go).
+  std::atomic<bool> onServer_{false};
   DWORD nextHandle_ = 1;
 
   // --- guarded by outputLock_ (API side and the output thread); the device itself is

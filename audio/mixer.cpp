@@ -98,12 +98,15 @@ void Channel::publish_locked(const HeardBlock& block) {
   const std::uint32_t n = published_.load(std::memory_order_relaxed);
   HeardSlot& slot = heard_[n % kHeardBlocks];
   // A reader that sees the slot's version unchanged around its reads has read it whole.
-  slot.start.store(kRewriting, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  slot.frames.store(block.frames, std::memory_order_relaxed);
-  slot.level.store(block.level, std::memory_order_relaxed);
-  slot.position.store(block.position, std::memory_order_relaxed);
-  slot.start.store(block.start, std::memory_order_release);
+  // Sequentially consistent throughout (no fences, which the thread sanitizer cannot
+  // follow): a field the reader saw rewritten comes after the version's kRewriting in the
+  // one order of these accesses, so its second look at the version sees the change. A
+  // block is published every 1024 frames: the stores' cost does not count.
+  slot.start.store(kRewriting);
+  slot.frames.store(block.frames);
+  slot.level.store(block.level);
+  slot.position.store(block.position);
+  slot.start.store(block.start);
   published_.store(n + 1, std::memory_order_release);
   if (placedFrom_.load(std::memory_order_relaxed) == kPlacedPending)
     placedFrom_.store(block.start, std::memory_order_release);
@@ -111,12 +114,10 @@ void Channel::publish_locked(const HeardBlock& block) {
 
 std::optional<Channel::HeardBlock> Channel::read(std::size_t i) const {
   const HeardSlot& slot = heard_[i % kHeardBlocks];
-  const std::int64_t version = slot.start.load(std::memory_order_acquire);
+  const std::int64_t version = slot.start.load();
   if (version == kRewriting) return std::nullopt;
-  HeardBlock block{version, slot.frames.load(std::memory_order_relaxed),
-                   slot.level.load(std::memory_order_relaxed), slot.position.load(std::memory_order_relaxed)};
-  std::atomic_thread_fence(std::memory_order_acquire);
-  if (slot.start.load(std::memory_order_relaxed) != version) return std::nullopt;
+  HeardBlock block{version, slot.frames.load(), slot.level.load(), slot.position.load()};
+  if (slot.start.load() != version) return std::nullopt;
   return block;
 }
 
