@@ -3,7 +3,7 @@
 
   install   `cmake --install` into a temporary prefix (its name has a space): the
             manifest lists everything put down, the bin/ link included; the desktop
-            database maps the module and mp3 types to tavro.desktop; the entry's Exec
+            database maps the module and mp3 types to the entry; the entry's Exec
             names the installed program by its absolute path and passes
             desktop-file-validate; the icons are there at every size and as SVG; and the
             README's uninstall line, pasted with the prefix and the build folder put in,
