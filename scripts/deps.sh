@@ -31,11 +31,12 @@ test_packages=(
   clang libclang-rt-14-dev clang-format
 )
 
-# Packaging: the Debian package's build (debhelper's dh with its CMake build), its
+# Packaging: the Debian package's build (build-essential, which dpkg-buildpackage
+# requires of every build, and debhelper's dh with its CMake build), its
 # checks (lintian, AppStream's validator, the SVG icon drawn by librsvg) and a fresh
 # Debian root to try it in.
 package_packages=(
-  debhelper dpkg-dev fakeroot lintian appstream librsvg2-bin debootstrap
+  build-essential debhelper dpkg-dev fakeroot lintian appstream librsvg2-bin debootstrap
 )
 
 list_only=0
