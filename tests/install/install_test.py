@@ -284,7 +284,8 @@ def case_package(opts):
         contents = run(["dpkg-deb", "-c", deb])
         check("./usr/local" not in contents, "the package puts files under /usr/local")
         depends = run(["dpkg-deb", "-f", deb, "Depends"])
-        for library in ("libopenmpt0", "libsndfile1", "libpulse0", "libqt6widgets6", "libsdl2-2.0-0"):
+        # libsoxr0 too, which the program loads itself at the first resampled stream.
+        for library in ("libopenmpt0", "libsndfile1", "libpulse0", "libqt6widgets6", "libsdl2-2.0-0", "libsoxr0"):
             check(library in depends, f"the package's dependencies leave out {library}: {depends}")
         unpacked = os.path.join(work, "unpacked")
         run(["dpkg-deb", "-x", deb, unpacked])
