@@ -19,6 +19,10 @@
             put under /usr/local, or with its copyright file taken out.
   no_display  without an X11 display to open, the program says so in one line on
             standard error and ends with status 1 (not Qt's abort).
+  settings_folder  the real program, copied into a folder of its own and started with a
+            file under Xvfb as a user whom file modes bind, writes its settings beside
+            itself when that folder takes new files or holds a Tavro.INI, and into
+            $XDG_CONFIG_HOME/tavro/ (made private) when it is read-only.
 
     install_test.py CASE --build BUILD --source SOURCE
 """
@@ -32,6 +36,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import wave
 import xml.etree.ElementTree as ET
 
 SKIP = 77
@@ -330,7 +335,93 @@ def case_no_display(opts):
         print(f"DISPLAY={display}: {lines[0]}")
 
 
-CASES = {"install": case_install, "run_deps": case_run_deps, "package": case_package, "no_display": case_no_display}
+def case_settings_folder(opts):
+    sys.path.insert(0, os.path.join(opts.source, "tests", "e2e"))
+    import headless
+    for tool in ("Xvfb", "xdotool"):
+        if not shutil.which(tool):
+            print(f"no {tool} (scripts/deps.sh test installs it)")
+            return SKIP
+    program = os.path.join(opts.build, "app", "tavro")
+    check(os.access(program, os.X_OK), f"no program at {program}")
+    # Root writes anywhere: the program runs as "nobody" then, as the files' modes bind it.
+    as_user = {"user": 65534, "group": 65534, "extra_groups": []} if os.geteuid() == 0 else {}
+    owner = (65534, 65534) if as_user else (os.getuid(), os.getgid())
+    work = tempfile.mkdtemp(prefix="tavro-settings-")
+    display = None
+    try:
+        os.chmod(work, 0o755)
+        song = os.path.join(work, "tono.wav")
+        with wave.open(song, "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(8000)
+            w.writeframes(b"\0\1" * 8000 * 5)
+        display = headless.Xvfb()
+        cases = (
+            # name, the program folder's mode, a Tavro.INI there first, where it must go
+            ("writable", 0o777, False, "program"),
+            ("read-only", 0o555, False, "user"),
+            ("read-only with its Tavro.INI", 0o555, True, "program"),
+        )
+        for name, mode, has_ini, expected in cases:
+            case = os.path.join(work, name.replace(" ", "_"))
+            folder = os.path.join(case, "program")
+            home = os.path.join(case, "home")
+            runtime = os.path.join(case, "runtime")
+            for d in (folder, home, runtime):
+                os.makedirs(d)
+            for d in (home, runtime):
+                os.chown(d, *owner)
+                os.chmod(d, 0o700)
+            os.chmod(case, 0o755)
+            shutil.copy(program, os.path.join(folder, "tavro"))
+            if has_ini:
+                with open(os.path.join(folder, "Tavro.INI"), "w") as f:
+                    f.write("[Tavro]\nLoop=1\n")
+                os.chmod(os.path.join(folder, "Tavro.INI"), 0o666)
+            os.chmod(folder, mode)
+            config = os.path.join(home, "cfg")
+            env = dict(display.env, HOME=home, XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=runtime,
+                       SDL_AUDIODRIVER="dummy", QT_QPA_PLATFORM="xcb")
+            env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+            ini = os.path.join(folder if expected == "program" else os.path.join(config, "tavro"), "Tavro.INI")
+
+            def last_dir():
+                try:
+                    with open(ini, encoding="utf-8") as f:
+                        return "LastDir=" in f.read()
+                except OSError:
+                    return False
+
+            proc = subprocess.Popen([os.path.join(folder, "tavro"), song], env=env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, **as_user)
+            try:
+                headless.wait_for(f"{name}: LastDir written to {ini}", lambda: last_dir() or proc.poll() is not None)
+                if proc.poll() is not None:
+                    raise Failure(f"{name}: the program ended: {proc.stderr.read().decode(errors='replace')}")
+                check(last_dir(), f"{name}: no LastDir in {ini}")
+            finally:
+                headless.stop(proc)
+            other = os.path.join(config, "tavro") if expected == "program" else folder
+            check(not os.path.exists(os.path.join(other, "Tavro.INI")), f"{name}: a Tavro.INI in {other} too")
+            if expected == "user":
+                for d in (config, os.path.join(config, "tavro")):
+                    check(os.stat(d).st_mode & 0o777 == 0o700, f"{name}: {d} is not private to the user")
+            else:
+                check(not os.path.exists(config), f"{name}: {config} was made")
+            if has_ini:
+                with open(ini, encoding="utf-8") as f:
+                    check("Loop=1" in f.read(), f"{name}: the existing settings were lost")
+            print(f"{name}: the settings went to {os.path.relpath(ini, case)}")
+            os.chmod(folder, 0o755)
+    finally:
+        if display is not None:
+            display.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+CASES = {"settings_folder": case_settings_folder, "install": case_install, "run_deps": case_run_deps, "package": case_package, "no_display": case_no_display}
 
 
 def main():
