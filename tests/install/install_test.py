@@ -19,6 +19,8 @@
             put under /usr/local, or with its copyright file taken out.
   no_display  without an X11 display to open, the program says so in one line on
             standard error and ends with status 1 (not Qt's abort).
+  window_class  the class of the program's window under Xvfb is the StartupWMClass of
+            its desktop entry, so that launchers tie the window to the entry.
   settings_folder  the real program, copied into a folder of its own and started with a
             file under Xvfb as a user whom file modes bind, writes its settings beside
             itself when that folder takes new files or holds a Tavro.INI, and into
@@ -421,7 +423,39 @@ def case_settings_folder(opts):
         shutil.rmtree(work, ignore_errors=True)
 
 
-CASES = {"settings_folder": case_settings_folder, "install": case_install, "run_deps": case_run_deps, "package": case_package, "no_display": case_no_display}
+def case_window_class(opts):
+    sys.path.insert(0, os.path.join(opts.source, "tests", "e2e"))
+    import headless
+    for tool in ("Xvfb", "xdotool", "xprop"):
+        if not shutil.which(tool):
+            print(f"no {tool} (scripts/deps.sh test installs it)")
+            return SKIP
+    with open(os.path.join(opts.build, "resources", DESKTOP_ID + ".desktop.in"), encoding="utf-8") as f:
+        wanted = desktop_value(f.read(), "StartupWMClass")
+    check(wanted, "the desktop entry has no StartupWMClass")
+    display = headless.Xvfb()
+    work = tempfile.mkdtemp(prefix="tavro-class-")
+    proc = None
+    try:
+        env = dict(display.env, HOME=work, XDG_CONFIG_HOME=work, XDG_RUNTIME_DIR=work, SDL_AUDIODRIVER="dummy",
+                   QT_QPA_PLATFORM="xcb")
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        proc = subprocess.Popen([os.path.join(opts.build, "app", "tavro")], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        windows = headless.wait_for("the program's window", lambda: display.xdotool(
+            "search", "--onlyvisible", "--pid", proc.pid, check_rc=False).split())
+        out = subprocess.run(["xprop", "-id", windows[0], "WM_CLASS"], env=display.env, capture_output=True,
+                             text=True, timeout=30).stdout
+        classes = re.findall(r'"([^"]*)"', out)
+        check(len(classes) == 2 and classes[1] == wanted, f"the window's WM_CLASS is {out.strip()}, the entry's {wanted}")
+        print(f"WM_CLASS {classes}, StartupWMClass={wanted}")
+    finally:
+        headless.stop(proc)
+        display.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+CASES = {"window_class": case_window_class, "settings_folder": case_settings_folder, "install": case_install, "run_deps": case_run_deps, "package": case_package, "no_display": case_no_display}
 
 
 def main():
