@@ -5,12 +5,16 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <optional>
 
+#include "app/display_check.h"
 #include "audio/output_setup.h"
 #include "browser/playlist_browser.h"
+#include "desktop/desktop_id.h"
 #include "desktop/media_player_service.h"
 #include "desktop/single_instance.h"
 #include "player/desktop_controls.h"
@@ -22,6 +26,7 @@
 #include "player/qt_translation.h"
 #include "player/tray.h"
 #include "util/paths.h"
+#include "util/settings_folder.h"
 
 namespace {
 
@@ -58,6 +63,14 @@ int main(int argc, char* argv[]) {
   // costs less than a shared-memory transfer, which waits for the X server to finish
   // reading before every paint.
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+  // Without a display there is nothing to show: say what is missing in one line rather
+  // than let Qt abort.
+  const std::string missing =
+      tavro::app::missingDisplay(qgetenv("QT_QPA_PLATFORM").toStdString(), std::getenv("DISPLAY"));
+  if (!missing.empty()) {
+    std::fprintf(stderr, "%s\n", missing.c_str());
+    return 1;
+  }
   // Every word after the program's name is the player's: taken before Qt sees the
   // command line, and Qt is shown the name alone, so that it takes none of its options
   // (-reverse, -style, -title, ...) out of an unquoted path.
@@ -85,12 +98,17 @@ int main(int argc, char* argv[]) {
   int qtArgc = 1;
   TavroApplication app(qtArgc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavro"));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(tavro::desktop::kDesktopId));
   QApplication::setWindowIcon(tavro::player::programIcon());
   app.setQuitOnLastWindowClosed(false);
   if (claim == SingleInstance::Outcome::Reserved) instance->listen();
   tavro::player::installSpanishQtTranslation(app);
 
-  MainWindow d(tavro::util::executableDirectory(), params);
+  // Beside the program where it keeps its settings or may write them, else (a system
+  // install) in the user's configuration folder.
+  MainWindow d(tavro::util::chooseSettingsFolder(tavro::util::executableDirectory(),
+                                                 tavro::util::userSettingsFolder()),
+               params);
   d.setOutputOpening(&output);
   PlaylistBrowser list;
   d.setPlaylistBrowser(&list);

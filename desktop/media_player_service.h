@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "desktop/desktop_id.h"
 #include "desktop/player_controls.h"
 
 namespace tavro::desktop {
@@ -114,7 +115,7 @@ class MediaPlayerRootAdaptor : public QDBusAbstractAdaptor {
   bool canRaise() const { return true; }
   bool hasTrackList() const { return false; }
   QString identity() const { return QStringLiteral("Tavro"); }
-  QString desktopEntry() const { return QStringLiteral("tavro"); }
+  QString desktopEntry() const { return QString::fromLatin1(kDesktopId); }
   QStringList supportedUriSchemes() const { return {QStringLiteral("file")}; }
   QStringList supportedMimeTypes() const;
 

@@ -15,6 +15,7 @@
 #include "player/skin_sheets.h"
 #include "player/ui_seam.h"
 #include "util/paths.h"
+#include "util/settings_folder.h"
 
 using namespace tavro::player;
 
@@ -47,6 +48,7 @@ void MainWindow::toggleSkinColors() {
 
 void MainWindow::exportBuiltInSkin() {
   const QString path = tavro::util::withTrailingSeparator(appDir, u'/') + kExportName;
+  tavro::util::makeSettingsFolder(appDir);
   // Written beside and renamed over an existing file, so that a failed export never
   // leaves half a bitmap behind.
   QSaveFile file(path);

@@ -57,6 +57,8 @@ void MainWindow::initialize() {
   state.trackTitle = QStringLiteral("Tavro 2.1");
   const QString iniPath = util::withTrailingSeparator(appDir, util::kNativeSep) + QStringLiteral("Tavro.INI");
   state.settings = std::make_unique<util::SettingsFile>(iniPath);
+  // The user's configuration folder is made by the first write, not by a start.
+  state.settings->makeFolderOnWrite();
   openDialog.initialDir = state.settings->readString(keys::kTavro, keys::kLastDir, QStringLiteral("."));
   openDialog.filters = {
       QStringLiteral("Música|") + musicPatterns(),

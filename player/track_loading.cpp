@@ -135,8 +135,10 @@ void MainWindow::becomeCurrentTrack(const QString& fileName, const tavro::player
   }
   // The desktop's mixer names the sound by the track it plays.
   AudioSetMediaName(s.musicHandle + s.streamHandle != 0 ? s.trackTitle.toUtf8().constData() : "");
-  // The box's caption carries the open's error code.
-  if (s.musicHandle + s.streamHandle == 0) {
+  // The box's caption carries the open's error code. Where no output could be opened,
+  // the start-up's box said so: the file is no bad file, and waits, silent, under its name.
+  const bool noOutput = opened.moduleError == AUDIO_ERR_NOT_INIT && opened.streamError == AUDIO_ERR_NOT_INIT;
+  if (s.musicHandle + s.streamHandle == 0 && !noOutput) {
     const LoadFailure failure = loadFailure(opened.moduleError, opened.streamError);
     showAudioError(fileName + failure.text, failure.code);
     s.trackTitle = kFailedTitle;

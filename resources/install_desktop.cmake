@@ -6,6 +6,7 @@
 #   TAVRO_STAGING_DIR       a folder of the build to write the finished entry into
 #   TAVRO_APP_DIR           the program's folder, relative to the prefix (or absolute)
 #   TAVRO_DATA_DIR          the data folder, relative to the prefix (or absolute)
+#   TAVRO_DESKTOP_ID        the entry's name, without ".desktop"
 
 foreach(dir APP DATA)
   if(IS_ABSOLUTE "${TAVRO_${dir}_DIR}")
@@ -32,8 +33,8 @@ string(REPLACE "\\" "\\\\" exec "${exec}")
 file(READ "${TAVRO_DESKTOP_TEMPLATE}" entry)
 string(REPLACE "@EXEC@" "${exec}" entry "${entry}")
 file(MAKE_DIRECTORY "${TAVRO_STAGING_DIR}")
-file(WRITE "${TAVRO_STAGING_DIR}/tavro.desktop" "${entry}")
-file(INSTALL DESTINATION "${DATA}/applications" TYPE FILE FILES "${TAVRO_STAGING_DIR}/tavro.desktop")
+file(WRITE "${TAVRO_STAGING_DIR}/${TAVRO_DESKTOP_ID}.desktop" "${entry}")
+file(INSTALL DESTINATION "${DATA}/applications" TYPE FILE FILES "${TAVRO_STAGING_DIR}/${TAVRO_DESKTOP_ID}.desktop")
 
 # The caches are the desktop's, shared with every other program: they are refreshed, not
 # listed in the manifest. A staged install (DESTDIR, for a package) leaves them to the

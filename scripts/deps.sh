@@ -2,6 +2,9 @@
 # Installs the Debian packages Tavro needs:
 #   scripts/deps.sh          what builds and runs the player (./tavro.sh, the install);
 #   scripts/deps.sh test     that and what builds and runs the tests (./test.sh);
+#   scripts/deps.sh package  that and what builds and checks the Debian package
+#                            (dpkg-buildpackage, lintian, the AppStream validator); the
+#                            test list includes it, since the install tests build it;
 #   scripts/deps.sh --list [test]   prints the list and installs nothing.
 # Does nothing when they are all there already; uses sudo when not run as root. apt's
 # own output goes to a log that is shown only when the install fails.
@@ -28,6 +31,14 @@ test_packages=(
   clang libclang-rt-14-dev clang-format
 )
 
+# Packaging: the Debian package's build (build-essential, which dpkg-buildpackage
+# requires of every build, and debhelper's dh with its CMake build), its
+# checks (lintian, AppStream's validator, the SVG icon drawn by librsvg) and a fresh
+# Debian root to try it in.
+package_packages=(
+  build-essential debhelper dpkg-dev fakeroot lintian appstream librsvg2-bin debootstrap
+)
+
 list_only=0
 if [ "${1:-}" = "--list" ]; then
   list_only=1
@@ -36,8 +47,9 @@ fi
 packages=("${run_packages[@]}")
 case "${1:-run}" in
   run) ;;
-  test) packages+=("${test_packages[@]}") ;;
-  *) echo "usage: scripts/deps.sh [--list] [run|test]" >&2; exit 2 ;;
+  test) packages+=("${test_packages[@]}" "${package_packages[@]}") ;;
+  package) packages+=("${package_packages[@]}") ;;
+  *) echo "usage: scripts/deps.sh [--list] [run|test|package]" >&2; exit 2 ;;
 esac
 if [ $list_only -eq 1 ]; then
   printf '%s\n' "${packages[@]}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws Tavro's built-in pictures: the skin sheet resources/skin.bmp (159 x 96, 24-bit),
 the tray icons resources/tray16.png and tray_frame0..3.png, and the program's icon for
-launchers and file managers, one picture as resources/icons/tavro-16.png ... tavro-128.png
+launchers and file managers, one picture as resources/icons/tavro-16.png ... tavro-256.png
 and as resources/icons/tavro.svg.
 
     tools/make_resources.py [--out DIR]
@@ -580,7 +580,7 @@ def draw_tray_icons(out_dir):
 # The program's icon: the tray's badge and note as one drawing in a 16 x 16 grid, painted
 # at every size launchers ask for and written as SVG from the same numbers.
 
-APP_ICON_SIZES = (16, 32, 48, 64, 128)
+APP_ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 ICON_GRID = 16.0
 ICON_BADGE = (0.5, 0.5, 15.5, 15.5, 3.52)   # left, top, right, bottom, corner radius
 ICON_RIM = 0.6                             # width of the highlight along the badge's edge

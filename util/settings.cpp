@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "util/settings_folder.h"
+
 namespace tavro::util {
 
 namespace {
@@ -311,6 +313,7 @@ bool SettingsFile::readBool(const QString& section, const QString& key, bool def
 
 void SettingsFile::writeString(const QString& section, const QString& key, const QString& value) {
   if (!fitsOnOneLine(section, key, value)) throw SettingsWriteError(fileName_);
+  if (makesFolder_) makeSettingsFolder(QFileInfo(fileName_).path());
 
   QByteArray data;
   const bool exists = QFileInfo::exists(fileName_);

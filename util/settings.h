@@ -32,6 +32,10 @@ class SettingsFile {
 
   explicit SettingsFile(QString fileName);
 
+  // From now on a write that finds the file's folder missing makes it first (as
+  // makeSettingsFolder does), instead of being refused.
+  void makeFolderOnWrite() { makesFolder_ = true; }
+
   const QString& fileName() const { return fileName_; }
   // Looks at the path now (the status is not kept), for the program to say why the
   // settings read as defaults.
@@ -55,6 +59,7 @@ class SettingsFile {
 
  private:
   QString fileName_;
+  bool makesFolder_ = false;
 };
 
 }  // namespace tavro::util

@@ -267,7 +267,7 @@ def case_media_player(c):
         bus.watch()
         wait_for("sound in the capture", lambda: onset(p.samples()), 20)
 
-        for name, value in [("Identity", "'Tavro'"), ("DesktopEntry", "'tavro'"), ("CanQuit", "true"),
+        for name, value in [("Identity", "'Tavro'"), ("DesktopEntry", "'org.tavro.Tavro'"), ("CanQuit", "true"),
                             ("CanRaise", "true"), ("HasTrackList", "false"), ("SupportedUriSchemes", "['file']")]:
             got = bus.get(ROOT, name)
             check(got == value, f"{name} is {got}, expected {value}")

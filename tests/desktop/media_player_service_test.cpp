@@ -151,7 +151,7 @@ class MediaPlayerServiceTest : public ::testing::Test {
 TEST_F(MediaPlayerServiceTest, TheProgramDescribesItself) {
   EXPECT_EQ(service_->serviceName(), kService);
   EXPECT_EQ(property(kRoot, QStringLiteral("Identity")).toString(), QStringLiteral("Tavro"));
-  EXPECT_EQ(property(kRoot, QStringLiteral("DesktopEntry")).toString(), QStringLiteral("tavro"));
+  EXPECT_EQ(property(kRoot, QStringLiteral("DesktopEntry")).toString(), QStringLiteral("org.tavro.Tavro"));
   EXPECT_TRUE(property(kRoot, QStringLiteral("CanQuit")).toBool());
   EXPECT_TRUE(property(kRoot, QStringLiteral("CanRaise")).toBool());
   EXPECT_FALSE(property(kRoot, QStringLiteral("HasTrackList")).toBool());

@@ -3,6 +3,7 @@
 // export of the built-in sheet and the copy to the clipboard.
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <stdexcept>
 
@@ -305,6 +306,21 @@ TEST_F(SkinTest, ExportThatCannotBeWrittenSaysSoAndChangesNothing) {
   EXPECT_TRUE(QFileInfo(Path(QStringLiteral("TAVRO_SKIN.BMP"))).isDir());
   EXPECT_EQ(ReadIni(), ini);
   EXPECT_EQ(QDir(AppDir()).entryList(QDir::Files), QStringList{});  // no leftovers
+}
+
+// In the user's configuration folder, not made yet (a system install's first run): the
+// start makes nothing, the export makes the folder, private to the user, and writes there.
+TEST_F(SkinTest, ExportMakesTheUsersSettingsFolder) {
+  const QString folder = Path(QStringLiteral("config/tavro"));
+  d = std::make_unique<MainWindow>(folder, QStringList{});
+  d->show();
+  EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("config"))));
+  d->exportBuiltInSkin();
+  EXPECT_EQ(QImage(folder + QStringLiteral("/TAVRO_SKIN.BMP")).convertToFormat(QImage::Format_RGB32),
+            inside(*d).builtInSheet().picture);
+  EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup),
+            QFile::Permissions());
+  EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(SkinTest, SkinColoursToggleAndAreStored) {

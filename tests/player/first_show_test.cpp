@@ -96,5 +96,27 @@ TEST_F(FirstShowTest, AFailedOpeningAheadIsToldWithItsCode) {
   EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Error Nº") + QString::number(AUDIO_ERR_NO_DEVICE));
 }
 
+// No output at all, opened ahead or by the first show: its box is the only one. The
+// command line's good file is not told as a bad one: it waits, silent, under its name.
+TEST_F(FirstShowTest, WithoutAnOutputTheGoodFileIsNotToldAsBad) {
+  const QString song = Module(QStringLiteral("song.xm"), "Song", 4);
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "opened ahead" : "opened by the first show");
+    audio::testing::SetDeviceOpenFails(true);
+    player::OutputOpening output;
+    if (ahead) output.start(song);
+    MainWindow& w = Create({song});
+    if (ahead) w.setOutputOpening(&output);
+    w.show();
+    audio::testing::SetDeviceOpenFails(false);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Error en BASS_Init"));
+    EXPECT_EQ(inside(w).state().musicHandle + inside(w).state().streamHandle, 0u);
+    EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("song"));
+    ui.boxes.clear();
+    d.reset();
+  }
+}
+
 }  // namespace
 }  // namespace tavro::testing
