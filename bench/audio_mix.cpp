@@ -19,10 +19,9 @@
 // Uses real module music from Debian's game-data packages when installed
 // (pekka-kana-2-data, circuslinux-data), a fixture module otherwise.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <sndfile.h>
 #include <soxr.h>
-#include <sys/syscall.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -274,31 +273,42 @@ class RatioReporter final : public benchmark::ConsoleReporter {
   std::map<std::string, double> cpu_;
 };
 
-// Voluntary context switches (wake-ups after a wait) of every thread but the caller's.
+// Voluntary context switches (wake-ups after a wait) of every thread but the caller's,
+// since the process began: the process's totals keep the counts of threads that have
+// ended, so a thread that ends inside a window still counts what it did there.
 long long OtherThreadsWakeUps() {
-  long long total = 0;
-  const long self = ::syscall(SYS_gettid);
-  DIR* dir = ::opendir("/proc/self/task");
-  if (dir == nullptr) return 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.' || std::atol(entry->d_name) == self) continue;
-    std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::atoll(line.c_str() + 24);
-    }
-  }
-  ::closedir(dir);
-  return total;
+  rusage process{}, caller{};
+  ::getrusage(RUSAGE_SELF, &process);
+  ::getrusage(RUSAGE_THREAD, &caller);
+  return process.ru_nvcsw - caller.ru_nvcsw;
 }
 
-double WakeUpsPerSecond() {
+double WakeUpsPerSecond(std::chrono::milliseconds settle = std::chrono::milliseconds(800)) {
   using namespace std::chrono_literals;
   // The output closes a moment after the last sound (the device Init opens waits half a
   // second for a first Play).
-  std::this_thread::sleep_for(800ms);
+  std::this_thread::sleep_for(settle);
   const long long before = OtherThreadsWakeUps();
   std::this_thread::sleep_for(2s);
   return double(OtherThreadsWakeUps() - before) / 2.0;
+}
+
+// The count must see a thread that wakes inside the window and ends there (the layer's
+// threads do when the output closes): one that sleeps 100 times and ends halfway
+// through; false when it is not seen.
+bool WakeUpCountSeesEndedThreads() {
+  using namespace std::chrono_literals;
+  constexpr int kWakes = 100;
+  std::thread probe([] {
+    std::this_thread::sleep_for(300ms);
+    for (int i = 0; i < kWakes; ++i) std::this_thread::sleep_for(2ms);
+  });
+  const double perSecond = WakeUpsPerSecond(0ms);
+  probe.join();
+  const bool ok = perSecond * 2 >= kWakes;
+  std::printf("wake-up count: a thread that slept %d times and ended inside the window counted %.0f %s\n",
+              kWakes, perSecond * 2, ok ? "ok" : "MISSED");
+  return ok;
 }
 
 // Wake-ups per second at rest, on SDL's dummy driver; false on a miss.
@@ -309,7 +319,7 @@ bool MeasureRest() {
     std::printf("at rest: the dummy output did not open (%d)\n", BASS_ErrorGetCode());
     return false;
   }
-  bool ok = true;
+  bool ok = WakeUpCountSeesEndedThreads();
   const auto report = [&](const char* what) {
     const double perSecond = WakeUpsPerSecond();
     std::printf("at rest, %s: %.1f wake-ups a second (target <= 1) %s\n", what, perSecond,
