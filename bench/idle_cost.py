@@ -38,7 +38,7 @@ import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
-from headless import Failure, Xvfb, stop, wait_for  # noqa: E402 (the path above first)
+from headless import Failure, Xvfb, exit_on_signals, spawn, stop, wait_for  # noqa: E402 (the path above first)
 
 STRIP_POINT = (10, 20)  # a point of the level strip, in window coordinates
 COMPACT_W, WIDE_W, FACE_H = 32, 136, 58
@@ -108,14 +108,14 @@ class Player:
                    XDG_RUNTIME_DIR=tempfile.mkdtemp(dir=folder))
         env.setdefault("SDL_AUDIODRIVER", "dummy")
         self.wm_log = open(os.path.join(folder, "icewm.log"), "wb")
-        self.wm = subprocess.Popen(["icewm"], env=env, stdin=subprocess.DEVNULL, stdout=self.wm_log,
-                                   stderr=subprocess.STDOUT)
+        self.wm = spawn(["icewm"], env=env, stdin=subprocess.DEVNULL, stdout=self.wm_log,
+                        stderr=subprocess.STDOUT)
         time.sleep(1.0)  # the window manager takes the screen
         self.exe = os.path.join(folder, "tavro")
         shutil.copy2(exe, self.exe)
         self.log = open(os.path.join(folder, "tavro.log"), "wb")
-        self.proc = subprocess.Popen([self.exe, *args], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                                     stdout=self.log, stderr=subprocess.STDOUT)
+        self.proc = spawn([self.exe, *args], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                          stdout=self.log, stderr=subprocess.STDOUT)
         self.window = wait_for(f"{name}'s window", self.find_face, 30)
 
     def check(self):
@@ -237,6 +237,7 @@ def main():
                         help="another build measured at the same time (for example before=../old/build)")
     parser.add_argument("--seconds", type=float, default=20, help="seconds measured in each state (default 20)")
     args = parser.parse_args()
+    exit_on_signals()
     builds = [("this", program_of(args.build))]
     for item in args.also:
         name, _, build = item.partition("=")

@@ -97,7 +97,7 @@ import wave
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
-from headless import Failure, PulseServer, Xvfb, stop, wait_for  # noqa: E402 (the path above first)
+from headless import Failure, PulseServer, Xvfb, exit_on_signals, spawn, stop, wait_for  # noqa: E402 (the path above first)
 
 PACKAGES = ["openmpt123", "mpg123", "pulseaudio", "pulseaudio-utils", "xvfb", "xdotool", "icewm",
             "libsndfile1"]
@@ -405,9 +405,9 @@ class Tavro:
         env = dict(audio_env, DISPLAY=x.display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=self.runtime)
         self.log = open(os.path.join(app, "tavro.log"), "wb")
         self.spawned = time.monotonic()
-        self.proc = subprocess.Popen([self.exe] + ([track] if track else []),
-                                     cwd=os.path.dirname(track) if track else work, env=env,
-                                     stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
+        self.proc = spawn([self.exe] + ([track] if track else []),
+                          cwd=os.path.dirname(track) if track else work, env=env,
+                          stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
         self.window = None
 
     def check(self):
@@ -465,8 +465,8 @@ def play_set(tavros, x, pulse, work, run_name, track, peer, seconds, serial, flo
             cmd = ["openmpt123", "-q", "--batch", "--driver", "pulseaudio", "--repeat", "-1", track]
         else:
             cmd = ["mpg123", "-q", "-o", "pulse", "--loop", "-1", track]
-        proc = subprocess.Popen(cmd, env=player_env(pulse), cwd=os.path.dirname(track), stdin=subprocess.DEVNULL,
-                                stdout=log_file, stderr=subprocess.STDOUT)
+        proc = spawn(cmd, env=player_env(pulse), cwd=os.path.dirname(track), stdin=subprocess.DEVNULL,
+                     stdout=log_file, stderr=subprocess.STDOUT)
         return proc, log_file
 
     def start_tavro(name, exe):
@@ -477,8 +477,8 @@ def play_set(tavros, x, pulse, work, run_name, track, peer, seconds, serial, flo
     def start_floor():
         log_file = open(os.path.join(work, "out", run_name + "-floor.log"), "wb")
         env = dict(clean_env(), DISPLAY=x.display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=pulse.runtime)
-        proc = subprocess.Popen([floor_exe], env=env, stdin=subprocess.DEVNULL, stdout=log_file,
-                                stderr=subprocess.STDOUT)
+        proc = spawn([floor_exe], env=env, stdin=subprocess.DEVNULL, stdout=log_file,
+                     stderr=subprocess.STDOUT)
         return proc, log_file
 
     def measure(procs, tavro_names):
@@ -614,8 +614,8 @@ def idle_set(exe, work, pulse, track, seconds):
     results = {}
     x = Xvfb(log_path=os.path.join(work, "out", "xvfb-idle.log"))
     wm_log = open(os.path.join(work, "out", "icewm.log"), "wb")
-    wm = subprocess.Popen(["icewm"], env=dict(clean_env(HOME=pulse.home), DISPLAY=x.display),
-                          stdin=subprocess.DEVNULL, stdout=wm_log, stderr=subprocess.STDOUT)
+    wm = spawn(["icewm"], env=dict(clean_env(HOME=pulse.home), DISPLAY=x.display),
+               stdin=subprocess.DEVNULL, stdout=wm_log, stderr=subprocess.STDOUT)
     try:
         time.sleep(1.0)  # the window manager takes the screen
         for state in IDLE_STATES:
@@ -839,6 +839,7 @@ def main():
     parser.add_argument("--json", help="also write the raw figures to this file")
     parser.add_argument("--no-install", action="store_true", help="fail instead of installing missing packages")
     args = parser.parse_args()
+    exit_on_signals()
     if args.quick:
         args.seconds, args.repeat, args.sound_runs, args.idle_seconds = 10, 1, 2, 8
 

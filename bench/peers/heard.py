@@ -91,7 +91,7 @@ import wave
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
-from headless import Failure, PulseServer, Xvfb, stop, wait_for  # noqa: E402 (the path above first)
+from headless import Failure, PulseServer, Xvfb, exit_on_signals, spawn, stop, wait_for  # noqa: E402 (the path above first)
 
 PACKAGES = ["audacious", "pulseaudio", "pulseaudio-utils", "xvfb", "xdotool", "dbus", "libglib2.0-bin"]
 RATE = 48000
@@ -214,7 +214,7 @@ class Monitor:
     def __init__(self, pulse, log_path):
         env = dict(os.environ, **pulse.client_env())
         self.log = open(log_path, "wb")
-        self.proc = subprocess.Popen(
+        self.proc = spawn(
             ["parec", "--device=null.monitor", "--raw", "--format=s16le", f"--rate={RATE}", "--channels=2",
              f"--latency-msec={BLOCK_MS}", "--client-name=heard"],
             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=self.log)
@@ -735,8 +735,8 @@ class TavroPlayer(Player):
                         **ctx.pulse.client_env())
         self.log = open(os.path.join(folder, "tavro.log"), "wb")
         self.spawned = time.monotonic()  # the start's own time to sound is counted from here
-        self.proc = subprocess.Popen([self.exe, *files], cwd=os.path.dirname(files[0]), env=env,
-                                     stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
+        self.proc = spawn([self.exe, *files], cwd=os.path.dirname(files[0]), env=env,
+                          stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
         self.window = None
         if path == "face":
             self.widen()
@@ -816,8 +816,8 @@ class AudaciousPlayer(Player):
                              XDG_RUNTIME_DIR=ctx.pulse.runtime, DBUS_SESSION_BUS_ADDRESS=ctx.bus.address,
                              **ctx.pulse.client_env())
         self.log = open(os.path.join(ctx.work, f"audacious-{path}.log"), "ab")
-        self.proc = subprocess.Popen(["audacious", "-H", *files], env=self.env, stdin=subprocess.DEVNULL,
-                                     stdout=self.log, stderr=subprocess.STDOUT)
+        self.proc = spawn(["audacious", "-H", *files], env=self.env, stdin=subprocess.DEVNULL,
+                          stdout=self.log, stderr=subprocess.STDOUT)
         self.wait_service()
 
     def close(self):
@@ -841,8 +841,8 @@ def prepare_audacious(ctx):
                     DBUS_SESSION_BUS_ADDRESS=ctx.bus.address, **ctx.pulse.client_env())
     registry = os.path.join(conf, "plugin-registry")
     with open(os.path.join(ctx.work, "audacious-first.log"), "wb") as logf:
-        proc = subprocess.Popen(["audacious", "-H"], env=env, stdin=subprocess.DEVNULL, stdout=logf,
-                                stderr=subprocess.STDOUT)
+        proc = spawn(["audacious", "-H"], env=env, stdin=subprocess.DEVNULL, stdout=logf,
+                     stderr=subprocess.STDOUT)
         try:
             wait_for("Audacious on the bus", lambda: ctx.bus.has_owner("org.atheme.audacious"), 30)
             ctx.bus.call("org.atheme.audacious", "/org/atheme/audacious", "org.atheme.audacious", "Quit")
@@ -1060,6 +1060,7 @@ def main():
     parser.add_argument("--json", help="write the figures there")
     parser.add_argument("--keep", action="store_true", help="keep the work folder (logs)")
     args = parser.parse_args()
+    exit_on_signals()
     BLOCK_MS = args.block_ms
 
     ensure_packages(PACKAGES if not args.no_peer else [p for p in PACKAGES if p != "audacious"])
@@ -1079,9 +1080,9 @@ def main():
     try:
         ctx.x = Xvfb(log_path=os.path.join(ctx.work, "xvfb.log"))
         ctx.pulse = PulseServer(os.path.join(ctx.work, "pulse"))
-        bus_proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
-                                    stdout=subprocess.PIPE, stderr=open(os.path.join(ctx.work, "dbus.log"), "wb"),
-                                    text=True)
+        bus_proc = spawn(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                         stdout=subprocess.PIPE, stderr=open(os.path.join(ctx.work, "dbus.log"), "wb"),
+                         text=True)
         address = bus_proc.stdout.readline().strip()
         if not address:
             raise Failure("dbus-daemon gave no address")

@@ -1,21 +1,67 @@
 """A desktop of a run's own for the end-to-end tests and the benchmarks: an X display
 (Xvfb) and a PulseAudio server with a null sink, both private, both stopped at the end.
 
+Every program a run starts goes through spawn(), which ties it to the run: when the run
+dies, however it dies (a signal it cannot catch included), the kernel kills the program
+too, so no display server, sound server or player outlives the run that started it.
+exit_on_signals() turns the signals that end a run into an exit that runs its clean-up.
+
 Used by tests/e2e/tavro_e2e.py, tests/e2e/tavro_faults.py and bench/peers/compare.py
 (which puts this folder on its import path). Python 3 standard library only.
 """
 
+import ctypes
 import os
 import select
 import signal
 import subprocess
+import sys
+import threading
 import time
 
 RATE = 48000  # the null sink runs at the player's output rate
 
+_PR_SET_PDEATHSIG = 1
+_prctl = ctypes.CDLL(None, use_errno=True).prctl
+_prctl.argtypes = [ctypes.c_int, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+
 
 class Failure(Exception):
     pass
+
+
+def _die_with(parent):
+    """Runs in the child between fork and exec: the kernel sends it SIGKILL when the
+    thread that forked it ends. A parent that died before the request was made has
+    already handed the child to another: then it ends at once."""
+    if _prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0) != 0 or os.getppid() != parent:
+        os._exit(127)
+
+
+def spawn(cmd, **kwargs):
+    """subprocess.Popen(cmd, **kwargs) for a child that dies with this process. The kernel
+    ties the child to the thread that forks it, so only the main thread, which lives as
+    long as the process, may call this."""
+    if threading.current_thread() is not threading.main_thread():
+        raise RuntimeError("spawn() from a thread other than the main thread: the child would die with that thread")
+    return subprocess.Popen(cmd, preexec_fn=lambda parent=os.getpid(): _die_with(parent), **kwargs)
+
+
+def exit_on_signals():
+    """SIGTERM, SIGHUP and SIGINT end the process through SystemExit (status 128 + the
+    signal), so that its finally blocks stop what it started and remove its folders."""
+    leaving = []
+
+    def leave(signum, _frame):
+        # Once: a second signal during the clean-up must not cut it short. (Not SIG_IGN:
+        # the programs the clean-up starts would inherit it.)
+        if leaving:
+            return
+        leaving.append(signum)
+        print(f"ended by signal {signum}", file=sys.stderr, flush=True)
+        raise SystemExit(128 + signum)
+    for s in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        signal.signal(s, leave)
 
 
 def wait_for(what, probe, timeout=20.0, interval=0.05):
@@ -52,7 +98,7 @@ class Xvfb:
         read_end, write_end = os.pipe()
         self.log = open(log_path, "wb") if log_path else None
         out = self.log or subprocess.DEVNULL
-        self.proc = subprocess.Popen(
+        self.proc = spawn(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
              "-nolisten", "tcp", "-noreset", "-br"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
@@ -112,7 +158,7 @@ class PulseServer:
         env = {k: v for k, v in os.environ.items() if not k.startswith("PULSE_")}
         env.update(XDG_RUNTIME_DIR=self.runtime, PULSE_RUNTIME_PATH=self.runtime, HOME=self.home)
         self.log = open(os.path.join(folder, "pulseaudio.log"), "wb")
-        self.proc = subprocess.Popen(
+        self.proc = spawn(
             ["pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
              "--disallow-exit", "--log-target=stderr",
              "-L", f"module-null-sink sink_name=null rate={RATE} channels=2",

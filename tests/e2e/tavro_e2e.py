@@ -22,7 +22,7 @@ import threading
 import time
 import wave
 
-from headless import Failure, Xvfb, wait_for  # noqa: F401 (Failure and wait_for are used by tavro_faults too)
+from headless import Failure, Xvfb, exit_on_signals, spawn, wait_for  # noqa: F401 (Failure and wait_for are used by tavro_faults too)
 
 RATE = 48000          # the player's output rate; the capture is s16 stereo at this rate
 FRAME_BYTES = 4
@@ -272,8 +272,8 @@ class Player:
         self.log_path = os.path.join(work, "tavro.log")
         self.log_file = open(self.log_path, "wb")
         # As from a file manager or a desktop's menu: no terminal to read from.
-        self.proc = subprocess.Popen([self.exe, *args], cwd=cwd or work, env=env, stdin=subprocess.DEVNULL,
-                                     stdout=self.log_file, stderr=subprocess.STDOUT)
+        self.proc = spawn([self.exe, *args], cwd=cwd or work, env=env, stdin=subprocess.DEVNULL,
+                          stdout=self.log_file, stderr=subprocess.STDOUT)
         self.heard = Heard(self.capture)
         self.main = None
 
@@ -775,6 +775,7 @@ def main(cases=None, description=__doc__):
     parser.add_argument("--skin", required=True)
     parser.add_argument("--keep", action="store_true", help="keep the case's folder")
     opts = parser.parse_args()
+    exit_on_signals()
     work = tempfile.mkdtemp(prefix=f"tavro-e2e-{opts.case}-")
     case = Case(opts, work)
     started = time.monotonic()

@@ -23,7 +23,7 @@ import subprocess
 import sys
 import time
 
-from headless import stop
+from headless import spawn, stop
 from tavro_e2e import COMPACT_W, RATE, STRIP_POINT, Display, Failure, Player, check, log, main, onset, rms, wait_for
 
 # Longer than any double-click interval, so that a single click has been taken as one.
@@ -44,8 +44,7 @@ class Desktop:
         self.log = open(log_path, "ab")
 
     def start(self, *cmd):
-        proc = subprocess.Popen(list(cmd), env=self.env, stdin=subprocess.DEVNULL, stdout=self.log,
-                                stderr=subprocess.STDOUT)
+        proc = spawn(list(cmd), env=self.env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
         self.procs.append(proc)
         return proc
 
