@@ -32,6 +32,10 @@ ctest --test-dir build-test --output-on-failure -j "$jobs"
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRO_TESTS=ON -DTAVRO_WERROR=ON \
   -DTAVRO_SANITIZE=address,undefined >/dev/null
+# The leak suppressions match by function name: the reports must name their frames.
+. scripts/sanitizer_symbols.sh
+use_symbolizer
+check_symbolized "$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build-asan/CMakeCache.txt)"
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \

@@ -5,7 +5,8 @@
 # Usage: fuzz/run.sh [SECONDS_EACH] [BUILD_DIR]   (defaults: 600, build-fuzz)
 # Exits non-zero when a target finds a crash, leak, timeout or sanitizer report; the
 # input that shows it is left in BUILD_DIR/artifacts/. Leaks of third-party libraries
-# listed in tests/lsan.supp are not reported.
+# listed in tests/lsan.supp are not reported: they are matched by function name, which
+# needs llvm-symbolizer (scripts/deps.sh test installs it; checked before the build).
 set -euo pipefail
 
 seconds=${1:-600}
@@ -16,6 +17,10 @@ targets=(module stream settings)
 # whole module patterns and several stream frames, short enough to keep runs fast.
 declare -A max_len=([module]=262144 [stream]=262144 [settings]=16384)
 
+# The leak suppressions match by function name: the reports must name their frames.
+. "$root/scripts/sanitizer_symbols.sh"
+use_symbolizer
+check_symbolized clang
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTAVRO_FUZZ=ON -DTAVRO_TESTS=OFF >/dev/null
 cmake --build "$build" --target fuzz_module fuzz_stream fuzz_settings fuzz_seeds -j 4
 "$build/fuzz/fuzz_seeds" "$build/corpus/module" "$build/corpus/stream" "$build/corpus/settings"

@@ -22,13 +22,14 @@ run_packages=(
 
 # Testing: unit tests and benchmarks, the real program under Xvfb with a window manager,
 # a tray host (trayer: Debian 12 has no stalonetray), a session bus and a private sound
-# server, gdbus to talk to the player on that bus, the sanitizer builds, the layout check.
+# server, gdbus to talk to the player on that bus, the sanitizer builds and the symbolizer
+# that names their reports' frames (llvm: clang only recommends it), the layout check.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-xserver-utils xclip imagemagick python3
   icewm trayer dbus-daemon dbus-bin libglib2.0-bin
   pulseaudio pulseaudio-utils
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format llvm
 )
 
 # Packaging: the Debian package's build (build-essential, which dpkg-buildpackage
