@@ -2,7 +2,7 @@
 """What Tavro costs while it plays, side by side with the command-line players people
 use for the same files.
 
-    python3 bench/peers/compare.py --build build-speed [--seconds 45] [--repeat 2] [--quick]
+    python3 bench/peers/compare.py --build build-speed [--seconds 45] [--repeat 3] [--quick]
                                    [--also before=OTHER-BUILD ...] [--only xm,mp3] [--json FILE]
 
 For one tracker module of each of xm, it, s3m and mod (the largest of each kind in
@@ -20,8 +20,9 @@ several builds on the one display each play rather than hand their track to the 
 
 For each player it reads, over the same stretch of wall-clock time once both are
 playing (each has a sink input on the null sink):
-  - CPU: user + system clock ticks of the process (/proc/PID/stat), as CPU seconds per
-    minute of music;
+  - CPU: the nanoseconds every thread of the process ran (the first field of
+    /proc/PID/task/TID/schedstat, read every 0.2 s so that a thread that ends inside the
+    stretch still counts), as CPU seconds per minute of music;
   - peak resident memory: VmHWM of /proc/PID/status just before the player is stopped
     (it covers start-up and loading too).
 The table gives Tavro's figures and the peer's as ratios (Tavro / peer); a pair is
@@ -54,18 +55,22 @@ sent. The report sets it beside the room each CPU target leaves over the peer's 
 
 Idle. Tavro is then left alone in each of these states, a process of its own for each,
 on a display of its own with a window manager (icewm): playing the xm with its face
-widened (the yardstick), nothing loaded, stopped, paused, and playing with its window
-minimised ("hidden"). For each: its CPU (% of one core), its wake-ups per second (the
-times its threads were put on a CPU, from /proc/PID/task/TID/schedstat) and whether its
-stream on the sound server is corked (pactl); --idle-seconds sets how long, 0 skips it.
+widened (the yardstick), nothing loaded, nothing loaded with its face widened (its
+caption scrolls), stopped, paused, and playing with its window minimised ("hidden");
+--repeat rounds of all. For each: its CPU (% of one core, from the nanoseconds of
+schedstat as above: a clock tick over a 20 s window is 0.05 % of a core, half the
+target, so ticks are shown only beside it), its wake-ups per second (the times its
+threads were put on a CPU, the third field of schedstat) and whether its stream on the
+sound server is corked (pactl); --idle-seconds sets how long, 0 skips it.
 
-Targets, checked at the end (exit status 2 when one is missed):
+Targets, judged on the median of the runs (exit status 2 when one is missed there; a
+target that the median meets but some run misses is listed as such, with the range):
   - CPU while playing a module: at most 1.3 x openmpt123's; an mp3: at most 1.5 x mpg123's;
   - peak resident memory while playing a module of up to 1.4 MB or the mp3: at most 36 MiB;
-  - a track given on the command line audible within 60 ms of the process start
-    (median of the runs);
+  - a track given on the command line audible within 60 ms of the process start;
   - left alone with nothing loaded, stopped or paused: at most 0.1 % of a core and 45
-    wake-ups a second, and no uncorked stream on the server (bench/idle_cost.py measures
+    wake-ups a second; nothing loaded with the face widened: 0.1 % and 12 wake-ups a
+    second; and no uncorked stream on the server in any run (bench/idle_cost.py measures
     the hidden states).
 
 The build given by --build (build-speed by default) is configured (Release, Ninja) when
@@ -321,45 +326,115 @@ def run_quiet(cmd, timeout=300, **kw):
 
 # --- processes --------------------------------------------------------------------------
 
-def task_wakeups(pid):
-    """Times each thread of `pid` was put on a CPU (the third field of
-    /proc/PID/task/TID/schedstat), summed over the threads, and by thread name ("main"
-    for the main thread)."""
-    total, by_name = 0, {}
+def thread_stats(pid):
+    """{tid: (name, CPU ns, wake-ups)} of the threads of `pid` now, from
+    /proc/PID/task/TID/schedstat: the nanoseconds the thread ran and the times it was put
+    on a CPU ("main" is the main thread)."""
+    out = {}
     base = f"/proc/{pid}/task"
-    for tid in os.listdir(base):
+    try:
+        tids = os.listdir(base)
+    except OSError:
+        return out
+    for tid in tids:
         try:
             with open(f"{base}/{tid}/schedstat") as f:
-                count = int(f.read().split()[2])
+                ns, _, wakes = (int(v) for v in f.read().split()[:3])
             with open(f"{base}/{tid}/comm") as f:
                 name = "main" if tid == str(pid) else f.read().strip()
-        except (OSError, IndexError, ValueError):
+        except (OSError, ValueError):
             continue  # the thread ended meanwhile
-        total += count
-        by_name[name] = by_name.get(name, 0) + count
-    return total, by_name
+        out[int(tid)] = (name, ns, wakes)
+    return out
+
+
+class ThreadClock:
+    """The CPU time and the wake-ups of a process's threads over a window. Each thread is
+    read when the window opens and at every look(): one that starts inside the window
+    counts from zero, one that ends inside it keeps what it had at the last look (so look
+    often), and no thread's end takes anything out of the sum."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.first = thread_stats(pid)
+        self.last = dict(self.first)
+        self.ticks0 = cpu_ticks(pid)
+        self.t0 = time.monotonic()
+        self.elapsed = None
+
+    def look(self):
+        self.last.update(thread_stats(self.pid))
+
+    def close(self):
+        self.look()
+        self.elapsed = time.monotonic() - self.t0
+        self.ticks = cpu_ticks(self.pid) - self.ticks0
+
+    def by_name(self):
+        """{thread name: (CPU seconds, wake-ups)} over the window."""
+        out = {}
+        for tid, (name, ns, wakes) in self.last.items():
+            _, ns0, wakes0 = self.first.get(tid, (name, 0, 0))
+            acc = out.setdefault(name, [0.0, 0])
+            acc[0] += (ns - ns0) / 1e9
+            acc[1] += wakes - wakes0
+        return {k: tuple(v) for k, v in out.items()}
+
+    def cpu_seconds(self):
+        return sum(cpu for cpu, _ in self.by_name().values())
+
+    def wakeups(self):
+        return sum(w for _, w in self.by_name().values())
+
+
+def watch(pids, seconds, interval=0.2):
+    """A ThreadClock for each of `pids` (name -> pid) over the next `seconds`."""
+    clocks = {n: ThreadClock(p) for n, p in pids.items()}
+    deadline = time.monotonic() + seconds
+    while True:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            break
+        time.sleep(min(interval, left))
+        for c in clocks.values():
+            c.look()
+    for c in clocks.values():
+        c.close()
+    return clocks
+
+
+def check_clock():
+    """The clocks must see a thread that works and ends inside their window (a player's
+    threads do when its output closes): a child whose second thread runs 0.2 s of CPU,
+    sleeps 50 times, waits 0.5 s (longer than between two looks) and ends, while the main
+    thread waits."""
+    code = ("import threading, time\n"
+            "def work():\n"
+            "    end = time.thread_time() + 0.2\n"
+            "    while time.thread_time() < end: pass\n"
+            "    for _ in range(50): time.sleep(0.002)\n"
+            "    time.sleep(0.5)\n"
+            "time.sleep(0.4)\n"
+            "t = threading.Thread(target=work); t.start(); t.join()\n"
+            "time.sleep(5)\n")
+    proc = spawn([sys.executable, "-c", code], stdin=subprocess.DEVNULL)
+    try:
+        time.sleep(0.1)
+        c = watch({"probe": proc.pid}, 2.0)["probe"]
+    finally:
+        stop(proc)
+    others = {k: v for k, v in c.by_name().items() if k != "main"}
+    cpu, wakes = sum(v[0] for v in others.values()), sum(v[1] for v in others.values())
+    if cpu < 0.18 or wakes < 50:
+        raise Failure(f"the thread clocks missed a thread that ended inside their window: {cpu:.3f} s and"
+                      f" {wakes} wake-ups of 0.2 s and 50")
 
 
 def cpu_ticks(pid):
-    """user + system clock ticks of a process (all its threads)."""
+    """user + system clock ticks of a process (all its threads, ended ones too)."""
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return int(fields[11]) + int(fields[12])
-
-
-def thread_ticks(pid):
-    """user + system clock ticks by thread name ("main" for the main thread)."""
-    out = {}
-    for tid in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{tid}/stat") as f:
-                text = f.read()
-        except OSError:
-            continue
-        name = "main" if tid == str(pid) else text[text.index("(") + 1:text.rindex(")")]
-        fields = text.rsplit(")", 1)[1].split()
-        out[name] = out.get(name, 0) + int(fields[11]) + int(fields[12])
-    return out
 
 
 def status_kib(pid, key):
@@ -487,26 +562,19 @@ def play_set(tavros, x, pulse, work, run_name, track, peer, seconds, serial, flo
         players = {p for n, p in procs.items() if n != "floor"}
         wait_for("every player on the sink", lambda: players <= pulse.playing_pids(), 30, 0.1)
         time.sleep(1.0)  # past the first buffers
-        before = {n: cpu_ticks(p) for n, p in procs.items()}
-        threads_before = {n: thread_ticks(procs[n]) for n in tavro_names}
-        x_before = cpu_ticks(x.proc.pid)
-        t0 = time.monotonic()
-        time.sleep(seconds)
-        t1 = time.monotonic()
+        clocks = watch({**procs, "xvfb": x.proc.pid}, seconds)
         missing = players - pulse.playing_pids()
         if missing:
             raise Failure(f"stopped playing during the measurement: pids {sorted(missing)}")
-        minutes = (t1 - t0) / 60
-        x_cpu = (cpu_ticks(x.proc.pid) - x_before) / CLK_TCK / minutes
+        minutes = clocks["xvfb"].elapsed / 60
+        x_cpu = clocks["xvfb"].cpu_seconds() / minutes
         for n, p in procs.items():
             results[n] = {
-                "cpu_s_per_min": (cpu_ticks(p) - before[n]) / CLK_TCK / minutes,
+                "cpu_s_per_min": clocks[n].cpu_seconds() / minutes,
                 "hwm_mib": status_kib(p, "VmHWM") / 1024,
             }
             if n in tavro_names:
-                after = thread_ticks(p)
-                results[n]["threads_s_per_min"] = {
-                    k: (after.get(k, 0) - threads_before[n].get(k, 0)) / CLK_TCK / minutes for k in after}
+                results[n]["threads_s_per_min"] = {k: cpu / minutes for k, (cpu, _) in clocks[n].by_name().items()}
                 # The X server draws for every Tavro on the display: each is given its share.
                 results[n]["xvfb_cpu_s_per_min"] = x_cpu / len(tavro_names)
 
@@ -594,7 +662,11 @@ def time_to_sound(tavro_exe, x, work, run_name, track, lead_in, pulse_env):
             "silence_before_ms": first_track_frame / RATE * 1000}
 
 
-IDLE_STATES = ["playing", "nothing loaded", "stopped", "paused", "hidden"]
+IDLE_STATES = ["playing", "nothing loaded", "wide, nothing loaded", "stopped", "paused", "hidden"]
+# The states left alone that have targets: (% of one core, wake-ups a second). The wide
+# face scrolls its caption with nothing loaded, and only its steps may wake it.
+IDLE_TARGETS = {"nothing loaded": (0.1, 45.0), "wide, nothing loaded": (0.1, 12.0),
+                "stopped": (0.1, 45.0), "paused": (0.1, 45.0)}
 PAUSE_BUTTON, STOP_BUTTON = (70, 14), (95, 14)  # centres of the big buttons, window coordinates
 
 
@@ -606,54 +678,59 @@ def stream_state(pulse, pid):
     return "corked" if all(st["corked"] for st in mine) else "uncorked"
 
 
-def idle_set(exe, work, pulse, track, seconds):
-    """Tavro left alone in each state of IDLE_STATES, one process per state, on a display of
-    its own with a window manager (icewm, so that the window can be minimised): its CPU,
-    its threads' wake-ups per second and its stream on the server; "playing" is the
-    widened face playing `track`, the others' yardstick."""
-    results = {}
+def idle_set(exe, work, pulse, track, seconds, repeat):
+    """Tavro left alone in each state of IDLE_STATES, one process per state and run, on a
+    display of its own with a window manager (icewm, so that the window can be
+    minimised), `repeat` rounds of every state: its CPU and wake-ups per second (every
+    thread's, from schedstat), the same CPU from clock ticks (for comparison only) and its
+    stream on the server; "playing" is the widened face playing `track`, the others'
+    yardstick. Gives {state: [one dict per run]}."""
+    results = {state: [] for state in IDLE_STATES}
     x = Xvfb(log_path=os.path.join(work, "out", "xvfb-idle.log"))
     wm_log = open(os.path.join(work, "out", "icewm.log"), "wb")
     wm = spawn(["icewm"], env=dict(clean_env(HOME=pulse.home), DISPLAY=x.display),
                stdin=subprocess.DEVNULL, stdout=wm_log, stderr=subprocess.STDOUT)
     try:
         time.sleep(1.0)  # the window manager takes the screen
-        for state in IDLE_STATES:
-            t = Tavro(exe, x, work, "idle-" + state.replace(" ", "-"), None if state == "nothing loaded" else track,
-                      player_env(pulse))
-            try:
-                t.find_face()
-                if state != "nothing loaded":
-                    wait_for("Tavro on the sink", lambda: t.check() or t.proc.pid in pulse.playing_pids(), 30, 0.1)
-                    t.widen()
-                if state == "stopped":
-                    t.click(STOP_BUTTON)
-                elif state == "paused":
-                    t.click(PAUSE_BUTTON)
-                elif state == "hidden":
-                    x.xdotool("windowminimize", t.window)
-                    wait_for("the face minimised", lambda: t.check() or str(t.window) not in x.xdotool(
-                        "search", "--onlyvisible", "--pid", t.proc.pid, check_rc=False).split(), 10)
-                time.sleep(2.0)  # past what the change set going
-                pid = t.proc.pid
-                ticks0, (wake0, threads0), x0 = cpu_ticks(pid), task_wakeups(pid), cpu_ticks(x.proc.pid)
-                t0 = time.monotonic()
-                time.sleep(seconds)
-                elapsed = time.monotonic() - t0
-                ticks1, (wake1, threads1), x1 = cpu_ticks(pid), task_wakeups(pid), cpu_ticks(x.proc.pid)
-                t.check()
-                results[state] = {
-                    "cpu_percent": (ticks1 - ticks0) / CLK_TCK / elapsed * 100,
-                    "wakeups_per_s": (wake1 - wake0) / elapsed,
-                    "threads_wakeups_per_s": {k: (v - threads0.get(k, 0)) / elapsed for k, v in threads1.items()},
-                    "stream": stream_state(pulse, pid),
-                    "xvfb_cpu_percent": (x1 - x0) / CLK_TCK / elapsed * 100,
-                }
-                r = results[state]
-                log(f"idle, {state}: {r['cpu_percent']:.2f} % CPU, {r['wakeups_per_s']:.0f} wake-ups/s,"
-                    f" stream {r['stream']}")
-            finally:
-                t.close()
+        for rep in range(repeat):
+            for state in IDLE_STATES:
+                empty = state in ("nothing loaded", "wide, nothing loaded")
+                name = f"idle-{rep}-" + "".join(c if c.isalnum() else "-" for c in state)
+                t = Tavro(exe, x, work, name, None if empty else track, player_env(pulse))
+                try:
+                    t.find_face()
+                    if not empty:
+                        wait_for("Tavro on the sink", lambda: t.check() or t.proc.pid in pulse.playing_pids(), 30,
+                                 0.1)
+                    if state != "nothing loaded":
+                        t.widen()
+                    if state == "stopped":
+                        t.click(STOP_BUTTON)
+                    elif state == "paused":
+                        t.click(PAUSE_BUTTON)
+                    elif state == "hidden":
+                        x.xdotool("windowminimize", t.window)
+                        wait_for("the face minimised", lambda: t.check() or str(t.window) not in x.xdotool(
+                            "search", "--onlyvisible", "--pid", t.proc.pid, check_rc=False).split(), 10)
+                    time.sleep(2.0)  # past what the change set going
+                    pid = t.proc.pid
+                    clocks = watch({"tavro": pid, "X": x.proc.pid}, seconds)
+                    t.check()
+                    c, elapsed = clocks["tavro"], clocks["tavro"].elapsed
+                    r = {
+                        "cpu_percent": c.cpu_seconds() / elapsed * 100,
+                        "cpu_ticks_percent": c.ticks / CLK_TCK / elapsed * 100,
+                        "wakeups_per_s": c.wakeups() / elapsed,
+                        "threads_wakeups_per_s": {k: w / elapsed for k, (_, w) in c.by_name().items()},
+                        "stream": stream_state(pulse, pid),
+                        "xvfb_cpu_percent": clocks["X"].cpu_seconds() / elapsed * 100,
+                    }
+                    results[state].append(r)
+                    log(f"idle {rep + 1}/{repeat}, {state}: {r['cpu_percent']:.3f} % CPU"
+                        f" ({r['cpu_ticks_percent']:.2f} % from ticks), {r['wakeups_per_s']:.1f} wake-ups/s,"
+                        f" stream {r['stream']}")
+                finally:
+                    t.close()
     finally:
         stop(wm)
         wm_log.close()
@@ -667,9 +744,31 @@ def spread(values):
     return statistics.median(values), min(values), max(values)
 
 
-def fmt_ratio(values):
+def fmt_spread(values, digits=2):
+    """The median, and the range in brackets when there are several runs."""
     med, lo, hi = spread(values)
-    return f"{med:5.2f} ({lo:.2f}-{hi:.2f})" if len(values) > 1 else f"{med:5.2f}"
+    return f"{med:.{digits}f} ({lo:.{digits}f}-{hi:.{digits}f})" if len(values) > 1 else f"{med:.{digits}f}"
+
+
+class Verdicts:
+    """Targets judged on the median of the runs: a miss when the median is over; when the
+    median meets it but some runs do not, a target that holds only on some runs."""
+
+    def __init__(self):
+        self.missed, self.unsteady = [], []
+
+    def judge(self, what, values, target, unit="", digits=2):
+        med, lo, hi = spread(values)
+        over = sum(v > target for v in values)
+        text = (f"{what}: {med:.{digits}f}{unit} on the median of {len(values)} run(s),"
+                f" range {lo:.{digits}f}-{hi:.{digits}f} (target {target:g}{unit})")
+        if med > target:
+            self.missed.append(text)
+        elif over:
+            self.unsteady.append(f"{text}: {over} of {len(values)} run(s) over")
+
+    def fact(self, text):
+        self.missed.append(text)
 
 
 def report(tracks, tavros, plays, sounds, idle, idle_track, args):
@@ -678,14 +777,17 @@ def report(tracks, tavros, plays, sounds, idle, idle_track, args):
     lines = []
     say = lines.append
     main_name = next(iter(tavros))
-    say(f"Tavro against its peers: {args.seconds:g} s of each file, {args.repeat} run(s) of each set"
-        f" ({'one after the other' if args.serial else 'all at once'}); medians, (range) over the runs")
-    say("")
-    header = (f"{'file':5} {'build':10} {'peer':10} {'CPU s/min':>9} {'peer':>6} {'ratio':>17}   "
-              f"{'HWM MiB':>7} {'peer':>6} {'ratio':>17}   {'X s/min':>7}")
-    say(header)
-    say("-" * len(header))
-    failures = []
+    verdicts = Verdicts()
+    played = any(plays.values())
+    if played:
+        say(f"Tavro against its peers: {args.seconds:g} s of each file, {args.repeat} run(s) of each set"
+            f" ({'one after the other' if args.serial else 'all at once'}); medians, (range) over the runs;"
+            " CPU from schedstat")
+        say("")
+        header = (f"{'file':5} {'build':10} {'peer':10} {'CPU s/min':>9} {'peer':>6} {'ratio':>17}   "
+                  f"{'HWM MiB':>17} {'peer':>6} {'ratio':>17}   {'X s/min':>7}")
+        say(header)
+        say("-" * len(header))
     for label, _, peer, _ in tracks:
         runs = plays[label]
         if not runs:
@@ -699,15 +801,14 @@ def report(tracks, tavros, plays, sounds, idle, idle_track, args):
             cpu_ratio = [a / b if b > 0 else float("inf") for a, b in zip(t_cpu, p_cpu)]
             hwm_ratio = [a / b for a, b in zip(t_hwm, p_hwm)]
             say(f"{label:5} {name:10} {peer:10} {statistics.median(t_cpu):9.2f} {statistics.median(p_cpu):6.2f} "
-                f"{fmt_ratio(cpu_ratio):>17}   {max(t_hwm):7.1f} {max(p_hwm):6.1f} {fmt_ratio(hwm_ratio):>17}   "
-                f"{statistics.median(x_cpu):7.2f}")
+                f"{fmt_spread(cpu_ratio):>17}   {fmt_spread(t_hwm, 1):>17} {statistics.median(p_hwm):6.1f} "
+                f"{fmt_spread(hwm_ratio):>17}   {statistics.median(x_cpu):7.2f}")
             if name != main_name:
                 continue
             target = TARGET_CPU_RATIO if peer == "openmpt123" else TARGET_MP3_RATIO
-            if statistics.median(cpu_ratio) > target:
-                failures.append(f"{label}: CPU {statistics.median(cpu_ratio):.2f} x {peer} (target {target:g})")
-            if label in HWM_TARGET_FILES and max(t_hwm) > TARGET_HWM_MIB:
-                failures.append(f"{label}: peak resident {max(t_hwm):.1f} MiB (target {TARGET_HWM_MIB:g})")
+            verdicts.judge(f"{label}: CPU x {peer}", cpu_ratio, target)
+            if label in HWM_TARGET_FILES:
+                verdicts.judge(f"{label}: peak resident", t_hwm, TARGET_HWM_MIB, " MiB", 1)
     floors = {label: [r for r in plays[label] if "floor" in r] for label, _, _, _ in tracks}
     if any(floors.values()):
         say("")
@@ -723,9 +824,10 @@ def report(tracks, tavros, plays, sounds, idle, idle_track, args):
             p_cpu = statistics.median(r["peer"]["cpu_s_per_min"] for r in runs)
             room = (TARGET_CPU_RATIO if peer == "openmpt123" else TARGET_MP3_RATIO) - 1
             say(f"{label:5} {f_cpu:11.2f} {p_cpu:6.2f} {f_cpu / p_cpu if p_cpu > 0 else float('inf'):13.2f} {room:6.2f}")
-    say("")
-    say("Tavro's CPU by thread, s/min (median over every run of every file):")
-    for name in tavros:
+    for name in tavros if played else []:
+        if name == main_name:
+            say("")
+            say("Tavro's CPU by thread, s/min (median over every run of every file):")
         per_thread = {}
         for runs in plays.values():
             for r in runs:
@@ -736,42 +838,50 @@ def report(tracks, tavros, plays, sounds, idle, idle_track, args):
     if any(sounds[label] for label, _, _, _ in tracks):
         say("")
         say("Time to sound with the track on the command line (SDL disk driver), ms from the spawn:")
-        say(f"{'file':5} {'build':10} {'median':>7} {'max':>7} {'device open':>12} {'silence written':>16}")
+        say(f"{'file':5} {'build':10} {'median (range)':>16} {'device open':>12} {'silence written':>16}")
         for label, _, _, _ in tracks:
             for name in tavros:
                 runs = [s for s in sounds[label] if s["build"] == name]
                 if not runs:
                     continue
                 ms = [s["ms"] for s in runs]
-                say(f"{label:5} {name:10} {statistics.median(ms):7.0f} {max(ms):7.0f} "
+                say(f"{label:5} {name:10} {fmt_spread(ms, 0):>16} "
                     f"{statistics.median(s['device_open_ms'] for s in runs):12.0f} "
                     f"{statistics.median(s['silence_before_ms'] for s in runs):16.0f}")
-                if name == main_name and statistics.median(ms) > TARGET_SOUND_MS:
-                    failures.append(f"{label}: audible after {statistics.median(ms):.0f} ms"
-                                    f" (target {TARGET_SOUND_MS:g})")
+                if name == main_name:
+                    verdicts.judge(f"{label}: audible after", ms, TARGET_SOUND_MS, " ms", 0)
     if idle:
+        rounds = max(len(v) for v in idle.values())
         say("")
-        say(f"Tavro left alone ({args.idle_seconds:g} s in each state, a process of its own each, under icewm;"
-            f" the track: {idle_track}):")
-        say(f"{'state':15} {'CPU %':>6} {'x playing':>9} {'wake-ups/s':>10} {'x playing':>9} {'stream':>9}"
-            f" {'X CPU %':>8}   busiest threads (wake-ups/s)")
-        base = idle.get("playing")
+        say(f"Tavro left alone ({args.idle_seconds:g} s in each state, {rounds} run(s) of each, a process of its own"
+            f" each, under icewm; the track: {idle_track}); medians, (range); CPU from schedstat, the median from")
+        say("clock ticks beside it for comparison (one tick over the window is"
+            f" {100 / CLK_TCK / args.idle_seconds:.3f} % of a core):")
+        say(f"{'state':20} {'CPU %':>21} {'ticks':>6} {'wake-ups/s':>17} {'stream':>9} {'X CPU %':>8}"
+            "   busiest threads (wake-ups/s)")
         for state in IDLE_STATES:
-            r = idle.get(state)
-            if not r:
+            runs = idle.get(state)
+            if not runs:
                 continue
-            cpu_x = r["cpu_percent"] / base["cpu_percent"] if base and base["cpu_percent"] > 0 else float("nan")
-            wake_x = r["wakeups_per_s"] / base["wakeups_per_s"] if base and base["wakeups_per_s"] > 0 else float("nan")
-            busy = sorted(r["threads_wakeups_per_s"].items(), key=lambda kv: -kv[1])[:3]
-            say(f"{state:15} {r['cpu_percent']:6.2f} {cpu_x:9.2f} {r['wakeups_per_s']:10.0f} {wake_x:9.2f}"
-                f" {r['stream']:>9} {r['xvfb_cpu_percent']:8.2f}   "
-                + ", ".join(f"{k} {v:.0f}" for k, v in busy if v >= 0.5))
-            if state in ("nothing loaded", "stopped", "paused"):
-                if r["cpu_percent"] > TARGET_IDLE_CPU_PERCENT or r["wakeups_per_s"] > TARGET_IDLE_WAKEUPS:
-                    failures.append(f"{state}: {r['cpu_percent']:.2f} % of a core, {r['wakeups_per_s']:.0f}"
-                                    f" wake-ups/s (target {TARGET_IDLE_CPU_PERCENT:g} %, {TARGET_IDLE_WAKEUPS:g}/s)")
-                if r["stream"] == "uncorked":
-                    failures.append(f"{state}: an uncorked stream on the server")
+            cpu = [r["cpu_percent"] for r in runs]
+            wakes = [r["wakeups_per_s"] for r in runs]
+            ticks = statistics.median(r["cpu_ticks_percent"] for r in runs)
+            streams = {r["stream"] for r in runs}
+            stream = "uncorked" if "uncorked" in streams else "/".join(sorted(streams))
+            per_thread = {}
+            for r in runs:
+                for k, v in r["threads_wakeups_per_s"].items():
+                    per_thread.setdefault(k, []).append(v)
+            busy = sorted(((k, statistics.median(v)) for k, v in per_thread.items()), key=lambda kv: -kv[1])[:3]
+            say(f"{state:20} {fmt_spread(cpu, 3):>21} {ticks:6.2f} {fmt_spread(wakes, 1):>17} {stream:>9}"
+                f" {statistics.median(r['xvfb_cpu_percent'] for r in runs):8.3f}   "
+                + ", ".join(f"{k} {v:.1f}" for k, v in busy if v >= 0.5))
+            if state in IDLE_TARGETS:
+                cpu_target, wake_target = IDLE_TARGETS[state]
+                verdicts.judge(f"{state}: CPU", cpu, cpu_target, " %", 3)
+                verdicts.judge(f"{state}: wake-ups", wakes, wake_target, "/s", 1)
+                if "uncorked" in streams:
+                    verdicts.fact(f"{state}: an uncorked stream on the server")
     checked = []
     if any(plays[label] for label, _, _, _ in tracks):
         if any(plays[label] for label, _, peer, _ in tracks if peer == "openmpt123"):
@@ -782,15 +892,21 @@ def report(tracks, tavros, plays, sounds, idle, idle_track, args):
     if any(sounds[label] for label, _, _, _ in tracks):
         checked.append(f"sound within {TARGET_SOUND_MS:g} ms")
     if idle:
-        checked.append(f"idle <= {TARGET_IDLE_CPU_PERCENT:g} % and {TARGET_IDLE_WAKEUPS:g} wake-ups/s, no uncorked stream")
+        checked.append("left alone: " + "; ".join(f"{state} <= {c:g} % and {w:g} wake-ups/s"
+                                                   for state, (c, w) in IDLE_TARGETS.items())
+                       + "; no uncorked stream")
     say("")
-    if failures:
-        say(f"Targets missed ({main_name}):")
-        for f in failures:
+    if verdicts.missed:
+        say(f"Targets missed on the median ({main_name}):")
+        for f in verdicts.missed:
             say("  " + f)
     elif checked:
-        say(f"Targets met ({main_name}): " + ", ".join(checked) + ".")
-    return "\n".join(lines), failures
+        say(f"Targets met on the median ({main_name}): " + ", ".join(checked) + ".")
+    if verdicts.unsteady:
+        say("Met on the median but not in every run:")
+        for f in verdicts.unsteady:
+            say("  " + f)
+    return "\n".join(lines), verdicts.missed
 
 
 def program_of(build, make=False):
@@ -828,7 +944,8 @@ def main():
     parser.add_argument("--also", action="append", default=[], metavar="NAME=BUILD",
                         help="another build of Tavro to measure in the same runs, e.g. before=build-old")
     parser.add_argument("--seconds", type=float, default=45, help="seconds of play measured per run (default 45)")
-    parser.add_argument("--repeat", type=int, default=2, help="runs of each set of players (default 2)")
+    parser.add_argument("--repeat", type=int, default=3,
+                        help="runs of each set of players and of each idle state (default 3)")
     parser.add_argument("--sound-runs", type=int, default=3, help="time-to-sound runs per file and build (default 3)")
     parser.add_argument("--quick", action="store_true", help="10 s per run, one run of each set, 2 sound runs")
     parser.add_argument("--serial", action="store_true", help="play the players one after the other")
@@ -842,14 +959,17 @@ def main():
     exit_on_signals()
     if args.quick:
         args.seconds, args.repeat, args.sound_runs, args.idle_seconds = 10, 1, 2, 8
+    if args.repeat < 1:
+        raise Failure("--repeat: at least one run")
 
     tavros = {"tavro": program_of(args.build, make=True)}
     for item in args.also:
         name, _, build = item.partition("=")
-        if not name or not build or name in tavros or name == "peer":
+        if not name or not build or name in tavros or name in ("peer", "floor", "xvfb"):
             raise Failure(f"--also {item}: give NAME=BUILD with a new name")
         tavros[name] = program_of(build)
     ensure_packages(not args.no_install)
+    check_clock()
     modules = find_modules()
 
     # Not under /tmp: Tavro's hidden file browser watches the folders above the music,
@@ -891,7 +1011,7 @@ def main():
         idle, idle_track = {}, None
         if args.idle_seconds > 0 and (not args.only or "idle" in args.only.split(",")):
             idle_track = next((p for label, p, _, _ in all_tracks if label == "xm"), None)
-            idle = idle_set(tavros["tavro"], work, pulse, idle_track, args.idle_seconds)
+            idle = idle_set(tavros["tavro"], work, pulse, idle_track, args.idle_seconds, args.repeat)
         text, failures = report(tracks, tavros, plays, sounds, idle, os.path.basename(idle_track or "none"), args)
         print(text)
         if args.json:
