@@ -30,7 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import idle_cost  # noqa: E402
 from idle_cost import Failure, Player, difference, program_of, threads  # noqa: E402
-from headless import PulseServer  # noqa: E402 (tests/e2e, on the path idle_cost set)
+from headless import PulseServer, exit_on_signals  # noqa: E402 (tests/e2e, on the path idle_cost set)
 
 PAUSED_SECONDS = 10
 
@@ -100,6 +100,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=3, help="runs (default 3)")
     parser.add_argument("--track", help="the file played (default: a generated 44100 Hz wav)")
     args = parser.parse_args()
+    exit_on_signals()
     builds = [("this", program_of(args.build))]
     for item in args.also:
         name, _, build = item.partition("=")
