@@ -102,7 +102,7 @@ import wave
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
-from headless import Failure, PulseServer, Xvfb, exit_on_signals, spawn, stop, wait_for  # noqa: E402 (the path above first)
+from headless import Failure, PulseServer, Xvfb, exit_on_signals, spawn, stop, stop_spawned, wait_for  # noqa: E402 (the path above first)
 
 PACKAGES = ["openmpt123", "mpg123", "pulseaudio", "pulseaudio-utils", "xvfb", "xdotool", "icewm",
             "libsndfile1"]
@@ -1024,6 +1024,7 @@ def main():
             pulse.close()
         if x:
             x.close()
+        stop_spawned()
         if not args.work:
             shutil.rmtree(work, ignore_errors=True)
 

@@ -23,12 +23,14 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# (harness, case, signal, the programs that must be running when the signal is sent)
+# (harness, case, signal, the programs that must be running when the signal is sent,
+# seconds from then to the signal: 0 catches the harness in the middle of a start)
 ROWS = [
-    ("tavro_faults.py", "device_lost", signal.SIGKILL, {"Xvfb", "pulseaudio", "tavro"}),
-    ("tavro_faults.py", "device_lost", signal.SIGTERM, {"Xvfb", "pulseaudio", "tavro"}),
-    ("tavro_tray.py", "window_hints", signal.SIGHUP, {"Xvfb", "icewm", "tavro"}),
-    ("tavro_e2e.py", "stop_play", signal.SIGINT, {"Xvfb", "tavro"}),
+    ("tavro_faults.py", "device_lost", signal.SIGKILL, {"Xvfb", "pulseaudio", "tavro"}, 1.0),
+    ("tavro_faults.py", "device_lost", signal.SIGTERM, {"Xvfb", "pulseaudio", "tavro"}, 1.0),
+    ("tavro_tray.py", "window_hints", signal.SIGHUP, {"Xvfb", "icewm", "tavro"}, 1.0),
+    ("tavro_e2e.py", "stop_play", signal.SIGINT, {"Xvfb", "tavro"}, 1.0),
+    ("tavro_e2e.py", "stop_play", signal.SIGTERM, {"Xvfb", "tavro"}, 0.0),
 ]
 
 PR_SET_CHILD_SUBREAPER = 36
@@ -78,7 +80,7 @@ def reap():
 
 def run_row(row, opts):
     """Gives what went wrong in `row` (an empty list when nothing did)."""
-    harness, case, sig, wanted = row
+    harness, case, sig, wanted, settle = row
     label = f"{harness} {case}, {signal.Signals(sig).name}"
     tmp = tempfile.mkdtemp(prefix="tavro-harness-signals-")
     problems = []
@@ -99,7 +101,7 @@ def run_row(row, opts):
                 problems.append(f"{label}: the harness never ran {sorted(wanted)} at once"
                                 f" (seen: {sorted(name for name, _ in seen.values())})")
                 return problems
-            time.sleep(1.0)  # the programs well under way
+            time.sleep(settle)
             seen = {pid: v for pid, v in descendants(proc.pid, processes()).items() if v[0] in wanted}
             proc.send_signal(sig)
             try:

@@ -38,13 +38,26 @@ def _die_with(parent):
         os._exit(127)
 
 
+_spawned = []  # every child spawn() started, oldest first
+
+
 def spawn(cmd, **kwargs):
     """subprocess.Popen(cmd, **kwargs) for a child that dies with this process. The kernel
     ties the child to the thread that forks it, so only the main thread, which lives as
     long as the process, may call this."""
     if threading.current_thread() is not threading.main_thread():
         raise RuntimeError("spawn() from a thread other than the main thread: the child would die with that thread")
-    return subprocess.Popen(cmd, preexec_fn=lambda parent=os.getpid(): _die_with(parent), **kwargs)
+    proc = subprocess.Popen(cmd, preexec_fn=lambda parent=os.getpid(): _die_with(parent), **kwargs)
+    _spawned[:] = [p for p in _spawned if p.poll() is None] + [proc]
+    return proc
+
+
+def stop_spawned():
+    """Stops every child of spawn() still running, the newest first: what a clean-up that a
+    signal cut short has not reached (a player whose start was under way), before the
+    folders they write in are removed."""
+    while _spawned:
+        stop(_spawned.pop())
 
 
 def exit_on_signals():

@@ -22,7 +22,7 @@ import threading
 import time
 import wave
 
-from headless import Failure, Xvfb, exit_on_signals, spawn, wait_for  # noqa: F401 (Failure and wait_for are used by tavro_faults too)
+from headless import Failure, Xvfb, exit_on_signals, spawn, stop_spawned, wait_for  # noqa: F401 (Failure and wait_for are used by tavro_faults too)
 
 RATE = 48000          # the player's output rate; the capture is s16 stereo at this rate
 FRAME_BYTES = 4
@@ -803,7 +803,10 @@ def main(cases=None, description=__doc__):
                 except (OSError, subprocess.SubprocessError):
                     pass
         finally:
-            case.close()
+            try:
+                case.close()
+            finally:
+                stop_spawned()
         if opts.keep:
             log(f"kept {work}")
         else:
