@@ -10,6 +10,7 @@
 #include "player/logic/face_logic.h"
 #include "player/logic/playback_logic.h"
 #include "player/main_window.h"
+#include "player/output_opening.h"
 
 namespace tavro::player {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using tavro::desktop::PlaybackStatus;
 
 // A module's play length is counted in bytes of 16-bit stereo at the output rate.
-constexpr std::int64_t kModuleBytesPerSecond = 48000 * 4;
+constexpr std::int64_t kModuleBytesPerSecond = std::int64_t(kOutputRate) * 4;
 
 }  // namespace
 

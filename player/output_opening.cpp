@@ -24,12 +24,12 @@ void OutputOpening::start(const QString& track) {
   // it before its first show, which waits for the outcome first, and its load, which
   // waits for the thread. Error codes are the thread's own, so they are read here.
   thread_ = std::thread([this, path, opened = std::move(opened)]() mutable {
-    if (BASS_GetVersion() != MAKELONG(1, 2)) {
+    if (BASS_GetVersion() != AUDIO_VERSION_WORD) {
       opened.set_value(std::nullopt);
       return;
     }
     Outcome outcome;
-    outcome.opened = BASS_Init(-1, 48000, 0, nullptr) != AUDIO_FALSE;
+    outcome.opened = BASS_Init(-1, kOutputRate, 0, nullptr) != AUDIO_FALSE;
     outcome.errorCode = outcome.opened ? 0 : BASS_ErrorGetCode();
     opened.set_value(outcome);
     if (outcome.opened && !path.isEmpty()) track_ = openTrackFile(path);

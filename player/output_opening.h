@@ -14,6 +14,9 @@
 
 namespace tavro::player {
 
+// The output's rate in Hz: the mix every channel is rendered or resampled to.
+inline constexpr int kOutputRate = 48000;
+
 class OutputOpening {
  public:
   // What the opening gave: whether the output opened, and the layer's error code when not.
@@ -27,7 +30,7 @@ class OutputOpening {
   OutputOpening& operator=(const OutputOpening&) = delete;
   ~OutputOpening();
 
-  // Starts opening the default output at 48000 Hz, as the first show would, when the layer
+  // Starts opening the default output at kOutputRate, as the first show would, when the layer
   // is the version the player was made for (a player that refuses to run opens nothing);
   // once it is open, `track` (when not empty) is opened as the load opens a file.
   void start(const QString& track = {});

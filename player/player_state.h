@@ -11,6 +11,7 @@
 #include "player/logic/face_elements.h"
 #include "player/mouse_button.h"
 #include "util/settings.h"
+#include "util/version.h"
 
 namespace tavro::player {
 
@@ -37,7 +38,7 @@ struct PlayerState {
   QImage litMeter;                 // lit meter, 19 x 52
   QImage unlitMeter;               // unlit meter, 19 x 52
   QImage meterBuffer;              // back buffer of the level strip
-  QString trackTitle = QStringLiteral("Tavro 2.1");
+  QString trackTitle = QStringLiteral(TAVRO_NAME_AND_VERSION);
   QString trackPath;  // absolute path of the loaded file; empty when none is loaded
   std::unique_ptr<util::SettingsFile> settings;
   std::uint16_t volume = 0;                    // channel volume 0..100

@@ -22,6 +22,7 @@
 #include "util/formats.h"
 #include "util/paths.h"
 #include "util/settings.h"
+#include "util/version.h"
 
 using namespace tavro::player;
 namespace util = tavro::util;
@@ -54,7 +55,7 @@ QString originalModulePatterns() {
 }  // namespace
 
 void MainWindow::initialize() {
-  state.trackTitle = QStringLiteral("Tavro 2.1");
+  state.trackTitle = QStringLiteral(TAVRO_NAME_AND_VERSION);
   const QString iniPath = util::withTrailingSeparator(appDir, util::kNativeSep) + QStringLiteral("Tavro.INI");
   state.settings = std::make_unique<util::SettingsFile>(iniPath);
   // The user's configuration folder is made by the first write, not by a start.
@@ -78,7 +79,7 @@ void MainWindow::initialize() {
   state.faceBuffer.fill(Qt::white);
   loopAction->setChecked(state.settings->readBool(keys::kTavro, keys::kLoop, false));
   holdBackSessionBus();
-  if (BASS_GetVersion() != MAKELONG(1, 2)) {
+  if (BASS_GetVersion() != AUDIO_VERSION_WORD) {
     showAudioError(QStringLiteral("Error al cargar BASS"));
     ui().endProcess(1);
   }
@@ -101,7 +102,7 @@ void MainWindow::firstShow() {
       outputOpening != nullptr ? outputOpening->take() : std::nullopt;
   if (ahead.has_value()) {
     if (!ahead->opened) showAudioError(QStringLiteral("Error en BASS_Init"), ahead->errorCode);
-  } else if (!BASS_Init(-1, 48000, 0, reinterpret_cast<void*>(winId()))) {
+  } else if (!BASS_Init(-1, kOutputRate, 0, reinterpret_cast<void*>(winId()))) {
     showAudioError(QStringLiteral("Error en BASS_Init"));
   }
   BASS_Start();

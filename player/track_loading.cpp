@@ -19,6 +19,7 @@
 #include "player/ui_seam.h"
 #include "util/paths.h"
 #include "util/settings.h"
+#include "util/version.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ LoadFailure loadFailure(int moduleError, int streamError) {
   return {kNotRecognised, streamError};
 }
 const QString kFailedTitle = QStringLiteral("Mini Tavro");
-const QString kCredit = QStringLiteral("Tavro 2.1 - Reproductor de música");
+const QString kCredit = QStringLiteral(TAVRO_NAME_AND_VERSION " - Reproductor de música");
 
 }  // namespace
 

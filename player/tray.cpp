@@ -9,6 +9,8 @@
 #include <QSystemTrayIcon>
 #include <algorithm>
 
+#include "util/version.h"
+
 namespace tavro::player {
 namespace {
 
@@ -35,10 +37,11 @@ QIcon programIcon() {
 }
 
 QString stripCreditHint() {
-  return QStringLiteral("Tavro 2.1\nReproductor de música\nDoble clic: cara completa · Botón derecho: menú");
+  return QStringLiteral(TAVRO_NAME_AND_VERSION
+                        "\nReproductor de música\nDoble clic: cara completa · Botón derecho: menú");
 }
 
-QString trayCreditHint() { return QStringLiteral("Tavro 2.1 - Reproductor de música"); }
+QString trayCreditHint() { return QStringLiteral(TAVRO_NAME_AND_VERSION " - Reproductor de música"); }
 
 TrayIcon::TrayIcon(QObject* parent)
     : QObject(parent),

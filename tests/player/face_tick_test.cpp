@@ -7,6 +7,7 @@
 #include "audio/layer.h"
 #include "tests/common/fixtures.h"
 #include "tests/player/face_test.h"
+#include "util/version.h"
 
 namespace tavro::testing {
 namespace {
@@ -21,7 +22,7 @@ TEST_F(TickTest, NothingLoadedShowsSilenceAndTheScrollingTitle) {
   inside(w).state().position = 33;
   inside(w).state().meterBuffer.fill(Qt::black);
   inside(w).state().faceBuffer.fill(Qt::black);
-  ASSERT_EQ(inside(w).state().trackTitle, QStringLiteral("Tavro 2.1"));
+  ASSERT_EQ(inside(w).state().trackTitle, QStringLiteral(TAVRO_NAME_AND_VERSION));
   std::vector<QString> shown;
   for (int t = 0; t < 4 * 11; ++t) {
     inside(w).onTick();
@@ -36,7 +37,7 @@ TEST_F(TickTest, NothingLoadedShowsSilenceAndTheScrollingTitle) {
   EXPECT_EQ(inside(w).state().position, 33);
   ASSERT_EQ(shown.size(), 11u);
   EXPECT_EQ(shown[0], QStringLiteral("         "));
-  EXPECT_EQ(shown[10], QStringLiteral("Tavro 2.1"));
+  EXPECT_EQ(shown[10], QStringLiteral(TAVRO_NAME_AND_VERSION));
 }
 
 TEST_F(TickTest, ShortTitleIsShownAtTheNextTick) {

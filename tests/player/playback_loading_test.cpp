@@ -6,6 +6,7 @@
 #include "player/tray.h"
 #include "tests/player/playback_fixture.h"
 #include "util/settings.h"
+#include "util/version.h"
 
 namespace tavro::testing {
 namespace {
@@ -274,7 +275,7 @@ TEST_F(LoadingTest, CancelledLoadCommandChangesNothing) {
   MainWindow& w = Start();
   w.chooseTrack();
   EXPECT_EQ(ui.openFilesCalls, 1);
-  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("Tavro 2.1"));
+  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral(TAVRO_NAME_AND_VERSION));
   EXPECT_EQ(inside(w).state().displayText, QString());
   EXPECT_EQ(inside(w).openDialog().initialDir, QStringLiteral("."));
   EXPECT_FALSE(ReadIni().contains("LastDir"));

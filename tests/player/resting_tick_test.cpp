@@ -12,6 +12,7 @@
 #include "player/logic/face_layout.h"
 #include "player/logic/marquee.h"
 #include "tests/player/playback_fixture.h"
+#include "util/version.h"
 
 namespace tavro::testing {
 namespace {
@@ -184,7 +185,7 @@ TEST_F(RestingTickTest, WhatMayChangeTheFaceWakesTheTick) {
 // unseen in the compact window, seen step by step on the wide one's display. A wake
 // brings it to the last tick left out; a tick that ends the rest is the next one.
 TEST_F(RestingTickTest, TheMarqueeIsWhereTheTicksWouldHaveTakenIt) {
-  const QString title = QStringLiteral("Tavro 2.1");
+  const QString title = QStringLiteral(TAVRO_NAME_AND_VERSION);
   const std::int64_t period = 4 * (player::charCount(title) + 10);
   for (const bool wide : {false, true}) {
     SCOPED_TRACE(wide ? "wide" : "compact");

@@ -6,6 +6,7 @@
 #include "audio/testing.h"
 #include "player/tray.h"
 #include "tests/player/fixture.h"
+#include "util/version.h"
 
 namespace tavro::testing {
 namespace {
@@ -17,7 +18,7 @@ TEST_F(StartupTest, FreshFolderStartsWithTheDefaults) {
   EXPECT_EQ(inside(w).openDialog().initialDir, QStringLiteral("."));
   EXPECT_FALSE(inside(w).loopAction()->isChecked());
   EXPECT_FALSE(inside(w).skinColorsAction()->isChecked());
-  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("Tavro 2.1"));
+  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral(TAVRO_NAME_AND_VERSION));
   EXPECT_EQ(inside(w).state().musicHandle + inside(w).state().streamHandle, 0u);
   EXPECT_EQ(inside(w).activeSheet().picture, inside(w).builtInSheet().picture);
   EXPECT_TRUE(inside(w).builtInSheet().enabled);
@@ -103,7 +104,7 @@ TEST_F(StartupTest, CommandLineThatIsNoFileStartsEmpty) {
     MainWindow& w = Start(params);
     EXPECT_EQ(inside(w).state().musicHandle + inside(w).state().streamHandle, 0u)
         << params.join(u' ').toStdString();
-    EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("Tavro 2.1"));
+    EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral(TAVRO_NAME_AND_VERSION));
     EXPECT_TRUE(ui.boxes.empty());
     d.reset();
   }

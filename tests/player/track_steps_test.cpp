@@ -8,6 +8,7 @@
 #include "browser/playlist_browser.h"
 #include "player/tray.h"
 #include "tests/player/track_steps_fixture.h"
+#include "util/version.h"
 
 namespace tavro::testing {
 namespace {
@@ -111,7 +112,7 @@ TEST_F(TrackStepsTest, NothingLoadedNothingToStepFrom) {
   w.next();
   w.previous();
   EXPECT_EQ(Channel(), 0u);
-  EXPECT_EQ(Title(), QStringLiteral("Tavro 2.1"));
+  EXPECT_EQ(Title(), QStringLiteral(TAVRO_NAME_AND_VERSION));
 }
 
 // Several files named on the command line are the list, in their order; at the end of
