@@ -106,17 +106,17 @@ int main(int argc, char* argv[]) {
 
   // Beside the program where it keeps its settings or may write them, else (a system
   // install) in the user's configuration folder.
-  MainWindow d(tavro::util::chooseSettingsFolder(tavro::util::executableDirectory(),
-                                                 tavro::util::userSettingsFolder()),
-               params);
+  tavro::player::MainWindow d(tavro::util::chooseSettingsFolder(tavro::util::executableDirectory(),
+                                                                tavro::util::userSettingsFolder()),
+                              params);
   d.setOutputOpening(&output);
-  PlaylistBrowser list;
+  tavro::browser::PlaylistBrowser list;
   d.setPlaylistBrowser(&list);
   list.setDirectory(d.lastDirectory());  // where the last track came from
   using tavro::player::runHandler;
-  QObject::connect(&list, &PlaylistBrowser::fileChosen, &d,
+  QObject::connect(&list, &tavro::browser::PlaylistBrowser::fileChosen, &d,
                    [&d](const QString& path) { runHandler([&d, &path] { d.loadTrack(path); }); });
-  QObject::connect(&list, &PlaylistBrowser::closeRequested, &d,
+  QObject::connect(&list, &tavro::browser::PlaylistBrowser::closeRequested, &d,
                    [&d] { runHandler([&d] { d.togglePlaylist(); }); });
   d.show();
   // Requests from other starts and from the bus are served once the command line's track

@@ -54,9 +54,6 @@ QString existingDirectoryPath(const QString& dir) {
 }
 
 }  // namespace
-}  // namespace tavro::browser
-
-using tavro::browser::DirBranchModel;
 
 QStringList PlaylistBrowser::audioMask() { return tavro::util::playableWildcards(); }
 
@@ -425,3 +422,5 @@ void PlaylistBrowser::showNearestParent() {
 int PlaylistBrowser::driveItem(const QString& root) const {
   return root.isEmpty() || driveBox == nullptr ? -1 : driveBox->findData(root);
 }
+
+}  // namespace tavro::browser

@@ -17,9 +17,9 @@ class QToolButton;
 class QTreeView;
 
 namespace tavro::browser {
+
 class DirBranchModel;
 class FileListModel;
-}  // namespace tavro::browser
 
 class PlaylistBrowser : public QWidget {
   Q_OBJECT
@@ -106,3 +106,5 @@ class PlaylistBrowser : public QWidget {
   bool fitQueued_ = false;  // the tree's column is to be fitted to its rows
   bool quitting_ = false;
 };
+
+}  // namespace tavro::browser

@@ -8,9 +8,9 @@
 #include "desktop/player_controls.h"
 #include "desktop/track_time.h"
 
-class MainWindow;
-
 namespace tavro::player {
+
+class MainWindow;
 
 class DesktopControls final : public tavro::desktop::PlayerControls {
  public:

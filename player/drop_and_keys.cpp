@@ -20,7 +20,7 @@
 #include "player/logic/keys_and_wheel.h"
 #include "player/main_window.h"
 
-using tavro::player::runHandler;
+namespace tavro::player {
 
 namespace {
 
@@ -139,3 +139,5 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     }
   });
 }
+
+}  // namespace tavro::player

@@ -19,7 +19,8 @@
 #include "util/bitmap.h"
 #include "util/pixelfont.h"
 
-using namespace tavro::player;
+namespace tavro::player {
+
 using namespace tavro::player::layout;
 namespace util = tavro::util;
 
@@ -132,7 +133,7 @@ void MainWindow::composeFace() {
   wakeTick();
   QImage& face = state.faceBuffer;
   const QImage& sheet = activeSheet.picture;
-  const PlaylistBrowser* browser = browser_.data();
+  const tavro::browser::PlaylistBrowser* browser = browser_.data();
   FaceInputs inputs;
   inputs.sheet = sheet.cacheKey();
   inputs.buffer = face.cacheKey();
@@ -240,3 +241,5 @@ bool MainWindow::sendStraight(const QRegion& face, const QRegion& meter) {
   store->flush(all, shown);
   return true;
 }
+
+}  // namespace tavro::player

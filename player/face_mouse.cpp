@@ -9,6 +9,8 @@
 #include "player/logic/playback_logic.h"
 #include "player/main_window.h"
 
+namespace tavro::player {
+
 namespace pl = tavro::player;
 
 namespace {
@@ -102,3 +104,5 @@ void MainWindow::toggleHeight() {
   resize(width(), g.height);
   if (g.top != y()) move(x(), g.top);
 }
+
+}  // namespace tavro::player

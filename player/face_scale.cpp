@@ -11,8 +11,7 @@
 #include "player/main_window.h"
 #include "player/settings_keys.h"
 
-namespace keys = tavro::player::keys;
-namespace layout = tavro::player::layout;
+namespace tavro::player {
 
 void MainWindow::setFaceScale(int scale) {
   state.settings->writeInteger(keys::kGui, keys::kEscala, tavro::player::validFaceScale(scale));
@@ -50,3 +49,5 @@ QPoint MainWindow::facePoint(QPoint logical) const {
   if (zoom == 1) return logical;
   return {tavro::player::toFacePixel(logical.x(), zoom), tavro::player::toFacePixel(logical.y(), zoom)};
 }
+
+}  // namespace tavro::player

@@ -8,7 +8,7 @@ namespace tavro::player {
 
 QStringList browserListing(const QString& folder) {
   QStringList extensions;
-  for (const QString& pattern : PlaylistBrowser::audioMask())
+  for (const QString& pattern : tavro::browser::PlaylistBrowser::audioMask())
     extensions << pattern.mid(2).toLower();  // "*.xm"
   QStringList names;
   for (const browser::ListedFile& file : browser::listAudioFiles(folder, extensions).files)

@@ -8,7 +8,8 @@
 #include "util/bitmap.h"
 #include "util/color.h"
 
-using namespace tavro::player;
+namespace tavro::player {
+
 namespace util = tavro::util;
 
 namespace {
@@ -132,3 +133,5 @@ void MainWindow::restoreDefaultColors() {
   // As a click on "40%": setUnlitBrightness stores its tag and rebuilds.
   backgroundAction(40)->trigger();
 }
+
+}  // namespace tavro::player

@@ -10,8 +10,7 @@
 #include "player/exception_box.h"
 #include "player/main_window.h"
 
-using tavro::player::mouseButtonOf;
-using tavro::player::runHandler;
+namespace tavro::player {
 
 LevelStrip::LevelStrip(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -70,3 +69,5 @@ void LevelStrip::wheelEvent(QWheelEvent* event) {
   event->accept();
   runHandler([&] { window_.wheelTurned(event->angleDelta(), event->inverted()); });
 }
+
+}  // namespace tavro::player

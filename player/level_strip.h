@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+namespace tavro::player {
+
 class MainWindow;
 
 class LevelStrip : public QWidget {
@@ -25,3 +27,5 @@ class LevelStrip : public QWidget {
  private:
   MainWindow& window_;
 };
+
+}  // namespace tavro::player

@@ -13,11 +13,10 @@
 #include "player/skin_sheets.h"
 #include "player/tray.h"
 
-using tavro::player::mouseButtonOf;
-using tavro::player::runHandler;
-
 // Resources compiled into a static library must be registered by hand.
 static void initResources() { Q_INIT_RESOURCE(resources); }
+
+namespace tavro::player {
 
 MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
     : appDir(dir), params(commandLine) {
@@ -41,7 +40,6 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
 
   meterPanel = new QWidget(this);
   meterPanel->setObjectName(QStringLiteral("meterPanel"));
-  namespace layout = tavro::player::layout;
   meterPanel->setGeometry(layout::kMeter.x, layout::kMeter.y, layout::kMeter.w, layout::kMeter.h);
   levelStrip = new LevelStrip(*this, meterPanel);
   levelStrip->setObjectName(QStringLiteral("levelStrip"));
@@ -166,3 +164,5 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint p = facePoint(event->position().toPoint());
   runHandler([&] { faceReleased(mouseButtonOf(event->button()), p.x(), p.y()); });
 }
+
+}  // namespace tavro::player

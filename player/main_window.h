@@ -29,17 +29,19 @@
 #include "player/player_state.h"
 #include "player/queued_track.h"
 
+namespace tavro::browser {
 class PlaylistBrowser;
-
-namespace tavro::player {
-class DesktopControls;
-class OutputOpening;
-class TrayIcon;
-}  // namespace tavro::player
+}
 
 namespace tavro::testing {
 class MainWindowProbe;
 }
+
+namespace tavro::player {
+
+class DesktopControls;
+class OutputOpening;
+class TrayIcon;
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -50,7 +52,7 @@ class MainWindow : public QWidget {
   ~MainWindow() override;
 
   // The browser whose visibility the "Play List" item and the face's button toggle.
-  void setPlaylistBrowser(PlaylistBrowser* browser);
+  void setPlaylistBrowser(tavro::browser::PlaylistBrowser* browser);
   // The output opened ahead of the window: the first show takes its outcome instead of
   // opening the output itself (when it gives one).
   void setOutputOpening(tavro::player::OutputOpening* opening) { outputOpening = opening; }
@@ -251,7 +253,7 @@ class MainWindow : public QWidget {
   bool steppingTrack = false;              // a step's load is under way
   int wheelRemainder = 0;                  // a wheel's turn short of a whole notch
   int zoom = 1;                            // logical pixels of one face pixel
-  QPointer<PlaylistBrowser> browser_;
+  QPointer<tavro::browser::PlaylistBrowser> browser_;
   // The browser as the event filter meets it: compared, never cast, as its events come
   // in its destruction too, when it is no longer a PlaylistBrowser.
   const QObject* filteredBrowser_ = nullptr;
@@ -300,3 +302,5 @@ class MainWindow : public QWidget {
   // True once shutDown has released everything.
   bool closed = false;
 };
+
+}  // namespace tavro::player

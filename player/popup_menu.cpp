@@ -5,9 +5,9 @@
 #include "player/exception_box.h"
 #include "player/main_window.h"
 
-namespace {
+namespace tavro::player {
 
-using tavro::player::runHandler;
+namespace {
 
 enum class Kind { Item, Check, Background, Size, Separator, SubmenuBegin, SubmenuEnd };
 
@@ -187,3 +187,5 @@ QAction* MainWindow::backgroundAction(int percent) const {
   }
   return nullptr;
 }
+
+}  // namespace tavro::player

@@ -18,7 +18,7 @@
 #include "player/main_window.h"
 #include "player/tray.h"
 
-using namespace tavro::player;
+namespace tavro::player {
 
 namespace {
 
@@ -181,3 +181,5 @@ void MainWindow::fitTickToWindow() {
   tickTimer.setInterval(kHiddenInterval);
   tickTimer.start();
 }
+
+}  // namespace tavro::player

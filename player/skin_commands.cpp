@@ -17,7 +17,7 @@
 #include "util/paths.h"
 #include "util/settings_folder.h"
 
-using namespace tavro::player;
+namespace tavro::player {
 
 namespace {
 
@@ -64,3 +64,5 @@ void MainWindow::exportBuiltInSkin() {
 }
 
 void MainWindow::copySkin() { QGuiApplication::clipboard()->setImage(activeSheet.picture); }
+
+}  // namespace tavro::player

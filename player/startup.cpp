@@ -24,7 +24,8 @@
 #include "util/settings.h"
 #include "util/version.h"
 
-using namespace tavro::player;
+namespace tavro::player {
+
 namespace util = tavro::util;
 
 namespace {
@@ -205,3 +206,5 @@ void MainWindow::showAudioError(const QString& msg, std::optional<int> code) {
   const QString caption = QStringLiteral("Error Nº") + QString::number(code.value_or(BASS_ErrorGetCode()));
   ui().errorBox(this, caption, msg);
 }
+
+}  // namespace tavro::player

@@ -21,10 +21,11 @@
 #include "util/settings.h"
 #include "util/version.h"
 
+namespace tavro::player {
+
 namespace {
 
 using tavro::util::kNativeSep;
-namespace keys = tavro::player::keys;
 
 constexpr DWORD kModuleLoadFlags = MUSIC_FLAG_RAMP | MUSIC_FLAG_SURROUND | MUSIC_FLAG_CALCLEN;
 static_assert(kModuleLoadFlags == 0x2201);
@@ -61,7 +62,7 @@ const QString kCredit = QStringLiteral(TAVRO_NAME_AND_VERSION " - Reproductor de
 
 }  // namespace
 
-tavro::player::OpenedTrack tavro::player::openTrackFile(const QByteArray& path) {
+OpenedTrack openTrackFile(const QByteArray& path) {
   OpenedTrack opened;
   opened.music = BASS_MusicLoad(AUDIO_FALSE, path.constData(), 0, 0, kModuleLoadFlags);
   if (opened.music != 0) return opened;
@@ -195,3 +196,5 @@ void MainWindow::chooseTrack() {
   // Several chosen files are a list: the first plays, Next and the end of a track go on.
   playFiles(files);
 }
+
+}  // namespace tavro::player

@@ -12,6 +12,8 @@
 #include "player/main_window.h"
 #include "util/paths.h"
 
+namespace tavro::player {
+
 namespace {
 
 // Marks a step's load as under way for as long as it runs: the load lets pending events
@@ -111,3 +113,5 @@ void MainWindow::takeQueuedTrack() {
   state.marqueeDelay = 0;
   trackList.endedByItself(CHANNEL_PLAYING, state.stopped);
 }
+
+}  // namespace tavro::player

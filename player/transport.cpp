@@ -5,7 +5,7 @@
 #include "player/settings_keys.h"
 #include "player/tray.h"
 
-namespace keys = tavro::player::keys;
+namespace tavro::player {
 
 void MainWindow::play() {
   const int loopFlags = loopAction->isChecked() ? static_cast<int>(PLAY_FLAG_LOOP) : 0;
@@ -49,3 +49,5 @@ void MainWindow::toggleLoop() {
   // Whatever playAction runs applies the new flag at once (and resumes or restarts the track).
   playAction->trigger();
 }
+
+}  // namespace tavro::player

@@ -11,7 +11,7 @@
 #include "player/main_window.h"
 #include "player/tray.h"
 
-namespace {}  // namespace
+namespace tavro::player {
 
 void MainWindow::toggleShown() {
   // A minimised window is visible to Qt but not to the user: the click brings it back.
@@ -50,7 +50,6 @@ void MainWindow::stripReleased(tavro::player::MouseButton, int, int) {
 void MainWindow::toggleWidth() {
   state.dragAnchorX = 0;
   state.dragAnchorY = 0;
-  namespace layout = tavro::player::layout;
   resize(width() == layout::kCompactWidth * zoom ? layout::kFaceWidth * zoom : layout::kCompactWidth * zoom,
          height());
   const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
@@ -58,7 +57,7 @@ void MainWindow::toggleWidth() {
 }
 
 void MainWindow::togglePlaylist() {
-  PlaylistBrowser* browser = browser_.data();
+  tavro::browser::PlaylistBrowser* browser = browser_.data();
   if (browser == nullptr) return;
   browser->setVisible(!browser->isVisible());
   if (browser->isVisible()) {
@@ -95,7 +94,7 @@ void MainWindow::minimize() {
   // The browser goes out of sight with the face and comes back when the face does (by
   // the tray or the task bar). It is hidden rather than minimised: a window manager
   // does not minimise a tool window, and it has no task bar entry to come back from.
-  PlaylistBrowser* browser = browser_.data();
+  tavro::browser::PlaylistBrowser* browser = browser_.data();
   if (browser != nullptr && browser->isVisible() && windowHandle() != nullptr) {
     browser->hide();
     auto restore = std::make_shared<QMetaObject::Connection>();
@@ -111,7 +110,7 @@ void MainWindow::minimize() {
 
 void MainWindow::quit() { close(); }
 
-void MainWindow::setPlaylistBrowser(PlaylistBrowser* browser) {
+void MainWindow::setPlaylistBrowser(tavro::browser::PlaylistBrowser* browser) {
   if (browser_ != nullptr) browser_->removeEventFilter(this);
   browser_ = browser;
   filteredBrowser_ = browser;
@@ -124,3 +123,5 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     wakeTick();
   return QWidget::eventFilter(watched, event);
 }
+
+}  // namespace tavro::player

@@ -31,6 +31,8 @@
 
 namespace {
 
+using tavro::browser::PlaylistBrowser;
+
 // Polls `done` while the event loop runs (the file system model reads directories on a
 // thread of its own); false when it is still not true after `ms`.
 template <class F>

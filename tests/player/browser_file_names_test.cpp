@@ -12,6 +12,8 @@
 namespace tavro::testing {
 namespace {
 
+using browser::PlaylistBrowser;
+
 using BrowserFileNameTest = PlaybackTest;
 
 TEST_F(BrowserFileNameTest, ALatin1NameIsListedAndPlaysFromTheList) {

@@ -11,6 +11,8 @@
 namespace tavro::testing {
 namespace {
 
+using browser::PlaylistBrowser;
+
 using namespace tavro::player;
 
 using FacePaintTest = FaceTest;

@@ -17,6 +17,8 @@
 namespace tavro::testing {
 namespace {
 
+using browser::PlaylistBrowser;
+
 using namespace std::chrono_literals;
 
 enum class Tick {

@@ -13,6 +13,8 @@
 namespace tavro::testing {
 namespace {
 
+using browser::PlaylistBrowser;
+
 // In the C locale the browser compares code points; in Spanish numbers go by value.
 TEST_F(TrackStepsTest, NextAndPreviousWalkTheFolderAsTheBrowserListsIt) {
   const QString music = MusicFolder();

@@ -21,6 +21,8 @@
 namespace tavro::testing {
 namespace {
 
+using browser::PlaylistBrowser;
+
 using WindowTest = PlayerTest;
 
 int ScreenWidth() { return QGuiApplication::primaryScreen()->geometry().width(); }

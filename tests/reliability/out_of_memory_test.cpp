@@ -15,7 +15,7 @@ using testing::inside;
 using OutOfMemory = testing::PlaybackTest;
 
 TEST_F(OutOfMemory, LoadSaysSoAndThePlayerGoesOn) {
-  MainWindow& w = Start();
+  player::MainWindow& w = Start();
   // A module of 3 MiB: a small one with padding behind it, which libopenmpt ignores.
   const QString big = Module(QStringLiteral("grande.xm"), "grande", 2, 16);
   std::filesystem::resize_file(big.toStdString(), std::filesystem::file_size(big.toStdString()) + (3u << 20));

@@ -13,6 +13,10 @@
 
 namespace tavro::testing {
 
+// The tests name the window and its strip as the player's own files do.
+using player::LevelStrip;
+using player::MainWindow;
+
 class MainWindowProbe {
  public:
   explicit MainWindowProbe(MainWindow& window) : w_(window) {}
