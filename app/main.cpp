@@ -19,12 +19,12 @@
 #include "desktop/single_instance.h"
 #include "player/desktop_controls.h"
 #include "player/exception_box.h"
-#include "player/file_names.h"
-#include "player/logic/folder_order.h"
 #include "player/main_window.h"
 #include "player/output_opening.h"
 #include "player/qt_translation.h"
 #include "player/tray.h"
+#include "util/file_names.h"
+#include "util/folder_order.h"
 #include "util/paths.h"
 #include "util/settings_folder.h"
 
@@ -74,7 +74,7 @@ int main(int argc, char* argv[]) {
   // Every word after the program's name is the player's: taken before Qt sees the
   // command line, and Qt is shown the name alone, so that it takes none of its options
   // (-reverse, -style, -title, ...) out of an unquoted path.
-  const QStringList params = tavro::player::commandLineWords(argc, argv);
+  const QStringList params = tavro::util::commandLineWords(argc, argv);
 
   // One player per user and display: a player that runs already takes this start's file,
   // or shows its face, and this start ends before it makes any window, or even the
@@ -93,7 +93,7 @@ int main(int argc, char* argv[]) {
   // this is still the program's only thread.
   tavro::audio::connectOutputToSessionBusBeforeThreads();
   tavro::player::OutputOpening output;
-  output.start(tavro::player::filesOnCommandLine(params, tavro::player::isExistingFile).value(0));
+  output.start(tavro::util::filesOnCommandLine(params, tavro::util::isExistingFile).value(0));
 
   int qtArgc = 1;
   TavroApplication app(qtArgc, argv);

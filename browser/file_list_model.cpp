@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "player/file_names.h"
+#include "util/file_names.h"
 
 namespace tavro::browser {
 namespace {
@@ -41,7 +41,7 @@ bool isRegularFile(const QByteArray& dir, const dirent& entry) {
 
 Listing listAudioFiles(const QString& dir, const QStringList& extensions) {
   Listing listing;
-  const QByteArray native = tavro::player::fileNameBytes(dir);
+  const QByteArray native = tavro::util::fileNameBytes(dir);
   DIR* handle = ::opendir(native.constData());
   if (handle == nullptr) {
     listing.outcome =
@@ -51,8 +51,8 @@ Listing listAudioFiles(const QString& dir, const QStringList& extensions) {
   while (const dirent* entry = ::readdir(handle)) {
     const QByteArray bytes(entry->d_name);
     if (bytes.startsWith('.')) continue;  // hidden files, as Qt's listings leave them out
-    const QString pathName = tavro::player::fileNameFromBytes(bytes);
-    const QString name = tavro::player::readableFileName(pathName);
+    const QString pathName = tavro::util::fileNameFromBytes(bytes);
+    const QString name = tavro::util::readableFileName(pathName);
     if (!hasExtension(name, extensions) || !isRegularFile(native, *entry)) continue;
     listing.files.push_back({name, pathName, bytes});
   }

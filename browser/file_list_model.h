@@ -14,7 +14,7 @@
 namespace tavro::browser {
 
 // One file of a listing: its name as shown, and its name as a path holds it, which keeps
-// every byte of a name that is no valid UTF-8 (see player/file_names.h).
+// every byte of a name that is no valid UTF-8 (see util/file_names.h).
 struct ListedFile {
   QString name;
   QString pathName;

@@ -66,7 +66,7 @@ class PlaylistBrowser : public QWidget {
 
  signals:
   // A file was double-clicked: its full path (a name that is no valid UTF-8 with its
-  // bytes kept, as tavro::player::fileNameBytes gives them back).
+  // bytes kept, as tavro::util::fileNameBytes gives them back).
   void fileChosen(const QString& path);
   // The "Cerrar" button was clicked.
   void closeRequested();

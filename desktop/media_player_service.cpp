@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "player/file_names.h"
+#include "util/file_names.h"
 #include "util/formats.h"
 
 namespace tavro::desktop {
@@ -225,8 +225,8 @@ void MediaPlayerService::openUri(const QString& uri) {
   // The path's own bytes, as the file system holds them: a name that is no UTF-8 (an old
   // collection's Latin-1 names) comes percent-encoded byte by byte.
   const QString path =
-      player::fileNameFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
-  if (!player::isExistingFile(path)) {
+      util::fileNameFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+  if (!util::isExistingFile(path)) {
     if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such file: ") + path);
     return;
   }

@@ -20,8 +20,8 @@
 #include <utility>
 
 #include "desktop/player_controls.h"
-#include "player/file_names.h"
-#include "player/logic/folder_order.h"
+#include "util/file_names.h"
+#include "util/folder_order.h"
 
 namespace tavro::desktop {
 namespace {
@@ -110,13 +110,13 @@ QByteArray SingleInstance::requestFor(const QStringList& params, const QString& 
   const auto absolute = [&workingDir](const QString& name) {
     return QDir::isAbsolutePath(name) ? QDir::cleanPath(name) : QDir::cleanPath(workingDir + u'/' + name);
   };
-  const QStringList files = player::filesOnCommandLine(
-      params, [&absolute](const QString& name) { return player::isExistingFile(absolute(name)); });
+  const QStringList files = util::filesOnCommandLine(
+      params, [&absolute](const QString& name) { return util::isExistingFile(absolute(name)); });
   QByteArrayList urls;
   for (const QString& file : files) {
     // Unreserved characters and '/' stand as they are; every other byte is %XX, so a URL
     // holds no space, no line break and no byte above 0x7F.
-    urls << kFileScheme + player::fileNameBytes(absolute(file)).toPercentEncoding("/");
+    urls << kFileScheme + util::fileNameBytes(absolute(file)).toPercentEncoding("/");
   }
   return urls.join(' ');
 }
@@ -128,7 +128,7 @@ QStringList SingleInstance::filesOfRequest(const QByteArray& request) {
     const QByteArray name = QByteArray::fromPercentEncoding(url.mid(qsizetype(sizeof kFileScheme) - 1));
     // An absolute path on this machine (no host before it), as requestFor writes it.
     if (!name.startsWith('/') || name.contains('\0')) return {};
-    files << player::fileNameFromBytes(name);
+    files << util::fileNameFromBytes(name);
   }
   return files;
 }
@@ -140,7 +140,7 @@ QString SingleInstance::workingDirectory() {
     dir.resize(dir.size() * 2);
   }
   dir.truncate(qsizetype(std::strlen(dir.constData())));
-  return player::fileNameFromBytes(dir);
+  return util::fileNameFromBytes(dir);
 }
 
 SingleInstance::Outcome SingleInstance::claimOrHandOver(const QByteArray& request) {

@@ -1,10 +1,7 @@
-// Time for the audio layer's places: the stream's header read through libsndfile, and
-// the arithmetic between bytes, orders and microseconds.
+// Time for the audio layer's places: the arithmetic between bytes, orders and
+// microseconds.
 #include "desktop/track_time.h"
 
-#include <sndfile.h>
-
-#include <QFile>
 #include <algorithm>
 
 namespace tavro::desktop {
@@ -14,16 +11,6 @@ constexpr std::int64_t kMicroseconds = 1'000'000;
 constexpr std::int64_t kSampleBytes = 2;
 
 }  // namespace
-
-std::optional<StreamFormat> readStreamFormat(const QString& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-  if (file == nullptr) return std::nullopt;
-  sf_close(file);
-  if (info.samplerate <= 0 || info.channels <= 0) return std::nullopt;
-  // The layer plays the first two channels of more, but counts its bytes over all.
-  return StreamFormat{info.samplerate, info.channels};
-}
 
 std::int64_t streamMicroseconds(std::int64_t bytes, const StreamFormat& format) {
   const std::int64_t frameBytes = kSampleBytes * format.channels;

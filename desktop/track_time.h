@@ -2,9 +2,7 @@
 // bytes of its own rate and channel count and a module in orders.
 #pragma once
 
-#include <QString>
 #include <cstdint>
-#include <optional>
 
 namespace tavro::desktop {
 
@@ -13,10 +11,6 @@ struct StreamFormat {
   int rate = 0;
   int channels = 0;
 };
-
-// The format of the sample stream in `path` as its header gives it; none when it does
-// not read as one.
-std::optional<StreamFormat> readStreamFormat(const QString& path);
 
 // Microseconds of `bytes` of a stream, and the byte (on a whole frame) at `microseconds`.
 std::int64_t streamMicroseconds(std::int64_t bytes, const StreamFormat& format);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "audio/extensions.h"
 #include "audio/layer.h"
 #include "player/exception_box.h"
 #include "player/logic/face_logic.h"
@@ -62,13 +63,15 @@ void DesktopControls::setVolume(int volume) {
   window_.composeFace();
 }
 
-const std::optional<tavro::desktop::StreamFormat>& DesktopControls::streamFormat() const {
-  const QString file = filePath();
-  if (file != formatFile_) {
-    formatFile_ = file;
-    format_ = file.isEmpty() ? std::nullopt : tavro::desktop::readStreamFormat(file);
-  }
-  return format_;
+std::optional<tavro::desktop::StreamFormat> streamFormatOf(std::uint32_t stream) {
+  DWORD rate = 0;
+  DWORD channels = 0;
+  if (!AudioStreamGetFormat(stream, &rate, &channels) || rate == 0 || channels == 0) return std::nullopt;
+  return tavro::desktop::StreamFormat{static_cast<int>(rate), static_cast<int>(channels)};
+}
+
+std::optional<tavro::desktop::StreamFormat> DesktopControls::streamFormat() const {
+  return streamFormatOf(window_.state.streamHandle);
 }
 
 std::optional<std::int64_t> DesktopControls::lengthMicroseconds() const {
@@ -80,7 +83,7 @@ std::optional<std::int64_t> DesktopControls::lengthMicroseconds() const {
   }
   if (s.streamHandle != 0) {
     const DWORD bytes = BASS_StreamGetLength(s.streamHandle);
-    const auto& format = streamFormat();
+    const auto format = streamFormat();
     if (bytes == DWORD(-1) || bytes == AUDIO_LENGTH_UNKNOWN || !format) return std::nullopt;
     return tavro::desktop::streamMicroseconds(bytes, *format);
   }
@@ -98,7 +101,7 @@ std::int64_t DesktopControls::positionMicroseconds() const {
   }
   if (s.streamHandle != 0) {
     const DWORD place = BASS_ChannelGetPosition(s.streamHandle);
-    const auto& format = streamFormat();
+    const auto format = streamFormat();
     if (place == DWORD(-1) || !format) return 0;
     return tavro::desktop::streamMicroseconds(place, *format);
   }

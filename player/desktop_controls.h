@@ -3,6 +3,7 @@
 // rule of the menu's commands holds for them too.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "desktop/player_controls.h"
@@ -11,6 +12,10 @@
 namespace tavro::player {
 
 class MainWindow;
+
+// What the bytes of the layer's stream `stream` are, as the layer counts them; none for a
+// handle that is no stream.
+std::optional<tavro::desktop::StreamFormat> streamFormatOf(std::uint32_t stream);
 
 class DesktopControls final : public tavro::desktop::PlayerControls {
  public:
@@ -37,8 +42,8 @@ class DesktopControls final : public tavro::desktop::PlayerControls {
   void openFiles(const QStringList& paths) override;
 
  private:
-  // The loaded stream's format, read once per file.
-  const std::optional<tavro::desktop::StreamFormat>& streamFormat() const;
+  // The loaded stream's format.
+  std::optional<tavro::desktop::StreamFormat> streamFormat() const;
   // One file loaded alone, or several as the list; a request made during the load is
   // served once it is done.
   void open(const QStringList& files);
@@ -46,8 +51,6 @@ class DesktopControls final : public tavro::desktop::PlayerControls {
   MainWindow& window_;
   bool loading_ = false;
   QStringList queued_;  // asked for during a load
-  mutable QString formatFile_;
-  mutable std::optional<tavro::desktop::StreamFormat> format_;
 };
 
 }  // namespace tavro::player

@@ -14,11 +14,11 @@
 
 #include "audio/layer.h"
 #include "player/exception_box.h"
-#include "player/file_names.h"
 #include "player/folder_listing.h"
 #include "player/logic/face_layout.h"
 #include "player/logic/keys_and_wheel.h"
 #include "player/main_window.h"
+#include "util/file_names.h"
 
 namespace tavro::player {
 
@@ -31,9 +31,9 @@ QStringList localPaths(const QMimeData* mime) {
   for (const QUrl& url : mime->urls()) {
     if (!url.isLocalFile()) continue;
     // The path's own bytes, also where they are no valid UTF-8 (a Latin-1 name).
-    const QString path = tavro::player::fileNameFromBytes(
+    const QString path = tavro::util::fileNameFromBytes(
         QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
-    if (tavro::player::isExistingFile(path) || QFileInfo(path).isDir()) paths << path;
+    if (tavro::util::isExistingFile(path) || QFileInfo(path).isDir()) paths << path;
   }
   return paths;
 }

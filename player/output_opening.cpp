@@ -4,7 +4,7 @@
 
 #include "audio/layer.h"
 #include "audio/output_setup.h"
-#include "player/file_names.h"
+#include "util/file_names.h"
 
 namespace tavro::player {
 
@@ -17,7 +17,7 @@ void OutputOpening::wait() {
 void OutputOpening::start(const QString& track) {
   if (thread_.joinable() || outcome_.valid()) return;
   trackName_ = track;
-  const QByteArray path = fileNameBytes(track);
+  const QByteArray path = util::fileNameBytes(track);
   std::promise<std::optional<Outcome>> opened;
   outcome_ = opened.get_future();
   // The only calls of the layer until the thread is joined: the window calls nothing of

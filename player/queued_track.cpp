@@ -1,7 +1,7 @@
 #include "player/queued_track.h"
 
 #include "audio/extensions.h"
-#include "player/file_names.h"
+#include "util/file_names.h"
 
 namespace tavro::player {
 
@@ -9,7 +9,7 @@ void QueuedTrack::prepare(const QString& path, DWORD current, DWORD flags) {
   drop();
   path_ = path;
   prepared_ = true;
-  opened_ = openTrackFile(fileNameBytes(path));
+  opened_ = openTrackFile(util::fileNameBytes(path));
   if (channel() == 0 || AudioChannelQueueNext(current, channel(), flags)) return;
   // Not queued (the current track went in the meantime): the list's own step loads it.
   freeChannel();

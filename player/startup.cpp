@@ -10,15 +10,15 @@
 
 #include "audio/layer.h"
 #include "player/exception_box.h"
-#include "player/file_names.h"
 #include "player/logic/face_layout.h"
-#include "player/logic/folder_order.h"
 #include "player/main_window.h"
 #include "player/output_opening.h"
 #include "player/settings_keys.h"
 #include "player/skin_sheets.h"
 #include "player/tray.h"
 #include "player/ui_seam.h"
+#include "util/file_names.h"
+#include "util/folder_order.h"
 #include "util/formats.h"
 #include "util/paths.h"
 #include "util/settings.h"
@@ -140,7 +140,7 @@ void MainWindow::firstShow() {
 
   // The command line's file comes last but for the tick: whatever the load meets, the
   // window is already sized, docked and skinned.
-  runHandler([this] { playFiles(filesOnCommandLine(params, isExistingFile)); });
+  runHandler([this] { playFiles(util::filesOnCommandLine(params, util::isExistingFile)); });
   // A track read ahead that the load did not take (its file went in between).
   if (outputOpening != nullptr) outputOpening->releaseTrack();
 

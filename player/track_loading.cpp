@@ -8,7 +8,6 @@
 #include "audio/extensions.h"
 #include "audio/layer.h"
 #include "player/exception_box.h"
-#include "player/file_names.h"
 #include "player/logic/face_logic.h"
 #include "player/logic/playback_logic.h"
 #include "player/main_window.h"
@@ -17,6 +16,7 @@
 #include "player/track_file.h"
 #include "player/tray.h"
 #include "player/ui_seam.h"
+#include "util/file_names.h"
 #include "util/paths.h"
 #include "util/settings.h"
 #include "util/version.h"
@@ -106,7 +106,7 @@ void MainWindow::loadTrack(const QString& fileName) {
   // opened now, by the name's own bytes (also where they are no valid UTF-8).
   if (!ahead.has_value() && outputOpening != nullptr) ahead = outputOpening->takeTrack(fileName);
   const tavro::player::OpenedTrack opened =
-      ahead.has_value() ? *ahead : tavro::player::openTrackFile(tavro::player::fileNameBytes(fileName));
+      ahead.has_value() ? *ahead : tavro::player::openTrackFile(tavro::util::fileNameBytes(fileName));
   becomeCurrentTrack(fileName, opened);
 
   play();
@@ -133,7 +133,7 @@ void MainWindow::becomeCurrentTrack(const QString& fileName, const tavro::player
     if (name != nullptr) s.trackTitle = QString::fromUtf8(name);
   }
   if (s.trackTitle.isEmpty()) {
-    s.trackTitle = tavro::player::readableFileName(tavro::player::titleFromFileName(fileName, kNativeSep));
+    s.trackTitle = tavro::util::readableFileName(tavro::player::titleFromFileName(fileName, kNativeSep));
   }
   // The desktop's mixer names the sound by the track it plays.
   AudioSetMediaName(s.musicHandle + s.streamHandle != 0 ? s.trackTitle.toUtf8().constData() : "");

@@ -7,9 +7,9 @@
 #include "audio/extensions.h"
 #include "audio/layer.h"
 #include "player/folder_listing.h"
-#include "player/logic/folder_order.h"
 #include "player/logic/playback_logic.h"
 #include "player/main_window.h"
+#include "util/folder_order.h"
 #include "util/paths.h"
 
 namespace tavro::player {
@@ -54,8 +54,8 @@ void MainWindow::stepTrack(int step) {
     if (trackList.currentFile().isEmpty()) return;
     const QFileInfo current(trackList.currentFile());
     const QDir folder = current.absoluteDir();
-    const QString name = tavro::player::folderNeighbour(tavro::player::browserListing(folder.path()),
-                                                        current.fileName(), step);
+    const QString name =
+        tavro::util::folderNeighbour(tavro::player::browserListing(folder.path()), current.fileName(), step);
     if (name.isEmpty()) return;
     target = folder.filePath(name);
   }

@@ -2,6 +2,7 @@
 // read back from the face and the layer, and that their commands are the window's.
 #include "player/desktop_controls.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -60,6 +61,26 @@ TEST_F(DesktopControlsTest, StreamTimeByItsRateAndChannels) {
     EXPECT_FALSE(Controls().seekTo(2'100'000));
     EXPECT_FALSE(Controls().seekTo(-1));
   }
+}
+
+// A stream's bytes are counted by the rate and channels the layer says it has; a module
+// or no channel has no stream format.
+TEST_F(DesktopControlsTest, StreamFormatIsTheLayers) {
+  Start();
+  const QByteArray wav = QFile::encodeName(Wav(QStringLiteral("tone.wav"), 0.2, 22050, 2));
+  const HSTREAM stream = BASS_StreamCreateFile(AUDIO_FALSE, wav.constData(), 0, 0, 0);
+  ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
+  const auto format = player::streamFormatOf(stream);
+  BASS_StreamFree(stream);
+  ASSERT_TRUE(format.has_value());
+  EXPECT_EQ(format->rate, 22050);
+  EXPECT_EQ(format->channels, 2);
+  const QByteArray module = QFile::encodeName(Module(QStringLiteral("tune.xm"), "tune", 2, 4));
+  const HMUSIC music = BASS_MusicLoad(AUDIO_FALSE, module.constData(), 0, 0, 0);
+  ASSERT_NE(music, 0u) << BASS_ErrorGetCode();
+  EXPECT_FALSE(player::streamFormatOf(music).has_value());
+  BASS_MusicFree(music);
+  EXPECT_FALSE(player::streamFormatOf(0).has_value());
 }
 
 TEST_F(DesktopControlsTest, ModuleTimeByOrders) {

@@ -20,8 +20,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "player/file_names.h"
 #include "tests/desktop/fake_controls.h"
+#include "util/file_names.h"
 
 namespace tavro::desktop {
 namespace {
@@ -316,7 +316,7 @@ TEST_F(MediaPlayerServiceTest, OpenUriLoadsLocalFilesOnly) {
   EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
   EXPECT_TRUE(spinUntil([&] { return !controls_.calls.isEmpty(); }));
   ASSERT_EQ(controls_.calls.size(), 1);
-  EXPECT_EQ(player::fileNameBytes(controls_.calls[0].mid(5)), latin1);
+  EXPECT_EQ(util::fileNameBytes(controls_.calls[0].mid(5)), latin1);
 
   controls_.calls.clear();
   reply = call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("http://example.org/a.mod")});

@@ -24,8 +24,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "player/file_names.h"
 #include "tests/desktop/fake_controls.h"
+#include "util/file_names.h"
 
 namespace tavro::desktop {
 namespace {
@@ -74,8 +74,8 @@ TEST_F(SingleInstanceTest, RequestNamesTheFilesAFirstStartWouldPlay) {
   const QByteArray latin1Dir = QFile::encodeName(dir_.path()) + "/m\xfasica";
   ASSERT_EQ(::mkdir(latin1Dir.constData(), 0700), 0);
   touchBytes(latin1Dir + '/' + kLatin1Name);
-  const QString latin1Folder = player::fileNameFromBytes(latin1Dir);
-  const QString latin1File = player::fileNameFromBytes(latin1Dir + '/' + kLatin1Name);
+  const QString latin1Folder = util::fileNameFromBytes(latin1Dir);
+  const QString latin1File = util::fileNameFromBytes(latin1Dir + '/' + kLatin1Name);
   const QString song = dir_.filePath(QStringLiteral("my song.mod"));
   const QString other = dir_.filePath(QStringLiteral("b.it"));
   struct Case {
@@ -100,7 +100,7 @@ TEST_F(SingleInstanceTest, RequestNamesTheFilesAFirstStartWouldPlay) {
       {{QStringLiteral("b.it"), QStringLiteral("sub")}, dir_.path(), {}},
       // Names of bytes that are no UTF-8, in a folder of such a name too.
       {{latin1File}, QStringLiteral("/"), {latin1File}},
-      {{player::fileNameFromBytes(kLatin1Name)}, latin1Folder, {latin1File}},
+      {{util::fileNameFromBytes(kLatin1Name)}, latin1Folder, {latin1File}},
   };
   for (const Case& c : cases) {
     const QByteArray request = SingleInstance::requestFor(c.params, c.workingDir);
@@ -131,7 +131,7 @@ TEST_F(SingleInstanceTest, WorkingDirectoryKeepsEveryByte) {
   ASSERT_EQ(::chdir(latin1Dir.constData()), 0);
   const QString dir = SingleInstance::workingDirectory();
   ASSERT_EQ(::chdir(QFile::encodeName(saved).constData()), 0);
-  EXPECT_EQ(player::fileNameBytes(dir), latin1Dir);
+  EXPECT_EQ(util::fileNameBytes(dir), latin1Dir);
 }
 
 TEST_F(SingleInstanceTest, SocketIsNamedForUserAndDisplay) {
@@ -183,7 +183,7 @@ TEST_F(SingleInstanceTest, SecondStartHandsEveryFileItNames) {
   touch(one);
   touch(two);
   touchBytes(QFile::encodeName(dir_.path()) + '/' + kLatin1Name);
-  const QString latin1 = player::fileNameFromBytes(QFile::encodeName(dir_.path()) + '/' + kLatin1Name);
+  const QString latin1 = util::fileNameFromBytes(QFile::encodeName(dir_.path()) + '/' + kLatin1Name);
   const QStringList starts[] = {{two, one}, {latin1}, {one, latin1}};
   const QStringList expected{QStringLiteral("open list ") + two + u'|' + one,
                              QStringLiteral("open ") + latin1,

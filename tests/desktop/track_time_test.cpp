@@ -1,13 +1,7 @@
-// Time for the audio layer's places: the stream header read, and bytes and orders on
-// the microsecond clock.
+// Time for the audio layer's places: bytes and orders on the microsecond clock.
 #include "desktop/track_time.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
-
-#include <QTemporaryDir>
-
-#include "tests/common/fixtures.h"
 
 namespace tavro::desktop {
 namespace {
@@ -55,20 +49,6 @@ TEST(TrackTime, ModuleOrdersShareTheLength) {
   EXPECT_EQ(moduleOrderAt(-5, 16, 16'000'000), 0);
   EXPECT_EQ(moduleOrderAt(5, 0, 0), 0);
   EXPECT_EQ(moduleMicroseconds(3, 0, 0), 0);
-}
-
-TEST(TrackTime, StreamFormatFromTheHeader) {
-  QTemporaryDir dir;
-  const std::string base = dir.path().toStdString();
-  const std::string wav =
-      fixtures::WriteTone(base + "/tone.wav", 22050, 2, 0.2, 0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-  const auto format = readStreamFormat(QString::fromStdString(wav));
-  ASSERT_TRUE(format.has_value());
-  EXPECT_EQ(format->rate, 22050);
-  EXPECT_EQ(format->channels, 2);
-  const std::string module = fixtures::WriteModule(base, fixtures::Format::Xm, "tune", 2, 4);
-  EXPECT_FALSE(readStreamFormat(QString::fromStdString(module)).has_value());
-  EXPECT_FALSE(readStreamFormat(dir.filePath(QStringLiteral("missing.wav"))).has_value());
 }
 
 }  // namespace

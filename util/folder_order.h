@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <functional>
 
-namespace tavro::player {
+namespace tavro::util {
 
 // `names` in the order the browser's file list shows them: compared by the collation of
 // `locale`, numbers by their value and case ignored (in the C locale: code points, case
@@ -26,4 +26,4 @@ QString folderNeighbour(const QStringList& listed, const QString& current, int s
 // several words and each is a file, the words in their order; otherwise none.
 QStringList filesOnCommandLine(const QStringList& words, const std::function<bool(const QString&)>& isFile);
 
-}  // namespace tavro::player
+}  // namespace tavro::util

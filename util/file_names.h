@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tavro::player {
+namespace tavro::util {
 
 QString fileNameFromBytes(const QByteArray& bytes);
 QByteArray fileNameBytes(const QString& name);
@@ -24,4 +24,4 @@ QString readableFileName(const QString& name);
 // The command line's words after the program's name, each decoded as a file name.
 QStringList commandLineWords(int argc, const char* const* argv);
 
-}  // namespace tavro::player
+}  // namespace tavro::util

@@ -1,11 +1,11 @@
 // File names as bytes (see file_names.h).
-#include "player/file_names.h"
+#include "util/file_names.h"
 
 #include <sys/stat.h>
 
 #include <QFile>
 
-namespace tavro::player {
+namespace tavro::util {
 namespace {
 
 constexpr char16_t kFirstKeptByte = 0xDC80;  // stands for byte 0x80; U+DCFF for 0xFF
@@ -99,4 +99,4 @@ QStringList commandLineWords(int argc, const char* const* argv) {
   return words;
 }
 
-}  // namespace tavro::player
+}  // namespace tavro::util

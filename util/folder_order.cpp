@@ -1,10 +1,10 @@
 // The browser's order of a folder's files and the steps through it.
-#include "player/logic/folder_order.h"
+#include "util/folder_order.h"
 
 #include <QCollator>
 #include <algorithm>
 
-namespace tavro::player {
+namespace tavro::util {
 
 QStringList inBrowserOrder(QStringList names, const QLocale& locale) {
   // The file system model behind the browser's list compares names with this collator.
@@ -31,4 +31,4 @@ QStringList filesOnCommandLine(const QStringList& words, const std::function<boo
   return words;
 }
 
-}  // namespace tavro::player
+}  // namespace tavro::util
