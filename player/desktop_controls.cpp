@@ -1,29 +1,18 @@
 // The main window's controls for the desktop: the commands run as the menu runs them
-// (any exception shown in the box, never let through to the caller), and what the face
-// shows read from the player's state and the audio layer.
+// (any exception shown in the box, never let through to the caller), and the track read
+// from and set on the playback.
 #include "player/desktop_controls.h"
 
 #include <algorithm>
 
-#include "audio/extensions.h"
-#include "audio/layer.h"
 #include "player/exception_box.h"
-#include "player/logic/face_logic.h"
-#include "player/logic/playback_logic.h"
 #include "player/main_window.h"
-#include "player/output_opening.h"
 
 namespace tavro::player {
-namespace {
 
 using tavro::desktop::PlaybackStatus;
 
-// A module's play length is counted in bytes of 16-bit stereo at the output rate.
-constexpr std::int64_t kModuleBytesPerSecond = std::int64_t(kOutputRate) * 4;
-
-}  // namespace
-
-DesktopControls::DesktopControls(MainWindow& window) : window_(window) {}
+DesktopControls::DesktopControls(MainWindow& window) : window_(window), playback_(window.playback()) {}
 
 void DesktopControls::play() {
   runHandler([this] { window_.play(); });
@@ -45,103 +34,44 @@ void DesktopControls::previous() {
   runHandler([this] { window_.previous(); });
 }
 
-bool DesktopControls::loop() const { return window_.loopAction->isChecked(); }
+bool DesktopControls::loop() const { return playback_.loop(); }
 
 void DesktopControls::setLoop(bool on) {
   if (on != loop()) runHandler([this] { window_.toggleLoop(); });
 }
 
-int DesktopControls::volume() const { return window_.state.volume; }
+int DesktopControls::volume() const { return playback_.volume(); }
 
 void DesktopControls::setVolume(int volume) {
   // As the volume slot sets it: on the loaded channel, shown at once.
-  PlayerState& s = window_.state;
-  const DWORD channel = s.musicHandle + s.streamHandle;
-  if (channel == 0) return;
-  s.volume = static_cast<std::uint16_t>(std::clamp(volume, 0, 100));
-  BASS_ChannelSetAttributes(channel, -1, s.volume, -101);
-  window_.composeFace();
-}
-
-std::optional<tavro::desktop::StreamFormat> streamFormatOf(std::uint32_t stream) {
-  DWORD rate = 0;
-  DWORD channels = 0;
-  if (!AudioStreamGetFormat(stream, &rate, &channels) || rate == 0 || channels == 0) return std::nullopt;
-  return tavro::desktop::StreamFormat{static_cast<int>(rate), static_cast<int>(channels)};
-}
-
-std::optional<tavro::desktop::StreamFormat> DesktopControls::streamFormat() const {
-  return streamFormatOf(window_.state.streamHandle);
+  playback_.setVolume(static_cast<std::uint16_t>(std::clamp(volume, 0, 100)));
 }
 
 std::optional<std::int64_t> DesktopControls::lengthMicroseconds() const {
-  const PlayerState& s = window_.state;
-  if (s.musicHandle != 0) {
-    const DWORD bytes = BASS_MusicGetLength(s.musicHandle, AUDIO_TRUE);
-    if (bytes == DWORD(-1)) return std::nullopt;
-    return std::int64_t(bytes) * 1'000'000 / kModuleBytesPerSecond;
-  }
-  if (s.streamHandle != 0) {
-    const DWORD bytes = BASS_StreamGetLength(s.streamHandle);
-    const auto format = streamFormat();
-    if (bytes == DWORD(-1) || bytes == AUDIO_LENGTH_UNKNOWN || !format) return std::nullopt;
-    return tavro::desktop::streamMicroseconds(bytes, *format);
-  }
-  return std::nullopt;
+  return playback_.lengthMicroseconds();
 }
 
-std::int64_t DesktopControls::positionMicroseconds() const {
-  const PlayerState& s = window_.state;
-  if (s.musicHandle != 0) {
-    const DWORD place = BASS_ChannelGetPosition(s.musicHandle);
-    const DWORD orders = BASS_MusicGetLength(s.musicHandle, AUDIO_FALSE);
-    const auto length = lengthMicroseconds();
-    if (place == DWORD(-1) || orders == DWORD(-1) || !length) return 0;
-    return tavro::desktop::moduleMicroseconds(LOWORD(place), int(orders), *length);
-  }
-  if (s.streamHandle != 0) {
-    const DWORD place = BASS_ChannelGetPosition(s.streamHandle);
-    const auto format = streamFormat();
-    if (place == DWORD(-1) || !format) return 0;
-    return tavro::desktop::streamMicroseconds(place, *format);
-  }
-  return 0;
-}
+std::int64_t DesktopControls::positionMicroseconds() const { return playback_.positionMicroseconds(); }
 
 bool DesktopControls::seekTo(std::int64_t microseconds) {
-  // As the position bar moves a track: a module to the start of an order, a stream to a
-  // byte; the bar shows the new place at once.
-  PlayerState& s = window_.state;
-  const auto length = lengthMicroseconds();
-  if (!length || microseconds < 0 || microseconds > *length) return false;
-  if (s.musicHandle != 0) {
-    const DWORD orders = BASS_MusicGetLength(s.musicHandle, AUDIO_FALSE);
-    const int order = tavro::desktop::moduleOrderAt(microseconds, int(orders), *length);
-    if (!BASS_ChannelSetPosition(s.musicHandle, seekTarget(true, order))) return false;
-    s.position = order;
-  } else {
-    const std::int64_t byte = tavro::desktop::streamByteAt(microseconds, *streamFormat());
-    if (!BASS_ChannelSetPosition(s.streamHandle, DWORD(byte))) return false;
-    s.position = static_cast<std::int32_t>(byte / kBytesPerUnit);
-  }
-  window_.composeFace();
-  return true;
+  // As the position bar moves a track; the bar shows the new place at once.
+  return playback_.seekToMicroseconds(microseconds);
 }
 
-QString DesktopControls::title() const { return window_.state.trackTitle; }
+QString DesktopControls::title() const { return playback_.title(); }
 
-QString DesktopControls::filePath() const { return window_.state.trackPath; }
+QString DesktopControls::filePath() const { return playback_.path(); }
 
 PlaybackStatus DesktopControls::status() const {
-  const PlayerState& s = window_.state;
-  switch (BASS_ChannelIsActive(s.musicHandle + s.streamHandle)) {
-    case CHANNEL_PLAYING:
+  switch (playback_.status()) {
+    case Playback::Status::Playing:
       return PlaybackStatus::Playing;
-    case CHANNEL_PAUSED:
+    case Playback::Status::Paused:
       return PlaybackStatus::Paused;
-    default:
-      return PlaybackStatus::Stopped;
+    case Playback::Status::Stopped:
+      break;
   }
+  return PlaybackStatus::Stopped;
 }
 
 void DesktopControls::raiseFace() {

@@ -1,21 +1,17 @@
-// The main window as the desktop sees it: the controls that the single-instance server
-// and the media-player service drive, mapped onto the window's own commands, so that every
-// rule of the menu's commands holds for them too.
+// The player as the desktop sees it: the controls that the single-instance server and the
+// media-player service drive. The commands are the main window's own, so that every rule
+// of the menu's commands holds for them too; the track's state is the playback's.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
 #include "desktop/player_controls.h"
-#include "desktop/track_time.h"
 
 namespace tavro::player {
 
 class MainWindow;
-
-// What the bytes of the layer's stream `stream` are, as the layer counts them; none for a
-// handle that is no stream.
-std::optional<tavro::desktop::StreamFormat> streamFormatOf(std::uint32_t stream);
+class Playback;
 
 class DesktopControls final : public tavro::desktop::PlayerControls {
  public:
@@ -42,13 +38,13 @@ class DesktopControls final : public tavro::desktop::PlayerControls {
   void openFiles(const QStringList& paths) override;
 
  private:
-  // The loaded stream's format.
-  std::optional<tavro::desktop::StreamFormat> streamFormat() const;
   // One file loaded alone, or several as the list; a request made during the load is
   // served once it is done.
   void open(const QStringList& files);
 
+  // The window's commands; the track itself is the playback's.
   MainWindow& window_;
+  Playback& playback_;
   bool loading_ = false;
   QStringList queued_;  // asked for during a load
 };

@@ -91,11 +91,8 @@ void MainWindow::wheelTurned(QPoint angleDelta, bool inverted) {
 }
 
 void MainWindow::stepVolume(int steps) {
-  const DWORD channel = state.musicHandle + state.streamHandle;
-  if (channel == 0) return;  // as the slot: nothing loaded, nothing to set
-  state.volume = tavro::player::steppedVolume(state.volume, steps);
-  BASS_ChannelSetAttributes(channel, -1, state.volume, -101);
-  composeFace();
+  // As the slot: nothing loaded, nothing to set.
+  playback_.setVolume(tavro::player::steppedVolume(playback_.volume(), steps));
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {

@@ -137,16 +137,16 @@ void MainWindow::composeFace() {
   FaceInputs inputs;
   inputs.sheet = sheet.cacheKey();
   inputs.buffer = face.cacheKey();
-  inputs.volume = state.volume;
+  inputs.volume = playback_.volume();
   inputs.client = size();
   inputs.pixelRatio = pixelRatio;
   // The compact window draws none of the rest, so a change there is no change.
   const bool wide = width() > layout::kCompactWidth * zoom;
   if (wide) {
-    inputs.position = state.position;
-    inputs.length = state.length;
+    inputs.position = playback_.position();
+    inputs.length = playback_.length();
     inputs.playListShown = browser != nullptr && browser->isVisible();
-    inputs.loop = loopMarked;
+    inputs.loop = playback_.loop();
     inputs.hit = hitTest(state.mouseX, state.mouseY);
     inputs.pressed = state.pressedElement;
     inputs.displayText = state.displayText;
@@ -159,7 +159,7 @@ void MainWindow::composeFace() {
     util::drawImage(face, 0, 0, sheet);
 
     // The bottom h rows of the volume strip into the bottom h rows of the slot.
-    const int h = volumeFillHeight(state.volume);
+    const int h = volumeFillHeight(playback_.volume());
     if (h > 0) {
       util::copyRect(face, kVolumeSlot.x, kVolumeSlot.y + kVolumeSlot.h - h, sheet, kSheetVolumeFill.x,
                      kSheetVolumeFill.y + kSheetVolumeFill.h - h, kSheetVolumeFill.w, h);
@@ -167,7 +167,7 @@ void MainWindow::composeFace() {
 
     // The compact window shows the level strip and the volume slot only.
     if (wide) {
-      const std::int32_t w = positionFillWidth(state.position, state.length);
+      const std::int32_t w = positionFillWidth(playback_.position(), playback_.length());
       if (w > 0) {
         util::copyRect(face, kPositionBar.x, kPositionBar.y, sheet, kSheetPositionFill.x,
                        kSheetPositionFill.y, w, kSheetPositionFill.h);

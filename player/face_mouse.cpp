@@ -40,23 +40,16 @@ void MainWindow::facePressed(pl::MouseButton button, int x, int y) {
 void MainWindow::faceMoved(int x, int y) {
   state.mouseX = static_cast<std::uint16_t>(x);
   state.mouseY = static_cast<std::uint16_t>(y);
-  const DWORD channel = state.musicHandle + state.streamHandle;
-  const bool leftDrag = state.faceButton == pl::MouseButton::Left && channel > 0;
+  const bool leftDrag = state.faceButton == pl::MouseButton::Left && playback_.channel() > 0;
   const pl::Element under = pl::hitTest(x, y);
 
   if (leftDrag && state.pressedElement == pl::Element::Volume && under == pl::Element::Volume) {
-    state.volume = pl::volumeFromRow(y);
-    BASS_ChannelSetAttributes(channel, -1, state.volume, -101);
-    composeFace();
+    playback_.setVolume(pl::volumeFromRow(y));
   }
   // A stream that does not know its length yet has no share of it to go to.
   if (leftDrag && state.pressedElement == pl::Element::Seek && under == pl::Element::Seek &&
-      !state.lengthPending) {
-    state.position = pl::seekPositionFromColumn(x, state.length);
-    const bool module = state.musicHandle != 0;
-    BASS_ChannelSetPosition(module ? state.musicHandle : state.streamHandle,
-                            pl::seekTarget(module, state.position));
-    composeFace();
+      !playback_.lengthPending()) {
+    playback_.seekTo(pl::seekTarget(playback_.isModule(), pl::seekPositionFromColumn(x, playback_.length())));
   }
 }
 

@@ -45,6 +45,9 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
   levelStrip->setObjectName(QStringLiteral("levelStrip"));
   levelStrip->setGeometry(0, 0, layout::kMeter.w, layout::kMeter.h);
 
+  // A command that moves the track's volume or place shows it at once.
+  playback_.setShownChanged([this] { composeFace(); });
+
   builtInSheet.picture = tavro::player::builtInSkinSheet();
   builtInSheet.enabled = false;
 

@@ -26,6 +26,7 @@
 #include "player/face_inputs.h"
 #include "player/level_strip.h"
 #include "player/logic/track_list.h"
+#include "player/playback.h"
 #include "player/player_state.h"
 #include "player/queued_track.h"
 
@@ -39,7 +40,6 @@ class MainWindowProbe;
 
 namespace tavro::player {
 
-class DesktopControls;
 class OutputOpening;
 class TrayIcon;
 
@@ -56,6 +56,8 @@ class MainWindow : public QWidget {
   // The output opened ahead of the window: the first show takes its outcome instead of
   // opening the output itself (when it gives one).
   void setOutputOpening(tavro::player::OutputOpening* opening) { outputOpening = opening; }
+  // The loaded track and its playback, for the desktop's controls.
+  Playback& playback() { return playback_; }
   // The directory the open dialog starts in: where the last track came from.
   QString lastDirectory() const { return openDialog.initialDir; }
 
@@ -114,7 +116,6 @@ class MainWindow : public QWidget {
 
  private:
   friend class LevelStrip;
-  friend class tavro::player::DesktopControls;
   friend class tavro::testing::MainWindowProbe;
   struct Menu;
 
@@ -130,9 +131,6 @@ class MainWindow : public QWidget {
   // Says at start-up why the settings read as their defaults, when the file is not one
   // the player can use.
   void tellSettingsStatus();
-  // The stream's length as far as it is known; while it is not, the position bar stays
-  // empty and the tick asks again.
-  void readStreamLength();
   // Stores the directory of a load; a refusal is told once a run and the load goes on.
   void rememberLastDir(const QString& dir);
 
@@ -196,13 +194,9 @@ class MainWindow : public QWidget {
   void prepareNextTrack();
   // The queued file, now heard, becomes the current track.
   void takeQueuedTrack();
-  // Frees the current track's channel and forgets its title and path.
-  void releaseTrack();
   // Makes `opened` (the open of `fileName`) the current track: its title on the face, the
   // window, the tray and the desktop's mixer; a failed open says so in a box.
   void becomeCurrentTrack(const QString& fileName, const tavro::player::OpenedTrack& opened);
-  // The volume and the length of the channel just made current.
-  void readTrackVolumeAndLength();
   // Files dropped on the face or the strip, in their order; a folder stands for its
   // first playable file.
   void playDropped(const QStringList& paths);
@@ -223,6 +217,7 @@ class MainWindow : public QWidget {
   QAction* backgroundAction(int percent) const;
 
   // The state and the components.
+  Playback playback_;
   tavro::player::PlayerState state;
   QString appDir;
   QStringList params;
@@ -239,9 +234,9 @@ class MainWindow : public QWidget {
   QString shownModulePositionText;
   unsigned compositions = 0;  // compositions of the face or the meter so far
   // Answers that come with events, kept for the tick rather than asked on every one: the
-  // Loop and "Colores de la piel" marks (their actions' toggles), the window's device
-  // pixel ratio (its show and screen changes) and its text colour (its palette changes).
-  bool loopMarked = false;
+  // "Colores de la piel" mark (its action's toggles), the window's device pixel ratio (its
+  // show and screen changes) and its text colour (its palette changes). The Loop mark is
+  // the playback's.
   bool skinColorsMarked = false;
   qreal pixelRatio = 1;
   QRgb textColor = 0;

@@ -11,7 +11,6 @@
 #include "player/logic/face_elements.h"
 #include "player/mouse_button.h"
 #include "util/settings.h"
-#include "util/version.h"
 
 namespace tavro::player {
 
@@ -29,31 +28,22 @@ struct OpenDialog {
 };
 
 struct PlayerState {
-  std::uint32_t musicHandle = 0;   // loaded module, 0 when none
-  std::uint32_t streamHandle = 0;  // loaded stream, 0 when none
-  std::int32_t dragAnchorX = 0;    // x of the left press in the level strip; 0: no drag
-  std::int32_t dragAnchorY = 0;    // y of that press
-  std::uint8_t levelRight = 0;     // right peak 0..128
-  std::uint8_t levelLeft = 0;      // left peak 0..128
-  QImage litMeter;                 // lit meter, 19 x 52
-  QImage unlitMeter;               // unlit meter, 19 x 52
-  QImage meterBuffer;              // back buffer of the level strip
-  QString trackTitle = QStringLiteral(TAVRO_NAME_AND_VERSION);
-  QString trackPath;  // absolute path of the loaded file; empty when none is loaded
+  std::int32_t dragAnchorX = 0;  // x of the left press in the level strip; 0: no drag
+  std::int32_t dragAnchorY = 0;  // y of that press
+  std::uint8_t levelRight = 0;   // right peak 0..128
+  std::uint8_t levelLeft = 0;    // left peak 0..128
+  QImage litMeter;               // lit meter, 19 x 52
+  QImage unlitMeter;             // unlit meter, 19 x 52
+  QImage meterBuffer;            // back buffer of the level strip
   std::unique_ptr<util::SettingsFile> settings;
-  std::uint16_t volume = 0;                    // channel volume 0..100
   QImage faceBuffer;                           // back buffer of the face, 136 x 58
   MouseButton faceButton = MouseButton::Left;  // button of the last face press
   Element pressedElement = Element::None;      // element under the last face press until the release
-  std::int32_t position = 0;                   // module: order; stream: units of 1000 bytes
-  std::int32_t length = 0;                     // same unit: orders, or units of 1000 bytes
-  bool lengthPending = false;                  // the stream does not know its length yet
   std::uint16_t mouseX = 0;                    // last mouse x over the face
   std::uint16_t mouseY = 0;                    // last mouse y over the face
   std::uint16_t marqueeOffset = 0;             // start of the 9-character window into the padded title
   std::uint16_t marqueeDelay = 0;              // ticks since the last scroll step
   QString displayText;                         // at most 9 characters
-  bool stopped = false;                        // the next Play restarts from the beginning
 };
 
 }  // namespace tavro::player

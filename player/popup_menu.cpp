@@ -172,7 +172,7 @@ void MainWindow::buildMenu() {
   }
   // The tick reads the marks from here; a mark set from anywhere may change the face.
   connect(loopAction, &QAction::toggled, this, [this](bool on) {
-    loopMarked = on;
+    playback_.setLoop(on);
     runHandler([this] { wakeTick(); });
   });
   connect(skinColorsAction, &QAction::toggled, this, [this](bool on) {

@@ -30,17 +30,16 @@ constexpr int kHiddenInterval = 200;
 // Brings the marquee and the display to where `ticks` more ticks with nothing playing
 // would have left them: the marquee is all that moves then, and under a module's
 // position it moves unseen.
-void catchUpMarquee(PlayerState& s, std::int64_t ticks) {
-  const int chars = charCount(s.trackTitle);
+void catchUpMarquee(PlayerState& s, const QString& title, bool module, std::int64_t ticks) {
+  const int chars = charCount(title);
   if (ticks <= 0 || chars <= kLongestStillTitle) return;
   // Whole periods change nothing once the first ticks have brought the marquee onto its
   // cycle.
   const std::int64_t period = marqueePeriod(chars);
   if (ticks > period) ticks = period + ticks % period;
   const QString shown = s.displayText;
-  for (std::int64_t t = 0; t < ticks; ++t)
-    marqueeTick(s.trackTitle, s.marqueeOffset, s.marqueeDelay, s.displayText);
-  if (s.musicHandle != 0) s.displayText = shown;
+  for (std::int64_t t = 0; t < ticks; ++t) marqueeTick(title, s.marqueeOffset, s.marqueeDelay, s.displayText);
+  if (module) s.displayText = shown;
 }
 
 }  // namespace
@@ -56,7 +55,8 @@ void MainWindow::onTick() {
     // The end of a rest until the marquee's next step, or a tick run by hand: this tick
     // comes after the ones the rest left out.
     tickResting = false;
-    catchUpMarquee(state, (tickAt - tickRestedAt + kShownTick / 2) / kShownTick - 1);
+    catchUpMarquee(state, playback_.title(), playback_.isModule(),
+                   (tickAt - tickRestedAt + kShownTick / 2) / kShownTick - 1);
     tickTimer.start(kShownInterval);
   } else if (tickTimer.isActive() && tickTimer.interval() != kShownInterval) {
     // The first tick after a wake, which came between two ticks, takes up the 25 ms again.
@@ -74,14 +74,13 @@ void MainWindow::onTick() {
 }
 
 int MainWindow::restingTicks() const {
-  const DWORD channel = state.musicHandle + state.streamHandle;
   // With nothing loaded the query is not asked: it can only fail, at a cost.
-  if (channel != 0 && BASS_ChannelIsActive(channel) == CHANNEL_PLAYING) return 0;
-  if (state.dragAnchorX != 0 || state.lengthPending || watchesTrackEnd()) return 0;
+  if (playback_.channel() != 0 && playback_.activity() == CHANNEL_PLAYING) return 0;
+  if (state.dragAnchorX != 0 || playback_.lengthPending() || watchesTrackEnd()) return 0;
   // The title scrolls on the display unless the compact window hides the display or a
   // module's position stands in its place: then the display changes at the next step.
   const bool wide = width() > layout::kCompactWidth * zoom;
-  if (!wide || state.musicHandle != 0 || charCount(state.trackTitle) <= kLongestStillTitle) return -1;
+  if (!wide || playback_.isModule() || charCount(playback_.title()) <= kLongestStillTitle) return -1;
   return std::max(1, kMarqueeStepTicks - int(state.marqueeDelay));
 }
 
@@ -102,17 +101,15 @@ void MainWindow::wakeTick() {
   if (closed || !showsFace()) return;  // fitTickToWindow decides for a window away
   const auto now = std::chrono::steady_clock::now();
   const std::int64_t missed = (now - tickRestedAt) / kShownTick;
-  catchUpMarquee(state, missed);
+  catchUpMarquee(state, playback_.title(), playback_.isModule(), missed);
   // The next tick falls where it would have fallen had the tick never rested.
   const auto next = tickRestedAt + (missed + 1) * kShownTick;
   tickTimer.start(std::chrono::ceil<std::chrono::milliseconds>(next - now));
 }
 
 void MainWindow::refreshFace() {
-  // With nothing loaded the query can only fail (no channel 0), which is silence: it is
-  // not asked, as its failure costs the layer more than the rest of an idle tick.
-  const DWORD channel = state.musicHandle + state.streamHandle;
-  const Levels levels = splitLevel(channel != 0 ? BASS_ChannelGetLevel(channel) : DWORD(-1));
+  // With nothing loaded the query fails, which is silence.
+  const Levels levels = splitLevel(playback_.level());
   state.levelRight = levels.right;
   state.levelLeft = levels.left;
   paintMeter();
@@ -122,18 +119,12 @@ void MainWindow::refreshFace() {
     move(dragTarget(QCursor::pos(), state.dragAnchorX, state.dragAnchorY, screen, size(), zoom));
   }
 
-  marqueeTick(state.trackTitle, state.marqueeOffset, state.marqueeDelay, state.displayText);
+  marqueeTick(playback_.title(), state.marqueeOffset, state.marqueeDelay, state.displayText);
 
-  // At most one handle is non-zero; both tests are made.
-  if (state.streamHandle != 0)
-    state.position = streamPositionValue(BASS_ChannelGetPosition(state.streamHandle));
-  if (state.lengthPending) readStreamLength();
-  if (state.musicHandle != 0) {
-    const DWORD position = BASS_ChannelGetPosition(state.musicHandle);
-    state.position = LOWORD(position);
+  if (const std::optional<DWORD> position = playback_.readPosition()) {
     if (shownModulePosition != position) {
       shownModulePosition = position;
-      shownModulePositionText = modulePositionText(position);
+      shownModulePositionText = modulePositionText(*position);
     }
     state.displayText = shownModulePositionText;
   }
@@ -143,11 +134,11 @@ void MainWindow::refreshFace() {
 
 bool MainWindow::watchesTrackEnd() const {
   // Only a list acts on a track's end, and a looping track never ends.
-  if (!trackList.active() || loopMarked) return false;
-  const DWORD activity = BASS_ChannelIsActive(state.musicHandle + state.streamHandle);
+  if (!trackList.active() || playback_.loop()) return false;
+  const DWORD activity = playback_.activity();
   // Playing, or ended by itself with the list yet to go on.
   return activity == CHANNEL_PLAYING ||
-         (activity == CHANNEL_STOPPED && trackList.seenPlaying() && !state.stopped);
+         (activity == CHANNEL_STOPPED && trackList.seenPlaying() && !playback_.stopped());
 }
 
 void MainWindow::fitTickToWindow() {

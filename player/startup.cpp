@@ -22,7 +22,6 @@
 #include "util/formats.h"
 #include "util/paths.h"
 #include "util/settings.h"
-#include "util/version.h"
 
 namespace tavro::player {
 
@@ -56,7 +55,6 @@ QString originalModulePatterns() {
 }  // namespace
 
 void MainWindow::initialize() {
-  state.trackTitle = QStringLiteral(TAVRO_NAME_AND_VERSION);
   const QString iniPath = util::withTrailingSeparator(appDir, util::kNativeSep) + QStringLiteral("Tavro.INI");
   state.settings = std::make_unique<util::SettingsFile>(iniPath);
   // The user's configuration folder is made by the first write, not by a start.
@@ -70,8 +68,6 @@ void MainWindow::initialize() {
       QStringLiteral("Listas|*.plx"),
       QStringLiteral("Todo|*"),
   };
-  state.musicHandle = 0;
-  state.streamHandle = 0;
   state.dragAnchorX = 0;
   state.dragAnchorY = 0;
   buildMeterImages();
@@ -192,8 +188,7 @@ void MainWindow::shutDown() {
   closed = true;
   tickTimer.stop();
   BASS_Stop();
-  BASS_StreamFree(state.streamHandle);
-  BASS_MusicFree(state.musicHandle);
+  playback_.release();
   BASS_Free();
   state.litMeter = QImage();
   state.unlitMeter = QImage();

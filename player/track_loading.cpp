@@ -2,7 +2,6 @@
 // command that asks for a file with the open dialog.
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <limits>
 #include <optional>
 
 #include "audio/extensions.h"
@@ -30,8 +29,6 @@ using tavro::util::kNativeSep;
 constexpr DWORD kModuleLoadFlags = MUSIC_FLAG_RAMP | MUSIC_FLAG_SURROUND | MUSIC_FLAG_CALCLEN;
 static_assert(kModuleLoadFlags == 0x2201);
 constexpr DWORD kStreamFlags = 0;
-// The volume of a channel the layer has just opened.
-constexpr int kOpenedVolume = 100;
 
 const QString kLoading = QStringLiteral("Cargando");
 const QString kNotRecognised = QStringLiteral(":\r\nBass.dll no reconoce el archivo");
@@ -97,10 +94,8 @@ void MainWindow::loadTrack(const QString& fileName) {
   // again; anything else queued goes.
   std::optional<tavro::player::OpenedTrack> ahead = queuedTrack.take(QFileInfo(fileName).absoluteFilePath());
   queuedTrack.drop();
-  // It followed the current track's volume while queued; loaded, it starts as any file
-  // the player opens does.
-  if (ahead.has_value()) BASS_ChannelSetAttributes(ahead->music + ahead->stream, -1, kOpenedVolume, -101);
-  releaseTrack();
+  const bool fromQueue = ahead.has_value();
+  playback_.release();
 
   // The command line's track may have been read ahead as the output opened; else it is
   // opened now, by the name's own bytes (also where they are no valid UTF-8).
@@ -108,73 +103,31 @@ void MainWindow::loadTrack(const QString& fileName) {
   const tavro::player::OpenedTrack opened =
       ahead.has_value() ? *ahead : tavro::player::openTrackFile(tavro::util::fileNameBytes(fileName));
   becomeCurrentTrack(fileName, opened);
+  // It followed the current track's volume while queued; loaded, it starts as any file
+  // the player opens does.
+  if (fromQueue) playback_.resetVolume();
 
   play();
-  readTrackVolumeAndLength();
-}
-
-void MainWindow::releaseTrack() {
-  tavro::player::PlayerState& s = state;
-  BASS_MusicFree(s.musicHandle);
-  BASS_StreamFree(s.streamHandle);
-  s.musicHandle = 0;
-  s.streamHandle = 0;
-  s.trackTitle.clear();
-  s.trackPath.clear();
+  playback_.readVolumeAndLength();
 }
 
 void MainWindow::becomeCurrentTrack(const QString& fileName, const tavro::player::OpenedTrack& opened) {
-  tavro::player::PlayerState& s = state;
-  s.musicHandle = opened.music;
-  s.streamHandle = opened.stream;
-  if (s.musicHandle + s.streamHandle != 0) s.trackPath = QFileInfo(fileName).absoluteFilePath();
-  if (static_cast<std::int32_t>(s.musicHandle) > 0) {
-    const char* name = BASS_MusicGetName(s.musicHandle);
-    if (name != nullptr) s.trackTitle = QString::fromUtf8(name);
-  }
-  if (s.trackTitle.isEmpty()) {
-    s.trackTitle = tavro::util::readableFileName(tavro::player::titleFromFileName(fileName, kNativeSep));
-  }
-  // The desktop's mixer names the sound by the track it plays.
-  AudioSetMediaName(s.musicHandle + s.streamHandle != 0 ? s.trackTitle.toUtf8().constData() : "");
+  // A module without a title, and a stream, are named by the file.
+  playback_.adopt(opened, QFileInfo(fileName).absoluteFilePath(),
+                  tavro::util::readableFileName(tavro::player::titleFromFileName(fileName, kNativeSep)));
   // The box's caption carries the open's error code. Where no output could be opened,
   // the start-up's box said so: the file is no bad file, and waits, silent, under its name.
   const bool noOutput = opened.moduleError == AUDIO_ERR_NOT_INIT && opened.streamError == AUDIO_ERR_NOT_INIT;
-  if (s.musicHandle + s.streamHandle == 0 && !noOutput) {
+  if (playback_.channel() == 0 && !noOutput) {
     const LoadFailure failure = loadFailure(opened.moduleError, opened.streamError);
     showAudioError(fileName + failure.text, failure.code);
-    s.trackTitle = kFailedTitle;
+    playback_.setTitle(kFailedTitle);
   }
 
-  levelStrip->setToolTip(s.trackTitle + QStringLiteral("\r\n\r\n") + kCredit);
-  setWindowTitle(s.trackTitle);
-  tray->setHint(s.trackTitle);
-}
-
-void MainWindow::readTrackVolumeAndLength() {
-  tavro::player::PlayerState& s = state;
-  // After a failed load there is no channel to ask: the volume keeps its last value.
-  DWORD frequency = 0;
-  DWORD volume = 0;
-  int panning = 0;
-  if (BASS_ChannelGetAttributes(s.musicHandle + s.streamHandle, &frequency, &volume, &panning)) {
-    s.volume = LOWORD(volume);
-  }
-  s.lengthPending = false;
-  if (s.musicHandle == 0) {
-    readStreamLength();
-  } else {
-    s.length = static_cast<std::int32_t>(BASS_MusicGetLength(s.musicHandle, AUDIO_FALSE));
-  }
-}
-
-void MainWindow::readStreamLength() {
-  const DWORD bytes = BASS_StreamGetLength(state.streamHandle);
-  state.lengthPending = bytes == AUDIO_LENGTH_UNKNOWN;
-  // A length longer than any position, so that the bar stays empty until the stream has
-  // been decoded to its end and tells its length.
-  state.length = state.lengthPending ? std::numeric_limits<std::int32_t>::max()
-                                     : static_cast<std::int32_t>(bytes / tavro::player::kBytesPerUnit);
+  const QString& title = playback_.title();
+  levelStrip->setToolTip(title + QStringLiteral("\r\n\r\n") + kCredit);
+  setWindowTitle(title);
+  tray->setHint(title);
 }
 
 void MainWindow::rememberLastDir(const QString& dir) {

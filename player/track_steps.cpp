@@ -39,7 +39,7 @@ void MainWindow::playFiles(const QStringList& files) {
   const SteppingGuard guard(steppingTrack);
   loadTrack(files.first());
   // Seen playing at once, a track however short counts as started.
-  trackList.endedByItself(BASS_ChannelIsActive(state.musicHandle + state.streamHandle), state.stopped);
+  trackList.endedByItself(playback_.activity(), playback_.stopped());
 }
 
 void MainWindow::stepTrack(int step) {
@@ -61,7 +61,7 @@ void MainWindow::stepTrack(int step) {
   }
   const SteppingGuard guard(steppingTrack);
   loadTrack(target);
-  trackList.endedByItself(BASS_ChannelIsActive(state.musicHandle + state.streamHandle), state.stopped);
+  trackList.endedByItself(playback_.activity(), playback_.stopped());
 }
 
 void MainWindow::continueChosenFiles() {
@@ -73,13 +73,13 @@ void MainWindow::continueChosenFiles() {
   // Begun by the layer at the end of the current track, the queued file is made the
   // current one when the speaker has it, not before.
   if (queuedTrack.started()) return;
-  const DWORD activity = BASS_ChannelIsActive(state.musicHandle + state.streamHandle);
-  if (trackList.endedByItself(activity, state.stopped)) {
+  const DWORD activity = playback_.activity();
+  if (trackList.endedByItself(activity, playback_.stopped())) {
     stepTrack(1);
     return;
   }
   // A looping track never ends: nothing is queued behind it.
-  if (activity == CHANNEL_PLAYING && !loopMarked) prepareNextTrack();
+  if (activity == CHANNEL_PLAYING && !playback_.loop()) prepareNextTrack();
 }
 
 void MainWindow::prepareNextTrack() {
@@ -89,7 +89,7 @@ void MainWindow::prepareNextTrack() {
   // A playlist in the list is left to the step, which plays on.
   if (queuedTrack.prepared(path) || tavro::player::isPlaylistPath(path, tavro::util::kNativeSep)) return;
   // Played on from the list by itself, the next file keeps the volume the user set.
-  queuedTrack.prepare(path, state.musicHandle + state.streamHandle, QUEUE_FLAG_SAME_VOLUME);
+  queuedTrack.prepare(path, playback_.channel(), QUEUE_FLAG_SAME_VOLUME);
 }
 
 void MainWindow::takeQueuedTrack() {
@@ -105,13 +105,13 @@ void MainWindow::takeQueuedTrack() {
   trackList.expect(*index);
   rememberLastDir(tavro::util::directoryOf(path, tavro::util::kNativeSep));
   trackList.loaded(path);
-  releaseTrack();
+  playback_.release();
   becomeCurrentTrack(path, *opened);
-  readTrackVolumeAndLength();
+  playback_.readVolumeAndLength();
   // The title scrolls from its start, as after any load.
   state.marqueeOffset = 0;
   state.marqueeDelay = 0;
-  trackList.endedByItself(CHANNEL_PLAYING, state.stopped);
+  trackList.endedByItself(CHANNEL_PLAYING, playback_.stopped());
 }
 
 }  // namespace tavro::player

@@ -1,6 +1,6 @@
-// Transport commands: Play, Pause, Stop and Loop on the library's output and the one
-// loaded track; Next and Previous step to another track (track_steps.cpp).
-#include "audio/layer.h"
+// Transport commands: Play, Pause, Stop and Loop on the playback of the one loaded
+// track, with the tray and the tick following; Next and Previous step to another track
+// (track_steps.cpp).
 #include "player/main_window.h"
 #include "player/settings_keys.h"
 #include "player/tray.h"
@@ -8,34 +8,23 @@
 namespace tavro::player {
 
 void MainWindow::play() {
-  const int loopFlags = loopAction->isChecked() ? static_cast<int>(PLAY_FLAG_LOOP) : 0;
-  BASS_Start();
-  // Both calls go out whatever is loaded; the one on handle 0 fails harmlessly. The
-  // module's position is asked even when a stream is loaded: it only reaches that call.
-  const DWORD start = state.stopped ? 0 : BASS_ChannelGetPosition(state.musicHandle);
-  const BOOL restart = state.stopped ? AUDIO_TRUE : AUDIO_FALSE;
-  BASS_MusicPlayEx(state.musicHandle, start, loopFlags, restart);
-  BASS_StreamPlay(state.streamHandle, restart, static_cast<DWORD>(loopFlags));
-  state.stopped = false;
-  // The tray's animation is the player's record of whether music plays.
-  if (BASS_ChannelIsActive(state.musicHandle + state.streamHandle) == CHANNEL_PLAYING)
-    tray->setAnimated(true);
+  // The tray's animation shows that music plays.
+  if (playback_.play()) tray->setAnimated(true);
   // The tick follows the playback: it runs while a track plays, also for a window away.
   fitTickToWindow();
 }
 
 void MainWindow::pause() {
-  BASS_Pause();
+  playback_.pause();
   tray->setAnimated(false);
   fitTickToWindow();
 }
 
 void MainWindow::stop() {
-  BASS_Stop();
+  playback_.stop();
   // Play starts the current track again: what was queued behind it is opened anew.
   queuedTrack.drop();
   tray->setAnimated(false);
-  state.stopped = true;
   fitTickToWindow();
 }
 

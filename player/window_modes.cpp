@@ -25,7 +25,7 @@ void MainWindow::toggleShown() {
 }
 
 void MainWindow::playOrPause() {
-  if (tray->isAnimated()) {
+  if (playback_.status() == Playback::Status::Playing) {
     pause();
   } else {
     play();

@@ -34,9 +34,9 @@ TEST_F(DesktopControlsTest, NothingLoaded) {
   EXPECT_EQ(Controls().positionMicroseconds(), 0);
   EXPECT_TRUE(Controls().filePath().isEmpty());
   EXPECT_FALSE(Controls().seekTo(0));
-  const std::uint16_t volume = inside(*d).state().volume;
+  const std::uint16_t volume = inside(*d).playback().volume();
   Controls().setVolume(40);  // as the slot: no channel, nothing to set
-  EXPECT_EQ(inside(*d).state().volume, volume);
+  EXPECT_EQ(inside(*d).playback().volume(), volume);
 }
 
 TEST_F(DesktopControlsTest, StreamTimeByItsRateAndChannels) {
@@ -56,7 +56,7 @@ TEST_F(DesktopControlsTest, StreamTimeByItsRateAndChannels) {
     EXPECT_TRUE(Eventually([&] { return Controls().status() == PlaybackStatus::Playing; }));
     ASSERT_TRUE(Controls().seekTo(1'500'000));
     EXPECT_EQ(Position(), DWORD(c.rate * 3 / 2 * c.channels * 2));
-    EXPECT_EQ(inside(*d).state().position, std::int32_t(Position() / 1000));  // the bar shows it
+    EXPECT_EQ(inside(*d).playback().position(), std::int32_t(Position() / 1000));  // the bar shows it
     EXPECT_NEAR(double(Controls().positionMicroseconds()), 1.5e6, 50'000);
     EXPECT_FALSE(Controls().seekTo(2'100'000));
     EXPECT_FALSE(Controls().seekTo(-1));
@@ -94,7 +94,7 @@ TEST_F(DesktopControlsTest, ModuleTimeByOrders) {
   EXPECT_NEAR(double(*length), 8 * 16 * fixtures::RowSeconds() * 1e6, 50'000);
   ASSERT_TRUE(Controls().seekTo(*length * 5 / 8 + 1000));
   EXPECT_EQ(LOWORD(Position()), 5);
-  EXPECT_EQ(inside(*d).state().position, 5);
+  EXPECT_EQ(inside(*d).playback().position(), 5);
   EXPECT_EQ(Controls().positionMicroseconds(), desktop::moduleMicroseconds(5, 8, *length));
   // The time read back moves the track to the same order.
   ASSERT_TRUE(Controls().seekTo(Controls().positionMicroseconds()));
@@ -111,7 +111,7 @@ TEST_F(DesktopControlsTest, TransportIsTheWindowsOwn) {
   EXPECT_EQ(Controls().status(), PlaybackStatus::Playing);
   Controls().stop();
   EXPECT_EQ(Controls().status(), PlaybackStatus::Stopped);
-  EXPECT_TRUE(inside(*d).state().stopped);
+  EXPECT_TRUE(inside(*d).playback().stopped());
   Controls().next();
   Controls().previous();
   EXPECT_EQ(Controls().status(), PlaybackStatus::Stopped);

@@ -38,9 +38,9 @@ TEST_F(BrowserFileNameTest, ALatin1NameIsListedAndPlaysFromTheList) {
   QTest::mouseClick(list.fileList->viewport(), Qt::LeftButton, {}, at);
   QTest::mouseDClick(list.fileList->viewport(), Qt::LeftButton, {}, at);
   EXPECT_TRUE(ui.boxes.empty());
-  EXPECT_NE(inside(w).state().streamHandle, 0u);
+  EXPECT_NE(inside(w).playback().streamHandle(), 0u);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
-  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("música"));
+  EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral("música"));
 }
 
 }  // namespace

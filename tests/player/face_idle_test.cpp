@@ -31,7 +31,7 @@ class IdleTickTest : public FaceTest {
   MainWindow& StartSettled() {
     MainWindow& w = StartStill();
     inside(w).activeSheet().picture = CoordinateSheet();
-    inside(w).state().trackTitle = QStringLiteral("Quieto");
+    inside(w).playback().trackTitle() = QStringLiteral("Quieto");
     Tick(w);
     return w;
   }
@@ -63,11 +63,11 @@ TEST_F(IdleTickTest, EachChangedInputComposesOnce) {
     bool sends = true;
   };
   const Case cases[] = {
-      {"display text", [](MainWindow& t) { inside(t).state().trackTitle = QStringLiteral("Otro"); }, true,
-       false},
-      {"volume", [](MainWindow& t) { inside(t).state().volume = 64; }, true, false},
-      {"length", [](MainWindow& t) { inside(t).state().length = 80; }, true, false},
-      {"position", [](MainWindow& t) { inside(t).state().position = 40; }, true, false},
+      {"display text", [](MainWindow& t) { inside(t).playback().trackTitle() = QStringLiteral("Otro"); },
+       true, false},
+      {"volume", [](MainWindow& t) { inside(t).playback().volume() = 64; }, true, false},
+      {"length", [](MainWindow& t) { inside(t).playback().length() = 80; }, true, false},
+      {"position", [](MainWindow& t) { inside(t).playback().position() = 40; }, true, false},
       {"loop",
        [](MainWindow& t) { inside(t).loopAction()->setChecked(!inside(t).loopAction()->isChecked()); }, true,
        false},
@@ -83,7 +83,8 @@ TEST_F(IdleTickTest, EachChangedInputComposesOnce) {
       // What changes lies outside the compact window.
       {"compact", [](MainWindow& t) { t.resize(32, 58); }, true, false, false},
       {"display text while compact",
-       [](MainWindow& t) { inside(t).state().trackTitle = QStringLiteral("Nada"); }, false, false, false},
+       [](MainWindow& t) { inside(t).playback().trackTitle() = QStringLiteral("Nada"); }, false, false,
+       false},
       {"loop while compact",
        [](MainWindow& t) { inside(t).loopAction()->setChecked(!inside(t).loopAction()->isChecked()); }, false,
        false, false},
@@ -134,7 +135,7 @@ TEST_F(IdleTickTest, ChangingTicksDrawInPlaceWithoutCopies) {
   const uchar* face = inside(w).state().faceBuffer.constBits();
   const uchar* meter = inside(w).state().meterBuffer.constBits();
   for (int t = 0; t < 6; ++t) {
-    inside(w).state().trackTitle = t % 2 == 0 ? QStringLiteral("Par") : QStringLiteral("Impar");
+    inside(w).playback().trackTitle() = t % 2 == 0 ? QStringLiteral("Par") : QStringLiteral("Impar");
     inside(w).skinColorsAction()->setChecked(t % 2 == 0);
     Tick(w);
     // Shared with nothing, so the next composition writes where this one did.
@@ -159,12 +160,12 @@ TEST_F(IdleTickTest, HiddenOrMinimisedDrawsNothingAndIsRightWhenShownAgain) {
     SCOPED_TRACE(c.what);
     MainWindow& w = StartSettled();
     // What the face and the meter are to show once the window is back.
-    inside(w).state().trackTitle = QStringLiteral("Vuelta");
+    inside(w).playback().trackTitle() = QStringLiteral("Vuelta");
     inside(w).setUnlitBrightness(inside(w).backgroundActions()[0]);  // "70%"
     Tick(w);
     const QImage face = inside(w).state().faceBuffer.copy();
     const QImage meter = inside(w).state().meterBuffer.copy();
-    inside(w).state().trackTitle = QStringLiteral("Quieto");
+    inside(w).playback().trackTitle() = QStringLiteral("Quieto");
     inside(w).setUnlitBrightness(inside(w).backgroundActions()[4]);  // "30%"
     Tick(w);
     ASSERT_NE(inside(w).state().faceBuffer, face);
@@ -174,7 +175,7 @@ TEST_F(IdleTickTest, HiddenOrMinimisedDrawsNothingAndIsRightWhenShownAgain) {
     QCoreApplication::processEvents();
     TransferCounter sent(w);
     const Keys before = KeysOf(w);
-    inside(w).state().trackTitle = QStringLiteral("Vuelta");
+    inside(w).playback().trackTitle() = QStringLiteral("Vuelta");
     inside(w).setUnlitBrightness(inside(w).backgroundActions()[0]);
     for (int t = 0; t < 5; ++t) Tick(w);
     EXPECT_EQ(KeysOf(w), before);

@@ -31,8 +31,8 @@ TEST_F(FacePaintTest, BackgroundIsTheSheetsTopLeft) {
   const QImage sheet = CoordinateSheet();
   inside(w).activeSheet().picture = sheet;
   inside(w).loopAction()->setChecked(false);
-  inside(w).state().length = 10;  // no position fill
-  inside(w).state().position = 0;
+  inside(w).playback().length() = 10;  // no position fill
+  inside(w).playback().position() = 0;
   EXPECT_TRUE(ShowsBackground(Paint(w), 0, 0, 136, 58, sheet));
 }
 
@@ -43,13 +43,13 @@ TEST_F(FacePaintTest, VolumeFillsTheBottomRowsOfTheSlot) {
   const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {2, 1}, {50, 25}, {98, 49}, {100, 50}};
   for (const auto& [volume, rows] : cases) {
     SCOPED_TRACE(::testing::Message() << "volume " << volume);
-    inside(w).state().volume = static_cast<std::uint16_t>(volume);
+    inside(w).playback().volume() = static_cast<std::uint16_t>(volume);
     const QImage& face = Paint(w);
     EXPECT_TRUE(HoldsRegion(face, 25, 54 - rows, sheet, 136, 50 - rows, 4, rows));
     EXPECT_TRUE(ShowsBackground(face, 25, 4, 4, 50 - rows, sheet));
   }
   // Face pixel (25, 53) is the strip's bottom row, (28, 5) its second row at volume 98.
-  inside(w).state().volume = 98;
+  inside(w).playback().volume() = 98;
   EXPECT_EQ(Paint(w).pixel(25, 53), sheet.pixel(136, 49));
   EXPECT_EQ(Paint(w).pixel(28, 5), sheet.pixel(139, 1));
   EXPECT_EQ(Paint(w).pixel(28, 4), sheet.pixel(28, 4));
@@ -72,8 +72,8 @@ TEST_F(FacePaintTest, PositionFillsTheLeftColumnsOfTheBar) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.position << " of " << c.length);
-    inside(w).state().position = c.position;
-    inside(w).state().length = c.length;
+    inside(w).playback().position() = c.position;
+    inside(w).playback().length() = c.length;
     const QImage& face = Paint(w);
     EXPECT_TRUE(HoldsRegion(face, 34, 40, sheet, 0, 58, c.columns, 14));
     EXPECT_TRUE(ShowsBackground(face, 34 + c.columns, 40, 102 - c.columns, 14, sheet));
@@ -151,7 +151,7 @@ TEST_F(FacePaintTest, PressingOneHalfAndMovingIntoTheOtherShowsNoOverlay) {
   inside(w).state().pressedElement = Element::Seek;
   inside(w).state().mouseX = 120;
   inside(w).state().mouseY = 50;
-  inside(w).state().length = 10;
+  inside(w).playback().length() = 10;
   EXPECT_TRUE(ShowsBackground(Paint(w), 34, 40, 100, 15, sheet));
 }
 
@@ -161,8 +161,8 @@ TEST_F(FacePaintTest, CompactWindowDrawsOnlyBackgroundVolumeAndExpand) {
   MainWindow& w = StartStill(32, 58);
   const QImage sheet = CoordinateSheet();
   inside(w).activeSheet().picture = sheet;
-  inside(w).state().volume = 100;
-  inside(w).state().length = 0;
+  inside(w).playback().volume() = 100;
+  inside(w).playback().length() = 0;
   inside(w).loopAction()->setChecked(true);
   inside(w).state().pressedElement = Element::Play;
   inside(w).state().mouseX = 40;
@@ -216,7 +216,7 @@ TEST_F(FacePaintTest, DisplayTextCharactersSitOnTheirOwnCentres) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
   inside(w).activeSheet().picture = sheet;
-  inside(w).state().length = 10;
+  inside(w).playback().length() = 10;
   const util::PixelFont& font = util::PixelFont::display();
   const QRgb ink = w.palette().color(QPalette::WindowText).rgb();
   // The lone character's centre is 58 - 3 + 5 = 60: its ink lies within its glyph's box.
@@ -250,7 +250,7 @@ TEST_F(FacePaintTest, DisplayShowsAtMostNineCharacters) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
   inside(w).activeSheet().picture = sheet;
-  inside(w).state().length = 10;
+  inside(w).playback().length() = 10;
   inside(w).state().displayText = QStringLiteral("ABCDEFGHI");
   const QImage nine = Paint(w);
   inside(w).state().displayText = QStringLiteral("ABCDEFGHIJKL");
@@ -266,21 +266,21 @@ TEST_F(FacePaintTest, EmptyDisplayTextDrawsNoText) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
   inside(w).activeSheet().picture = sheet;
-  inside(w).state().length = 10;
+  inside(w).playback().length() = 10;
   inside(w).state().displayText.clear();
   EXPECT_TRUE(ChangedInDisplay(Paint(w), sheet).columns.empty());
 }
 
 TEST_F(FacePaintTest, SmallerSheetLeavesTheRestAsLastPainted) {
   MainWindow& w = StartStill();
-  inside(w).state().length = 10;
+  inside(w).playback().length() = 10;
   const QImage sheet = CoordinateSheet();
   inside(w).activeSheet().picture = sheet;
   Paint(w);
   QImage small(20, 10, QImage::Format_RGB32);
   small.fill(qRgb(200, 0, 0));
   inside(w).activeSheet().picture = small;
-  inside(w).state().volume = 100;
+  inside(w).playback().volume() = 100;
   inside(w).loopAction()->setChecked(true);
   const QImage& face = Paint(w);
   EXPECT_EQ(face.pixel(5, 5), qRgb(200, 0, 0));
@@ -293,7 +293,7 @@ TEST_F(FacePaintTest, WindowShowsTheFinishedFace) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
   inside(w).activeSheet().picture = sheet;
-  inside(w).state().volume = 60;
+  inside(w).playback().volume() = 60;
   inside(w).composeFace();
   const QImage onScreen = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
   // The level strip is a child of its own; everything right of it is the buffer.

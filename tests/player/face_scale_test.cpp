@@ -102,13 +102,13 @@ TEST_F(FaceScaleTest, TwiceAndThriceTheFaceInExactSquares) {
 
     // The mouse in face pixels: Stop, then Play, pressed in the scaled buttons.
     QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(95, 14) * scale + QPoint(scale - 1, scale - 1));
-    EXPECT_TRUE(inside(w).state().stopped);
+    EXPECT_TRUE(inside(w).playback().stopped());
     QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(45, 14) * scale);
-    EXPECT_FALSE(inside(w).state().stopped);
+    EXPECT_FALSE(inside(w).playback().stopped());
     // The volume slot's row 28 is 50 at any scale.
     QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(26, 28) * scale);
     QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(26, 28) * scale);
-    EXPECT_EQ(inside(w).state().volume, 50);
+    EXPECT_EQ(inside(w).playback().volume(), 50);
 
     // Dragged by the strip, the window follows the pointer by its press, on the screen.
     inside(w).stripPressed(player::MouseButton::Left, 10, 20);

@@ -181,8 +181,8 @@ TEST_F(SkinTest, FaceSizedSheetShowsItsFaceAndNothingElse) {
   ui.pictureAnswer = path;
   w.loadSkin();
   // Every overlay asked for at once: none lies inside the sheet.
-  inside(w).state().volume = 100;
-  inside(w).state().length = 0;
+  inside(w).playback().volume() = 100;
+  inside(w).playback().length() = 0;
   inside(w).loopAction()->setChecked(true);
   inside(w).state().pressedElement = player::Element::Play;
   inside(w).state().mouseX = 40;
@@ -218,7 +218,7 @@ TEST_F(SkinTest, SheetsOfAnySizeAndDepthAreDrawnClipped) {
       {"big.bmp", CoordinateSheet(4000, 4000), 24},
   };
   MainWindow& w = StartStill(136, 115);
-  inside(w).state().volume = 100;
+  inside(w).playback().volume() = 100;
   inside(w).loopAction()->setChecked(true);
   inside(w).state().pressedElement = player::Element::Next;
   inside(w).state().mouseX = 130;
@@ -270,9 +270,9 @@ TEST_F(SkinTest, ExportWritesTheBuiltInSheetWhateverIsActive) {
 
 TEST_F(SkinTest, ExportedSheetLoadedBackGivesTheSameFace) {
   MainWindow& w = StartStill(136, 115);
-  inside(w).state().volume = 64;
-  inside(w).state().length = 40;
-  inside(w).state().position = 17;
+  inside(w).playback().volume() = 64;
+  inside(w).playback().length() = 40;
+  inside(w).playback().position() = 17;
   inside(w).loopAction()->setChecked(true);
   inside(w).state().pressedElement = player::Element::Pause;
   inside(w).state().mouseX = 60;

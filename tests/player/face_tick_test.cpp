@@ -19,10 +19,10 @@ TEST_F(TickTest, NothingLoadedShowsSilenceAndTheScrollingTitle) {
   inside(w).activeSheet().picture = CoordinateSheet();
   inside(w).state().levelLeft = 77;
   inside(w).state().levelRight = 77;
-  inside(w).state().position = 33;
+  inside(w).playback().position() = 33;
   inside(w).state().meterBuffer.fill(Qt::black);
   inside(w).state().faceBuffer.fill(Qt::black);
-  ASSERT_EQ(inside(w).state().trackTitle, QStringLiteral(TAVRO_NAME_AND_VERSION));
+  ASSERT_EQ(inside(w).playback().trackTitle(), QStringLiteral(TAVRO_NAME_AND_VERSION));
   std::vector<QString> shown;
   for (int t = 0; t < 4 * 11; ++t) {
     inside(w).onTick();
@@ -34,7 +34,7 @@ TEST_F(TickTest, NothingLoadedShowsSilenceAndTheScrollingTitle) {
   EXPECT_EQ(inside(w).state().meterBuffer, inside(w).state().unlitMeter);
   EXPECT_TRUE(ShowsBackground(inside(w).state().faceBuffer, 0, 0, 136, 27, inside(w).activeSheet().picture));
   // No channel, no position query.
-  EXPECT_EQ(inside(w).state().position, 33);
+  EXPECT_EQ(inside(w).playback().position(), 33);
   ASSERT_EQ(shown.size(), 11u);
   EXPECT_EQ(shown[0], QStringLiteral("         "));
   EXPECT_EQ(shown[10], QStringLiteral(TAVRO_NAME_AND_VERSION));
@@ -42,11 +42,11 @@ TEST_F(TickTest, NothingLoadedShowsSilenceAndTheScrollingTitle) {
 
 TEST_F(TickTest, ShortTitleIsShownAtTheNextTick) {
   MainWindow& w = StartStill();
-  inside(w).state().trackTitle = QStringLiteral("Ocho car");
+  inside(w).playback().trackTitle() = QStringLiteral("Ocho car");
   inside(w).state().displayText = QStringLiteral("Cargando");
   inside(w).onTick();
   EXPECT_EQ(inside(w).state().displayText, QStringLiteral("Ocho car"));
-  inside(w).state().trackTitle.clear();
+  inside(w).playback().trackTitle().clear();
   inside(w).onTick();
   EXPECT_EQ(inside(w).state().displayText, QString());
 }
@@ -81,14 +81,14 @@ TEST_F(TickTest, ModuleShowsItsOrderAndRow) {
       fixtures::WriteModule(AppDir().toStdString(), fixtures::Format::Xm, "a long module title", 8, 64);
   MainWindow& w = StartStill();
   d->loadTrack(QString::fromStdString(module));
-  ASSERT_NE(inside(w).state().musicHandle, 0u);
+  ASSERT_NE(inside(w).playback().musicHandle(), 0u);
   ASSERT_TRUE(BASS_Pause());
-  ASSERT_TRUE(BASS_ChannelSetPosition(inside(w).state().musicHandle, MAKELONG(5, 12)));
+  ASSERT_TRUE(BASS_ChannelSetPosition(inside(w).playback().musicHandle(), MAKELONG(5, 12)));
   for (int t = 0; t < 5; ++t) {  // the title's scroll steps never show
     inside(w).onTick();
     EXPECT_EQ(inside(w).state().displayText, QStringLiteral("005x012"));
   }
-  EXPECT_EQ(inside(w).state().position, 5);
+  EXPECT_EQ(inside(w).playback().position(), 5);
 }
 
 TEST_F(TickTest, StreamPositionIsInUnitsOfAThousandBytes) {
@@ -97,12 +97,12 @@ TEST_F(TickTest, StreamPositionIsInUnitsOfAThousandBytes) {
                                                0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   MainWindow& w = StartStill();
   d->loadTrack(QString::fromStdString(tone));
-  ASSERT_NE(inside(w).state().streamHandle, 0u);
+  ASSERT_NE(inside(w).playback().streamHandle(), 0u);
   ASSERT_TRUE(BASS_Pause());
-  ASSERT_TRUE(BASS_ChannelSetPosition(inside(w).state().streamHandle, 5000998));
-  inside(w).state().trackTitle = QStringLiteral("tono");
+  ASSERT_TRUE(BASS_ChannelSetPosition(inside(w).playback().streamHandle(), 5000998));
+  inside(w).playback().trackTitle() = QStringLiteral("tono");
   inside(w).onTick();
-  EXPECT_EQ(inside(w).state().position, 5000);
+  EXPECT_EQ(inside(w).playback().position(), 5000);
   EXPECT_EQ(inside(w).state().displayText, QStringLiteral("tono"));
 }
 

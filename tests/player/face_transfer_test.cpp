@@ -73,7 +73,7 @@ class FaceTransferTest : public FaceTest {};
 TEST_F(FaceTransferTest, SendsOnlyWhatChanged) {
   MainWindow& w = StartStill();
   inside(w).activeSheet().picture = CoordinateSheet();
-  inside(w).state().length = 10;
+  inside(w).playback().length() = 10;
   inside(w).state().displayText = QStringLiteral("000x000");
   inside(w).state().levelLeft = 90;
   inside(w).state().levelRight = 90;
@@ -126,7 +126,7 @@ TEST_F(FaceTransferTest, SendsOnlyWhatChanged) {
   const QImage faceBefore = inside(w).state().faceBuffer.copy();
   PaintRegions face{&w, inside(w).levelStrip()};
   inside(w).state().displayText = QStringLiteral("001x012");
-  inside(w).state().position = 7;
+  inside(w).playback().position() = 7;
   inside(w).composeFace();
   const QRegion faceChanges = showsChanges(faceBefore, inside(w).state().faceBuffer, QPoint(0, 0));
   ASSERT_FALSE(faceChanges.intersects(QRect(0, between, w.width(), 1)));
@@ -142,7 +142,7 @@ TEST_F(FaceTransferTest, SendsOnlyWhatChanged) {
 TEST_F(FaceTransferTest, WindowFollowsEveryChange) {
   MainWindow& w = StartStill();
   inside(w).activeSheet().picture = CoordinateSheet();
-  inside(w).state().length = 10;
+  inside(w).playback().length() = 10;
   inside(w).state().displayText = QStringLiteral("000x000");
   // Each step changes the state as a tick or a command would, then paints as the tick
   // does: the meter first, the face last.
@@ -158,9 +158,9 @@ TEST_F(FaceTransferTest, WindowFollowsEveryChange) {
       {"right level and position",
        [](MainWindow& t) {
          inside(t).state().levelRight = 40;
-         inside(t).state().position = 7;
+         inside(t).playback().position() = 7;
        }},
-      {"volume", [](MainWindow& t) { inside(t).state().volume = 55; }},
+      {"volume", [](MainWindow& t) { inside(t).playback().volume() = 55; }},
       {"silence",
        [](MainWindow& t) {
          inside(t).state().levelLeft = 0;

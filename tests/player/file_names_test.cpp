@@ -19,9 +19,9 @@ TEST_F(Latin1NameTest, FileWithALatin1NamePlays) {
 
   MainWindow& w = Start({name});
   EXPECT_TRUE(ui.boxes.empty());
-  EXPECT_NE(inside(w).state().streamHandle, 0u);
+  EXPECT_NE(inside(w).playback().streamHandle(), 0u);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
-  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("música"));
+  EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral("música"));
 }
 
 }  // namespace

@@ -58,9 +58,9 @@ TEST_F(FirstShowTest, TheOutputOpenedAheadIsTakenAndPlays) {
   w.setOutputOpening(&output);
   w.show();
   EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].caption.toStdString();
-  EXPECT_EQ(BASS_ChannelIsActive(inside(w).state().musicHandle), CHANNEL_PLAYING);
-  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("Song"));
-  EXPECT_EQ(inside(w).state().length, 4);
+  EXPECT_EQ(BASS_ChannelIsActive(inside(w).playback().musicHandle()), CHANNEL_PLAYING);
+  EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral("Song"));
+  EXPECT_EQ(inside(w).playback().length(), 4);
   // Both handed over once: the load took the track read ahead instead of opening it.
   EXPECT_FALSE(output.take().has_value());
   EXPECT_FALSE(output.takeTrack(song).has_value());
@@ -78,7 +78,7 @@ TEST_F(FirstShowTest, ARefusedTrackReadAheadIsToldWithItsCode) {
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text, noise + QStringLiteral(":\r\nBass.dll no reconoce el archivo"));
   EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Error Nº") + QString::number(AUDIO_ERR_FILE_FORMAT));
-  EXPECT_EQ(inside(w).state().musicHandle + inside(w).state().streamHandle, 0u);
+  EXPECT_EQ(w.playback().channel(), 0u);
 }
 
 // An opening ahead that failed is told by the first show, in its place, with the code
@@ -111,8 +111,8 @@ TEST_F(FirstShowTest, WithoutAnOutputTheGoodFileIsNotToldAsBad) {
     audio::testing::SetDeviceOpenFails(false);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Error en BASS_Init"));
-    EXPECT_EQ(inside(w).state().musicHandle + inside(w).state().streamHandle, 0u);
-    EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("song"));
+    EXPECT_EQ(w.playback().channel(), 0u);
+    EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral("song"));
     ui.boxes.clear();
     d.reset();
   }

@@ -34,7 +34,7 @@ class HiddenTickTest : public PlaybackTest {
     const QTimer& t = inside(*d).tickTimer();
     return t.isActive() && t.interval() > 25 && t.interval() <= 250;
   }
-  QString Title() const { return inside(*d).state().trackTitle; }
+  QString Title() const { return inside(*d).playback().trackTitle(); }
 };
 
 TEST_F(HiddenTickTest, NothingPlayingStopsTheTickUntilTheWindowIsBack) {

@@ -97,7 +97,7 @@ class KeysAndWheelTest : public TrackStepsTest {
     inside(*d).composeFace();
     return inside(*d).state().faceBuffer == shown;
   }
-  std::uint16_t Volume() const { return inside(*d).state().volume; }
+  std::uint16_t Volume() const { return inside(*d).playback().volume(); }
 };
 
 TEST_F(KeysAndWheelTest, TheWheelOverTheStripAndTheFaceStepsTheVolume) {
@@ -146,9 +146,9 @@ TEST_F(KeysAndWheelTest, KeysOnTheFace) {
   QTest::keyClick(&w, Qt::Key_Space);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
-  EXPECT_FALSE(inside(w).state().stopped);
+  EXPECT_FALSE(inside(w).playback().stopped());
   QTest::keyClick(&w, Qt::Key_S);
-  EXPECT_TRUE(inside(w).state().stopped);
+  EXPECT_TRUE(inside(w).playback().stopped());
 
   QTest::keyClick(&w, Qt::Key_Down);
   EXPECT_EQ(Volume(), 95);
@@ -161,7 +161,7 @@ TEST_F(KeysAndWheelTest, KeysOnTheFace) {
 
   QTest::keyClick(&w, Qt::Key_L);
   EXPECT_TRUE(inside(w).loopAction()->isChecked());
-  EXPECT_FALSE(inside(w).state().stopped);  // Loop plays
+  EXPECT_FALSE(inside(w).playback().stopped());  // Loop plays
   QTest::keyClick(&w, Qt::Key_L);
   EXPECT_FALSE(inside(w).loopAction()->isChecked());
 

@@ -21,7 +21,7 @@ TEST_F(LoadErrorsTest, ModuleOverTheCapIsTooLarge) {
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text, path + QStringLiteral(":\r\nEl archivo es demasiado grande para cargarlo"));
   EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Error Nº") + QString::number(AUDIO_ERR_MODULE_TOO_LARGE));
-  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("Mini Tavro"));
+  EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral("Mini Tavro"));
 }
 
 TEST_F(LoadErrorsTest, HandlerOutOfMemorySaysSo) {

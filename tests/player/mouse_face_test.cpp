@@ -28,8 +28,8 @@ class MouseTest : public PlaybackTest {
     MainWindow& w = Start();
     w.resize(136, 58);
     d->loadTrack(Module(QStringLiteral("slow.xm"), "slow", orders, 64));
-    EXPECT_NE(inside(w).state().musicHandle, 0u);
-    BASS_ChannelSetPosition(inside(w).state().musicHandle, MAKELONG(5, 0));
+    EXPECT_NE(inside(w).playback().musicHandle(), 0u);
+    BASS_ChannelSetPosition(inside(w).playback().musicHandle(), MAKELONG(5, 0));
     return w;
   }
   void Click(player::MouseButton button, QPoint p) {
@@ -43,9 +43,9 @@ TEST_F(MouseTest, PlayActsOnceAtTheRelease) {
   w.stop();
   inside(w).facePressed(kLeft, kPlay.x(), kPlay.y());
   EXPECT_EQ(inside(w).state().pressedElement, player::Element::Play);
-  EXPECT_TRUE(inside(w).state().stopped);  // nothing at the press
+  EXPECT_TRUE(inside(w).playback().stopped());  // nothing at the press
   inside(w).faceReleased(kLeft, kPlay.x(), kPlay.y());
-  EXPECT_FALSE(inside(w).state().stopped);
+  EXPECT_FALSE(inside(w).playback().stopped());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_EQ(LOWORD(Position()), 0);
   EXPECT_EQ(inside(w).state().pressedElement, player::Element::None);
@@ -56,7 +56,7 @@ TEST_F(MouseTest, ReleaseMustBeOverThePressedElement) {
   w.stop();
   inside(w).facePressed(kLeft, kPlay.x(), kPlay.y());
   inside(w).faceReleased(kLeft, kPause.x(), kPause.y());
-  EXPECT_TRUE(inside(w).state().stopped);
+  EXPECT_TRUE(inside(w).playback().stopped());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_STOPPED);
   EXPECT_EQ(inside(w).state().pressedElement, player::Element::None);
 
@@ -65,7 +65,7 @@ TEST_F(MouseTest, ReleaseMustBeOverThePressedElement) {
   inside(w).faceMoved(kPause.x(), kPause.y());
   inside(w).faceMoved(kPlay.x(), kPlay.y());
   inside(w).faceReleased(kLeft, kPlay.x(), kPlay.y());
-  EXPECT_FALSE(inside(w).state().stopped);
+  EXPECT_FALSE(inside(w).playback().stopped());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
 }
 
@@ -74,11 +74,11 @@ TEST_F(MouseTest, RightAndMiddleClicksActLikeLeftOnes) {
   MainWindow& w = WideWithModule();
   QTest::mouseClick(&w, Qt::RightButton, {}, kStop);
   EXPECT_EQ(inside(w).state().faceButton, kRight);
-  EXPECT_TRUE(inside(w).state().stopped);
+  EXPECT_TRUE(inside(w).playback().stopped());
   EXPECT_FALSE(inside(w).tray()->isAnimated());
   QTest::mouseClick(&w, Qt::MiddleButton, {}, kPlay);
   EXPECT_EQ(inside(w).state().faceButton, kMiddle);
-  EXPECT_FALSE(inside(w).state().stopped);
+  EXPECT_FALSE(inside(w).playback().stopped());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   QTest::mouseClick(&w, Qt::LeftButton, {}, kPause);
   EXPECT_EQ(inside(w).state().faceButton, kLeft);
@@ -103,7 +103,7 @@ TEST_F(MouseTest, EachButtonRunsItsCommand) {
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);  // Loop plays
 
   Click(kLeft, kStop);
-  EXPECT_TRUE(inside(w).state().stopped);
+  EXPECT_TRUE(inside(w).playback().stopped());
 
   Click(kLeft, kLoad);
   EXPECT_EQ(ui.openFilesCalls, 1);
@@ -119,56 +119,56 @@ TEST_F(MouseTest, VolumeFollowsALeftDragInsideTheSlot) {
   ASSERT_EQ(ChannelVolume(), 100u);
 
   inside(w).facePressed(kLeft, 26, 28);
-  EXPECT_EQ(inside(w).state().volume, 50);
+  EXPECT_EQ(inside(w).playback().volume(), 50);
   EXPECT_EQ(ChannelVolume(), 50u);
   inside(w).faceMoved(27, 53);
-  EXPECT_EQ(inside(w).state().volume, 0);
+  EXPECT_EQ(inside(w).playback().volume(), 0);
   EXPECT_EQ(ChannelVolume(), 0u);
   inside(w).faceMoved(30, 20);  // outside the slot: nothing until the pointer comes back
-  EXPECT_EQ(inside(w).state().volume, 0);
+  EXPECT_EQ(inside(w).playback().volume(), 0);
   inside(w).faceMoved(25, 4);
-  EXPECT_EQ(inside(w).state().volume, 98);
+  EXPECT_EQ(inside(w).playback().volume(), 98);
   EXPECT_EQ(ChannelVolume(), 98u);
   inside(w).faceReleased(kLeft, 25, 4);
   inside(w).faceMoved(26, 28);  // released: no drag
-  EXPECT_EQ(inside(w).state().volume, 98);
+  EXPECT_EQ(inside(w).playback().volume(), 98);
 
   inside(w).facePressed(kRight, 26, 28);  // only the left button drags
-  EXPECT_EQ(inside(w).state().volume, 98);
+  EXPECT_EQ(inside(w).playback().volume(), 98);
   EXPECT_EQ(ChannelVolume(), 98u);
   inside(w).faceReleased(kRight, 26, 28);
 
   inside(w).facePressed(kLeft, 40, 10);  // a press elsewhere does not drag the slot
   inside(w).faceMoved(26, 28);
-  EXPECT_EQ(inside(w).state().volume, 98);
+  EXPECT_EQ(inside(w).playback().volume(), 98);
 }
 
 TEST_F(MouseTest, SlotAndBarDoNothingWithoutATrack) {
   MainWindow& w = Start();
   w.resize(136, 58);
-  inside(w).state().volume = 33;
-  inside(w).state().length = 5000;
-  inside(w).state().position = 7;
+  inside(w).playback().volume() = 33;
+  inside(w).playback().length() = 5000;
+  inside(w).playback().position() = 7;
   inside(w).facePressed(kLeft, 26, 28);
   inside(w).faceReleased(kLeft, 26, 28);
   inside(w).facePressed(kLeft, 84, 45);
   inside(w).faceReleased(kLeft, 84, 45);
-  EXPECT_EQ(inside(w).state().volume, 33);
-  EXPECT_EQ(inside(w).state().position, 7);
+  EXPECT_EQ(inside(w).playback().volume(), 33);
+  EXPECT_EQ(inside(w).playback().position(), 7);
 }
 
 TEST_F(MouseTest, SeekingAStreamMovesToTheColumnsShareOfItsLength) {
   MainWindow& w = Start();
   w.resize(136, 58);
   d->loadTrack(Wav(QStringLiteral("long.wav"), 50.0, 25000, 2));  // 5,000,000 bytes
-  ASSERT_EQ(inside(w).state().length, 5000);
+  ASSERT_EQ(inside(w).playback().length(), 5000);
   w.pause();  // a paused stream stays where it is put
 
   inside(w).facePressed(kLeft, 84, 45);
-  EXPECT_EQ(inside(w).state().position, 2525);
+  EXPECT_EQ(inside(w).playback().position(), 2525);
   EXPECT_EQ(Position(), 2525000u);
   inside(w).faceMoved(34, 54);
-  EXPECT_EQ(inside(w).state().position, 0);
+  EXPECT_EQ(inside(w).playback().position(), 0);
   EXPECT_EQ(Position(), 0u);
   inside(w).faceMoved(84, 39);  // above the bar: nothing
   EXPECT_EQ(Position(), 0u);
@@ -178,16 +178,16 @@ TEST_F(MouseTest, SeekingAStreamMovesToTheColumnsShareOfItsLength) {
 
 TEST_F(MouseTest, SeekingAModuleMovesToAnOrderAtRowZero) {
   MainWindow& w = WideWithModule(40);
-  ASSERT_EQ(inside(w).state().length, 40);
+  ASSERT_EQ(inside(w).playback().length(), 40);
   w.pause();
-  ASSERT_TRUE(BASS_ChannelSetPosition(inside(w).state().musicHandle, MAKELONG(3, 7)));
+  ASSERT_TRUE(BASS_ChannelSetPosition(inside(w).playback().musicHandle(), MAKELONG(3, 7)));
 
   inside(w).facePressed(kLeft, 84, 45);
-  EXPECT_EQ(inside(w).state().position, 20);
+  EXPECT_EQ(inside(w).playback().position(), 20);
   EXPECT_EQ(Position(), MAKELONG(20, 0));
   // The last column asks for order 40, one past the last: the layer may refuse it.
   inside(w).faceMoved(133, 45);
-  EXPECT_EQ(inside(w).state().position, 40);
+  EXPECT_EQ(inside(w).playback().position(), 40);
   inside(w).faceReleased(kLeft, 133, 45);
 }
 

@@ -51,7 +51,7 @@ class PlaybackTest : public PlayerTest {
     return path;
   }
 
-  DWORD Channel() const { return inside(*d).state().musicHandle + inside(*d).state().streamHandle; }
+  DWORD Channel() const { return d->playback().channel(); }
   DWORD Position() const { return BASS_ChannelGetPosition(Channel()); }
   DWORD ChannelVolume() const {
     DWORD volume = 12345;

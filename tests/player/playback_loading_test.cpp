@@ -35,10 +35,10 @@ TEST_F(LoadingTest, TitlesAndWhereTheyArePublished) {
     SCOPED_TRACE(c.line);
     d->loadTrack(c.path);
     EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_EQ(inside(w).state().musicHandle != 0, c.module);
-    EXPECT_EQ(inside(w).state().streamHandle != 0, !c.module);
+    EXPECT_EQ(inside(w).playback().musicHandle() != 0, c.module);
+    EXPECT_EQ(inside(w).playback().streamHandle() != 0, !c.module);
     const QString title = QString::fromUtf8(c.title);
-    EXPECT_EQ(inside(w).state().trackTitle, title);
+    EXPECT_EQ(inside(w).playback().trackTitle(), title);
     EXPECT_EQ(w.windowTitle(), title);
     EXPECT_EQ(inside(w).tray()->hint(), title);
     EXPECT_TRUE(inside(w).levelStrip()->toolTip().startsWith(title + QStringLiteral("\r\n\r\n")))
@@ -48,9 +48,9 @@ TEST_F(LoadingTest, TitlesAndWhereTheyArePublished) {
     EXPECT_EQ(inside(w).openDialog().initialDir, dir.path() + u'/');
     EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
     EXPECT_TRUE(inside(w).tray()->isAnimated());
-    EXPECT_EQ(inside(w).state().volume, 100);
+    EXPECT_EQ(inside(w).playback().volume(), 100);
     if (c.module) {
-      EXPECT_EQ(inside(w).state().length, 3);
+      EXPECT_EQ(inside(w).playback().length(), 3);
     }
   }
 }
@@ -59,7 +59,7 @@ TEST_F(LoadingTest, TitlesAndWhereTheyArePublished) {
 TEST_F(LoadingTest, CargandoIsOnTheFaceWhileTheOldTrackStillPlays) {
   MainWindow& w = Start();
   d->loadTrack(Module(QStringLiteral("old.xm"), "Old", 4));
-  const DWORD old = inside(w).state().musicHandle;
+  const DWORD old = inside(w).playback().musicHandle();
   QDir(dir.path()).mkdir(QStringLiteral("sub"));
   const QString next = Wav(QStringLiteral("sub/next.wav"), 1.0);
   QCoreApplication::processEvents();
@@ -70,7 +70,7 @@ TEST_F(LoadingTest, CargandoIsOnTheFaceWhileTheOldTrackStillPlays) {
     ran = true;
     EXPECT_EQ(inside(w).state().displayText, QStringLiteral("Cargando"));
     EXPECT_EQ(inside(w).state().marqueeOffset, 0);
-    EXPECT_EQ(inside(w).state().musicHandle, old);
+    EXPECT_EQ(inside(w).playback().musicHandle(), old);
     EXPECT_EQ(BASS_ChannelIsActive(old), CHANNEL_PLAYING);
     EXPECT_EQ(LastDir(), dir.path() + u'/');  // not yet the new folder
     const QImage painted = inside(w).state().faceBuffer.copy();
@@ -80,16 +80,16 @@ TEST_F(LoadingTest, CargandoIsOnTheFaceWhileTheOldTrackStillPlays) {
   d->loadTrack(next);
   EXPECT_TRUE(ran);
   EXPECT_EQ(LastDir(), Path(QStringLiteral("sub/")));
-  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("next"));
+  EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral("next"));
 }
 
 TEST_F(LoadingTest, LoadingReleasesThePreviousTrack) {
   MainWindow& w = Start();
   d->loadTrack(Module(QStringLiteral("one.xm"), "one", 2));
-  const DWORD first = inside(w).state().musicHandle;
+  const DWORD first = inside(w).playback().musicHandle();
   d->loadTrack(Wav(QStringLiteral("two.wav"), 1.0));
-  EXPECT_EQ(inside(w).state().musicHandle, 0u);
-  EXPECT_NE(inside(w).state().streamHandle, 0u);
+  EXPECT_EQ(inside(w).playback().musicHandle(), 0u);
+  EXPECT_NE(inside(w).playback().streamHandle(), 0u);
   EXPECT_EQ(BASS_ChannelIsActive(first), CHANNEL_STOPPED);
   EXPECT_FALSE(BASS_ChannelGetAttributes(first, nullptr, nullptr, nullptr));  // freed
 }
@@ -98,11 +98,11 @@ TEST_F(LoadingTest, StreamLengthIsCountedInUnitsOf1000Bytes) {
   MainWindow& w = Start();
   // 11025 frames of 16-bit mono: 22050 bytes.
   d->loadTrack(Wav(QStringLiteral("short.wav"), 1.0, 11025, 1));
-  EXPECT_EQ(BASS_StreamGetLength(inside(w).state().streamHandle), 22050u);
-  EXPECT_EQ(inside(w).state().length, 22);
+  EXPECT_EQ(BASS_StreamGetLength(inside(w).playback().streamHandle()), 22050u);
+  EXPECT_EQ(inside(w).playback().length(), 22);
   // 1,250,000 frames of 16-bit stereo: 5,000,000 bytes.
   d->loadTrack(Wav(QStringLiteral("long.wav"), 50.0, 25000, 2));
-  EXPECT_EQ(inside(w).state().length, 5000);
+  EXPECT_EQ(inside(w).playback().length(), 5000);
 }
 
 TEST_F(LoadingTest, BareFileNameWritesAnEmptyLastDir) {
@@ -112,8 +112,8 @@ TEST_F(LoadingTest, BareFileNameWritesAnEmptyLastDir) {
   ASSERT_TRUE(QDir::setCurrent(dir.path()));
   d->loadTrack(QStringLiteral("here.wav"));
   QDir::setCurrent(cwd);
-  EXPECT_NE(inside(w).state().streamHandle, 0u);
-  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("here"));
+  EXPECT_NE(inside(w).playback().streamHandle(), 0u);
+  EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral("here"));
   EXPECT_EQ(LastDir(), QString());
   EXPECT_EQ(inside(w).openDialog().initialDir, QString());
 }
@@ -126,8 +126,8 @@ TEST_F(LoadingTest, PlaylistPathOnlyPlaysTheCurrentTrackAgain) {
   inside(w).tickTimer().stop();  // the tick would rewrite the display
   inside(w).state().displayText = QStringLiteral("001-00");
   inside(w).state().marqueeOffset = 5;
-  inside(w).state().volume = 42;
-  const DWORD music = inside(w).state().musicHandle;
+  inside(w).playback().volume() = 42;
+  const DWORD music = inside(w).playback().musicHandle();
   const QString tip = inside(w).levelStrip()->toolTip();
 
   // The playlist does not exist: it is never opened.
@@ -137,17 +137,17 @@ TEST_F(LoadingTest, PlaylistPathOnlyPlaysTheCurrentTrackAgain) {
   EXPECT_EQ(inside(w).state().marqueeOffset, 0);
   EXPECT_EQ(LastDir(), QStringLiteral("/nowhere/Lists/"));
   EXPECT_EQ(inside(w).openDialog().initialDir, QStringLiteral("/nowhere/Lists/"));
-  EXPECT_EQ(inside(w).state().musicHandle, music);
-  EXPECT_EQ(inside(w).state().streamHandle, 0u);
-  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("Song"));
+  EXPECT_EQ(inside(w).playback().musicHandle(), music);
+  EXPECT_EQ(inside(w).playback().streamHandle(), 0u);
+  EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral("Song"));
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Song"));
   EXPECT_EQ(inside(w).tray()->hint(), QStringLiteral("Song"));
   EXPECT_EQ(inside(w).levelStrip()->toolTip(), tip);
-  EXPECT_EQ(inside(w).state().volume, 42);
-  EXPECT_EQ(inside(w).state().length, 4);
+  EXPECT_EQ(inside(w).playback().volume(), 42);
+  EXPECT_EQ(inside(w).playback().length(), 4);
   EXPECT_TRUE(ui.boxes.empty());
   // Play was issued: the stopped track restarted.
-  EXPECT_FALSE(inside(w).state().stopped);
+  EXPECT_FALSE(inside(w).playback().stopped());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_TRUE(inside(w).tray()->isAnimated());
 }
@@ -173,8 +173,8 @@ TEST_F(LoadingTest, RejectedFilesShowTheErrorAndLeaveNoTrack) {
     SCOPED_TRACE(path.toStdString());
     ui.boxes.clear();
     d->loadTrack(Wav(QStringLiteral("good.wav"), 2.0));
-    const DWORD good = inside(w).state().streamHandle;
-    inside(w).state().volume = 77;
+    const DWORD good = inside(w).playback().streamHandle();
+    inside(w).playback().volume() = 77;
 
     d->loadTrack(path);
 
@@ -185,14 +185,14 @@ TEST_F(LoadingTest, RejectedFilesShowTheErrorAndLeaveNoTrack) {
     const int code = BASS_ErrorGetCode();
     EXPECT_NE(code, 0);
     EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Error Nº") + QString::number(code));
-    EXPECT_EQ(inside(w).state().musicHandle + inside(w).state().streamHandle, 0u);
+    EXPECT_EQ(w.playback().channel(), 0u);
     EXPECT_EQ(BASS_ChannelIsActive(good), CHANNEL_STOPPED);
-    EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("Mini Tavro"));
+    EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral("Mini Tavro"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Mini Tavro"));
     EXPECT_EQ(inside(w).tray()->hint(), QStringLiteral("Mini Tavro"));
     EXPECT_TRUE(inside(w).levelStrip()->toolTip().startsWith(QStringLiteral("Mini Tavro\r\n\r\n")));
-    EXPECT_EQ(inside(w).state().volume, 77);                                // no channel to ask: kept
-    EXPECT_EQ(inside(w).state().length, std::int32_t(0xFFFFFFFFu / 1000));  // the failed query, divided
+    EXPECT_EQ(inside(w).playback().volume(), 77);                                // no channel to ask: kept
+    EXPECT_EQ(inside(w).playback().length(), std::int32_t(0xFFFFFFFFu / 1000));  // the failed query, divided
     EXPECT_EQ(LastDir(), expectedDir);
     EXPECT_EQ(inside(w).openDialog().initialDir, expectedDir);
   }
@@ -226,25 +226,25 @@ TEST_F(LoadingTest, RefusedLastDirWriteIsToldOnceAndTheLoadGoesOn) {
   d->loadTrack(next);
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Unable to write to ") + IniPath());
-  EXPECT_EQ(inside(w).state().musicHandle, 0u);
-  EXPECT_NE(inside(w).state().streamHandle, 0u);
+  EXPECT_EQ(inside(w).playback().musicHandle(), 0u);
+  EXPECT_NE(inside(w).playback().streamHandle(), 0u);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
-  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("next"));
+  EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral("next"));
   EXPECT_EQ(inside(w).openDialog().initialDir, dir.path() + u'/');
 
   d->loadTrack(last);
   EXPECT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("Last"));
+  EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral("Last"));
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
 }
 
 TEST_F(LoadingTest, LoadAfterStopStartsTheNewTrackFromItsBeginning) {
   MainWindow& w = Start();
   d->loadTrack(Module(QStringLiteral("a.xm"), "a", 8));
-  BASS_ChannelSetPosition(inside(w).state().musicHandle, MAKELONG(5, 0));
+  BASS_ChannelSetPosition(inside(w).playback().musicHandle(), MAKELONG(5, 0));
   w.stop();
   d->loadTrack(Module(QStringLiteral("b.xm"), "b", 8, 64));
-  EXPECT_FALSE(inside(w).state().stopped);
+  EXPECT_FALSE(inside(w).playback().stopped());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_EQ(LOWORD(Position()), 0);
 }
@@ -267,7 +267,7 @@ TEST_F(LoadingTest, LoadCommandAsksForFilesAndLoadsTheFirst) {
   EXPECT_EQ(ui.lastFilters[1],
             QStringLiteral("Modulos musicales (mo3/xm/mod/s3m/it/mtm)|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm"));
   EXPECT_EQ(ui.lastFilters[5], QStringLiteral("Todo|*"));
-  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("first"));
+  EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral("first"));
   EXPECT_TRUE(ui.boxes.empty());
 }
 
@@ -275,7 +275,7 @@ TEST_F(LoadingTest, CancelledLoadCommandChangesNothing) {
   MainWindow& w = Start();
   w.chooseTrack();
   EXPECT_EQ(ui.openFilesCalls, 1);
-  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral(TAVRO_NAME_AND_VERSION));
+  EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral(TAVRO_NAME_AND_VERSION));
   EXPECT_EQ(inside(w).state().displayText, QString());
   EXPECT_EQ(inside(w).openDialog().initialDir, QStringLiteral("."));
   EXPECT_FALSE(ReadIni().contains("LastDir"));

@@ -21,8 +21,8 @@ class TransportTest : public PlaybackTest {
   MainWindow& StartAtOrder5() {
     MainWindow& w = Start();
     d->loadTrack(Module(QStringLiteral("slow.xm"), "slow", 8, 64));
-    EXPECT_NE(inside(w).state().musicHandle, 0u);
-    EXPECT_TRUE(BASS_ChannelSetPosition(inside(w).state().musicHandle, MAKELONG(5, 0)));
+    EXPECT_NE(inside(w).playback().musicHandle(), 0u);
+    EXPECT_TRUE(BASS_ChannelSetPosition(inside(w).playback().musicHandle(), MAKELONG(5, 0)));
     EXPECT_EQ(LOWORD(Position()), 5);
     return w;
   }
@@ -34,13 +34,13 @@ class TransportTest : public PlaybackTest {
 TEST_F(TransportTest, StopThenPlayRestartsAModuleAtOrderZero) {
   MainWindow& w = StartAtOrder5();
   w.stop();
-  EXPECT_TRUE(inside(w).state().stopped);
+  EXPECT_TRUE(inside(w).playback().stopped());
   EXPECT_FALSE(inside(w).tray()->isAnimated());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_STOPPED);
-  EXPECT_NE(inside(w).state().musicHandle, 0u);  // still loaded
+  EXPECT_NE(inside(w).playback().musicHandle(), 0u);  // still loaded
 
   w.play();
-  EXPECT_FALSE(inside(w).state().stopped);
+  EXPECT_FALSE(inside(w).playback().stopped());
   EXPECT_TRUE(inside(w).tray()->isAnimated());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_EQ(LOWORD(Position()), 0);
@@ -50,7 +50,7 @@ TEST_F(TransportTest, StopThenPlayRestartsAModuleAtOrderZero) {
 TEST_F(TransportTest, StopThenPlayRestartsAStreamAtItsStart) {
   MainWindow& w = Start();
   d->loadTrack(Wav(QStringLiteral("tone.wav"), 10.0));  // 16000 bytes a second
-  ASSERT_TRUE(BASS_ChannelSetPosition(inside(w).state().streamHandle, 120000));
+  ASSERT_TRUE(BASS_ChannelSetPosition(inside(w).playback().streamHandle(), 120000));
   w.stop();
   w.play();
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
@@ -70,7 +70,7 @@ TEST_F(TransportTest, PauseThenPlayContinuesAModule) {
   w.pause();
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PAUSED);
   EXPECT_FALSE(inside(w).tray()->isAnimated());
-  EXPECT_FALSE(inside(w).state().stopped);
+  EXPECT_FALSE(inside(w).playback().stopped());
   const DWORD paused = Position();
   QThread::msleep(300);
   EXPECT_EQ(Position(), paused);  // a paused output does not move
@@ -86,7 +86,7 @@ TEST_F(TransportTest, PauseThenPlayContinuesAModule) {
 TEST_F(TransportTest, PauseThenPlayContinuesAStream) {
   MainWindow& w = Start();
   d->loadTrack(Wav(QStringLiteral("tone.wav"), 10.0));
-  ASSERT_TRUE(BASS_ChannelSetPosition(inside(w).state().streamHandle, 80000));
+  ASSERT_TRUE(BASS_ChannelSetPosition(inside(w).playback().streamHandle(), 80000));
   w.pause();
   const DWORD paused = Position();
   EXPECT_GE(paused, 80000u);
@@ -99,9 +99,9 @@ TEST_F(TransportTest, PauseAfterStopStillRestartsFromTheBeginning) {
   MainWindow& w = StartAtOrder5();
   w.stop();
   w.pause();
-  EXPECT_TRUE(inside(w).state().stopped);
+  EXPECT_TRUE(inside(w).playback().stopped());
   w.play();
-  EXPECT_FALSE(inside(w).state().stopped);
+  EXPECT_FALSE(inside(w).playback().stopped());
   EXPECT_EQ(LOWORD(Position()), 0);
 }
 
@@ -111,7 +111,7 @@ TEST_F(TransportTest, LoopToggledWhileStoppedRestartsWithTheNewSetting) {
   w.toggleLoop();
   EXPECT_TRUE(inside(w).loopAction()->isChecked());
   EXPECT_TRUE(LoopSetting());
-  EXPECT_FALSE(inside(w).state().stopped);
+  EXPECT_FALSE(inside(w).playback().stopped());
   EXPECT_TRUE(inside(w).tray()->isAnimated());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_EQ(LOWORD(Position()), 0);
@@ -150,7 +150,9 @@ TEST_F(TransportTest, LoopFlagTakesEffectAtOnce) {
     SCOPED_TRACE(t.kind);
     if (!inside(w).loopAction()->isChecked()) w.toggleLoop();
     d->loadTrack(t.path);
-    const auto key = [&] { return inside(w).state().musicHandle != 0 ? Progress(Position()) : Position(); };
+    const auto key = [&] {
+      return inside(w).playback().musicHandle() != 0 ? Progress(Position()) : Position();
+    };
     DWORD last = key();
     EXPECT_TRUE(Eventually([&] {
       const DWORD now = key();
@@ -178,7 +180,7 @@ TEST_F(TransportTest, NextAndPreviousChangeNothingForATrackAloneInItsFolder) {
     (w.*command)();
     EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PAUSED);
     EXPECT_EQ(Position(), position);
-    EXPECT_FALSE(inside(w).state().stopped);
+    EXPECT_FALSE(inside(w).playback().stopped());
     EXPECT_FALSE(inside(w).tray()->isAnimated());
     EXPECT_EQ(ReadIni(), ini);
     EXPECT_EQ(inside(w).state().faceBuffer, face);
@@ -189,7 +191,7 @@ TEST_F(TransportTest, PlayWithNothingLoadedOnlyClearsStopped) {
   MainWindow& w = Start();
   w.stop();
   w.play();
-  EXPECT_FALSE(inside(w).state().stopped);
+  EXPECT_FALSE(inside(w).playback().stopped());
   EXPECT_FALSE(inside(w).tray()->isAnimated());
   EXPECT_EQ(Channel(), 0u);
   EXPECT_TRUE(ui.boxes.empty());

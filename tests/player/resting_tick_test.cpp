@@ -77,7 +77,7 @@ TEST_F(RestingTickTest, RestsOnlyWhileNothingButAnEventCanChangeTheFace) {
       {"nothing loaded, compact: the title scrolls unseen", [](MainWindow&) {}, Tick::Rests},
       {"nothing loaded, wide, a title that fits",
        [](MainWindow& w) {
-         inside(w).state().trackTitle = QStringLiteral("Quieto");
+         inside(w).playback().trackTitle() = QStringLiteral("Quieto");
          w.toggleWidth();
        },
        Tick::Rests},

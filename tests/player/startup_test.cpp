@@ -18,8 +18,8 @@ TEST_F(StartupTest, FreshFolderStartsWithTheDefaults) {
   EXPECT_EQ(inside(w).openDialog().initialDir, QStringLiteral("."));
   EXPECT_FALSE(inside(w).loopAction()->isChecked());
   EXPECT_FALSE(inside(w).skinColorsAction()->isChecked());
-  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral(TAVRO_NAME_AND_VERSION));
-  EXPECT_EQ(inside(w).state().musicHandle + inside(w).state().streamHandle, 0u);
+  EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral(TAVRO_NAME_AND_VERSION));
+  EXPECT_EQ(w.playback().channel(), 0u);
   EXPECT_EQ(inside(w).activeSheet().picture, inside(w).builtInSheet().picture);
   EXPECT_TRUE(inside(w).builtInSheet().enabled);
   EXPECT_TRUE(inside(w).tickTimer().isActive());
@@ -102,9 +102,8 @@ TEST_F(StartupTest, CommandLineThatIsNoFileStartsEmpty) {
   for (const QStringList& params : {QStringList{}, QStringList{QString()}, QStringList{folder},
                                     QStringList{Path(QStringLiteral("missing.xm"))}}) {
     MainWindow& w = Start(params);
-    EXPECT_EQ(inside(w).state().musicHandle + inside(w).state().streamHandle, 0u)
-        << params.join(u' ').toStdString();
-    EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral(TAVRO_NAME_AND_VERSION));
+    EXPECT_EQ(w.playback().channel(), 0u) << params.join(u' ').toStdString();
+    EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral(TAVRO_NAME_AND_VERSION));
     EXPECT_TRUE(ui.boxes.empty());
     d.reset();
   }

@@ -12,7 +12,7 @@ inline const QPoint kPrev(110, 20), kNext(125, 8);
 
 class TrackStepsTest : public PlaybackTest {
  protected:
-  QString Title() const { return inside(*d).state().trackTitle; }
+  QString Title() const { return inside(*d).playback().trackTitle(); }
   void ClickFace(QPoint p) const {
     inside(*d).facePressed(player::MouseButton::Left, p.x(), p.y());
     inside(*d).faceReleased(player::MouseButton::Left, p.x(), p.y());

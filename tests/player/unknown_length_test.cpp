@@ -36,8 +36,8 @@ TEST_F(UnknownLengthTest, BarStaysEmptyUntilTheLengthIsKnown) {
   inside(w).tickTimer().stop();  // the test ticks by hand
   w.loadTrack(path);
   EXPECT_TRUE(ui.boxes.empty());
-  ASSERT_NE(inside(w).state().streamHandle, 0u);
-  ASSERT_EQ(BASS_StreamGetLength(inside(w).state().streamHandle), AUDIO_LENGTH_UNKNOWN)
+  ASSERT_NE(inside(w).playback().streamHandle(), 0u);
+  ASSERT_EQ(BASS_StreamGetLength(inside(w).playback().streamHandle()), AUDIO_LENGTH_UNKNOWN)
       << "the fixture tells its length";
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
 
@@ -46,7 +46,7 @@ TEST_F(UnknownLengthTest, BarStaysEmptyUntilTheLengthIsKnown) {
       inside(w).builtInSheet().picture.convertToFormat(QImage::Format_RGB32).copy(kPositionWindow);
   ASSERT_TRUE(Eventually([&] { return Position() >= 4000; }));
   inside(w).onTick();
-  EXPECT_GE(inside(w).state().position, 4);
+  EXPECT_GE(inside(w).playback().position(), 4);
   EXPECT_EQ(PositionWindow(), empty);
 
   // Decoded to its end (sought past it), the stream knows its length, and the next tick
@@ -56,7 +56,7 @@ TEST_F(UnknownLengthTest, BarStaysEmptyUntilTheLengthIsKnown) {
   const DWORD bytes = BASS_StreamGetLength(Channel());
   EXPECT_EQ(bytes, 2u * 8000 * 2);
   inside(w).onTick();
-  EXPECT_EQ(inside(w).state().length, static_cast<std::int32_t>(bytes / 1000));
+  EXPECT_EQ(inside(w).playback().length(), static_cast<std::int32_t>(bytes / 1000));
   EXPECT_TRUE(ui.boxes.empty());
 }
 

@@ -51,17 +51,18 @@ class UnwritableSettingsTest : public PlaybackTest {
     checks.push_back({"skin chosen", inside(w).activeSheet().picture == inside(w).builtInSheet().picture});
     checks.push_back({"tick running", inside(w).tickTimer().isActive()});
     checks.push_back({"first track plays", BASS_ChannelIsActive(Channel()) == CHANNEL_PLAYING});
-    checks.push_back({"its title", inside(w).state().trackTitle == QStringLiteral("first")});
+    checks.push_back({"its title", inside(w).playback().trackTitle() == QStringLiteral("first")});
     checks.push_back({"one box", ui.boxes.size() == 1});
     checks.push_back({"its text", !ui.boxes.empty() && ui.boxes[0].text == firstBox});
 
     ui.openFilesAnswers.push_back({tracks.second});
     w.chooseTrack();
-    checks.push_back({"the dialog's track plays", inside(w).state().streamHandle != 0 &&
+    checks.push_back({"the dialog's track plays", inside(w).playback().streamHandle() != 0 &&
                                                       BASS_ChannelIsActive(Channel()) == CHANNEL_PLAYING});
     d->loadTrack(tracks.third);
-    checks.push_back({"the browser's track plays", inside(w).state().trackTitle == QStringLiteral("Third") &&
-                                                       BASS_ChannelIsActive(Channel()) == CHANNEL_PLAYING});
+    checks.push_back(
+        {"the browser's track plays", inside(w).playback().trackTitle() == QStringLiteral("Third") &&
+                                          BASS_ChannelIsActive(Channel()) == CHANNEL_PLAYING});
     checks.push_back({"no further box", ui.boxes.size() == 1});
     checks.push_back(
         {"the dialog follows the loads", inside(w).openDialog().initialDir == dir.path() + u'/'});

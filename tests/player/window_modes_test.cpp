@@ -231,12 +231,10 @@ class PlayingWindowTest : public PlayerTest {
     const std::string module =
         fixtures::WriteModule(dir.path().toStdString(), fixtures::Format::Xm, "tone", 8, 64);
     MainWindow& w = Start({QString::fromStdString(module)});
-    EXPECT_NE(inside(w).state().musicHandle, 0u);
+    EXPECT_NE(inside(w).playback().musicHandle(), 0u);
     return w;
   }
-  DWORD Activity() const {
-    return BASS_ChannelIsActive(inside(*d).state().musicHandle + inside(*d).state().streamHandle);
-  }
+  DWORD Activity() const { return BASS_ChannelIsActive(d->playback().channel()); }
 };
 
 TEST_F(PlayingWindowTest, MiddleButtonPausesAndResumes) {

@@ -90,7 +90,7 @@ const QByteArray kIni =
 
 class BrokenFiles : public testing::PlayerTest, public ::testing::WithParamInterface<std::size_t> {
  protected:
-  DWORD Channel() const { return inside(*d).state().musicHandle + inside(*d).state().streamHandle; }
+  DWORD Channel() const { return d->playback().channel(); }
 
   // Loads `path` from a stopped player and checks that it either plays or shows the
   // error box. Returns true when it plays.
@@ -106,7 +106,7 @@ class BrokenFiles : public testing::PlayerTest, public ::testing::WithParamInter
     if (plays) {
       EXPECT_EQ(ui.boxes.size(), boxes);
       EXPECT_TRUE(inside(*d).tray()->isAnimated());
-      EXPECT_NE(inside(*d).state().trackTitle, QStringLiteral("Mini Tavro"));
+      EXPECT_NE(inside(*d).playback().trackTitle(), QStringLiteral("Mini Tavro"));
       const Deadline deadline("playing " + path.toStdString(), kLoadSeconds);
       RunFor(120);
     } else {
@@ -117,7 +117,7 @@ class BrokenFiles : public testing::PlayerTest, public ::testing::WithParamInter
                       .match(ui.boxes.back().caption)
                       .hasMatch())
           << ui.boxes.back().caption.toStdString();
-      EXPECT_EQ(inside(*d).state().trackTitle, QStringLiteral("Mini Tavro"));
+      EXPECT_EQ(inside(*d).playback().trackTitle(), QStringLiteral("Mini Tavro"));
       EXPECT_FALSE(inside(*d).tray()->isAnimated());
     }
     return plays;

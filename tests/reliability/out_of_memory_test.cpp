@@ -26,11 +26,11 @@ TEST_F(OutOfMemory, LoadSaysSoAndThePlayerGoesOn) {
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text, big + QStringLiteral(":\r\nNo hay memoria suficiente para cargar el archivo"));
   EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Error Nº") + QString::number(AUDIO_ERR_MEMORY));
-  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("Mini Tavro"));
+  EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral("Mini Tavro"));
 
   w.loadTrack(big);
   EXPECT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(inside(w).state().trackTitle, QStringLiteral("grande"));
+  EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral("grande"));
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
 }
 

@@ -44,15 +44,11 @@ TEST_F(WindowCycles, ThousandsOfLoadsKeepMemoryFlat) {
     for (int i = 0; i < cycles; ++i) {
       d->stop();
       d->loadTrack(tracks[i % tracks.size()]);
-      if (inside(*d).state().musicHandle + inside(*d).state().streamHandle == 0 ||
-          !inside(*d).tray()->isAnimated())
-        ++failed;
+      if (d->playback().channel() == 0 || !inside(*d).tray()->isAnimated()) ++failed;
       // One refresh tick's worth of the window's own work on the new track.
       inside(*d).onTick();
       QCoreApplication::processEvents();
-      if (BASS_ChannelIsActive(inside(*d).state().musicHandle + inside(*d).state().streamHandle) !=
-          CHANNEL_PLAYING)
-        ++silent;
+      if (BASS_ChannelIsActive(d->playback().channel()) != CHANNEL_PLAYING) ++silent;
       if (i == warmUp) rssAfterWarmUp = ResidentKiB();
     }
   }

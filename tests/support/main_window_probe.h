@@ -10,6 +10,7 @@
 
 #include "player/main_window.h"
 #include "player/tray.h"
+#include "tests/support/playback_probe.h"
 
 namespace tavro::testing {
 
@@ -22,6 +23,7 @@ class MainWindowProbe {
   explicit MainWindowProbe(MainWindow& window) : w_(window) {}
 
   player::PlayerState& state() const { return w_.state; }
+  PlaybackProbe playback() const { return PlaybackProbe(w_.playback_); }
   player::SkinSheet& builtInSheet() const { return w_.builtInSheet; }
   player::SkinSheet& activeSheet() const { return w_.activeSheet; }
   const player::OpenDialog& openDialog() const { return w_.openDialog; }

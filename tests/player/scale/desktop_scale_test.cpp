@@ -51,7 +51,7 @@ TEST_F(DesktopScaleTest, TheFaceIsAnExactEnlargement) {
 
   // The buttons where they are drawn.
   QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(95, 14));
-  EXPECT_TRUE(inside(w).state().stopped);
+  EXPECT_TRUE(inside(w).playback().stopped());
 }
 
 TEST_F(DesktopScaleTest, TamanoAboveTheDesktopsRatio) {

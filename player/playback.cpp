@@ -1,0 +1,190 @@
+// The playback of the loaded track on the audio layer (see playback.h).
+#include "player/playback.h"
+
+#include <limits>
+
+#include "audio/extensions.h"
+#include "player/logic/face_logic.h"
+#include "player/logic/playback_logic.h"
+#include "player/output_opening.h"
+
+namespace tavro::player {
+namespace {
+
+// A module's play length is counted in bytes of 16-bit stereo at the output rate.
+constexpr std::int64_t kModuleBytesPerSecond = std::int64_t(kOutputRate) * 4;
+// The volume of a channel the layer has just opened.
+constexpr int kOpenedVolume = 100;
+
+}  // namespace
+
+std::optional<tavro::desktop::StreamFormat> streamFormatOf(DWORD stream) {
+  DWORD rate = 0;
+  DWORD channels = 0;
+  if (!AudioStreamGetFormat(stream, &rate, &channels) || rate == 0 || channels == 0) return std::nullopt;
+  return tavro::desktop::StreamFormat{static_cast<int>(rate), static_cast<int>(channels)};
+}
+
+Playback::Kind Playback::kind() const {
+  if (music_ != 0) return Kind::Module;
+  return stream_ != 0 ? Kind::Stream : Kind::None;
+}
+
+void Playback::release() {
+  BASS_MusicFree(music_);
+  BASS_StreamFree(stream_);
+  music_ = 0;
+  stream_ = 0;
+  title_.clear();
+  path_.clear();
+}
+
+void Playback::adopt(const OpenedTrack& opened, const QString& absolutePath, const QString& fileTitle) {
+  music_ = opened.music;
+  stream_ = opened.stream;
+  path_ = channel() != 0 ? absolutePath : QString();
+  title_.clear();
+  if (static_cast<std::int32_t>(music_) > 0) {
+    const char* name = BASS_MusicGetName(music_);
+    if (name != nullptr) title_ = QString::fromUtf8(name);
+  }
+  if (title_.isEmpty()) title_ = fileTitle;
+  // The desktop's mixer names the sound by the track it plays.
+  AudioSetMediaName(channel() != 0 ? title_.toUtf8().constData() : "");
+}
+
+void Playback::readVolumeAndLength() {
+  DWORD frequency = 0;
+  DWORD volume = 0;
+  int panning = 0;
+  if (BASS_ChannelGetAttributes(channel(), &frequency, &volume, &panning)) volume_ = LOWORD(volume);
+  readLength();
+}
+
+void Playback::readLength() {
+  lengthPending_ = false;
+  if (music_ != 0) {
+    length_ = static_cast<std::int32_t>(BASS_MusicGetLength(music_, AUDIO_FALSE));
+    return;
+  }
+  const DWORD bytes = BASS_StreamGetLength(stream_);
+  lengthPending_ = bytes == AUDIO_LENGTH_UNKNOWN;
+  // A length longer than any position, so that the bar stays empty until the stream has
+  // been decoded to its end and tells its length.
+  length_ = lengthPending_ ? std::numeric_limits<std::int32_t>::max()
+                           : static_cast<std::int32_t>(bytes / kBytesPerUnit);
+}
+
+bool Playback::play() {
+  const int loopFlags = loop_ ? static_cast<int>(PLAY_FLAG_LOOP) : 0;
+  BASS_Start();
+  // Both calls go out whatever is loaded; the one on handle 0 fails harmlessly. The
+  // module's position is asked even when a stream is loaded: it only reaches that call.
+  const DWORD start = stopped_ ? 0 : BASS_ChannelGetPosition(music_);
+  const BOOL restart = stopped_ ? AUDIO_TRUE : AUDIO_FALSE;
+  BASS_MusicPlayEx(music_, start, loopFlags, restart);
+  BASS_StreamPlay(stream_, restart, static_cast<DWORD>(loopFlags));
+  stopped_ = false;
+  return activity() == CHANNEL_PLAYING;
+}
+
+void Playback::pause() { BASS_Pause(); }
+
+void Playback::stop() {
+  BASS_Stop();
+  stopped_ = true;
+}
+
+DWORD Playback::activity() const { return BASS_ChannelIsActive(channel()); }
+
+Playback::Status Playback::status() const {
+  switch (activity()) {
+    case CHANNEL_PLAYING:
+      return Status::Playing;
+    case CHANNEL_PAUSED:
+      return Status::Paused;
+    default:
+      return Status::Stopped;
+  }
+}
+
+bool Playback::setVolume(std::uint16_t volume) {
+  if (channel() == 0) return false;
+  volume_ = volume;
+  BASS_ChannelSetAttributes(channel(), -1, volume_, -101);
+  if (shownChanged_) shownChanged_();
+  return true;
+}
+
+void Playback::resetVolume() { BASS_ChannelSetAttributes(channel(), -1, kOpenedVolume, -101); }
+
+bool Playback::seekTo(DWORD target) {
+  if (channel() == 0) return false;
+  // The bar shows the place asked for, also one the layer refuses (an order past the
+  // last); the next tick reads where the track is.
+  position_ = music_ != 0 ? static_cast<std::int32_t>(LOWORD(target))
+                          : static_cast<std::int32_t>(target / kBytesPerUnit);
+  const bool moved = BASS_ChannelSetPosition(channel(), target) != AUDIO_FALSE;
+  if (shownChanged_) shownChanged_();
+  return moved;
+}
+
+std::optional<DWORD> Playback::readPosition() {
+  // At most one handle is non-zero; both tests are made.
+  if (stream_ != 0) position_ = streamPositionValue(BASS_ChannelGetPosition(stream_));
+  if (lengthPending_) readLength();
+  if (music_ == 0) return std::nullopt;
+  const DWORD place = BASS_ChannelGetPosition(music_);
+  position_ = LOWORD(place);
+  return place;
+}
+
+DWORD Playback::level() const { return channel() != 0 ? BASS_ChannelGetLevel(channel()) : DWORD(-1); }
+
+std::optional<tavro::desktop::StreamFormat> Playback::streamFormat() const { return streamFormatOf(stream_); }
+
+std::optional<std::int64_t> Playback::lengthMicroseconds() const {
+  if (music_ != 0) {
+    const DWORD bytes = BASS_MusicGetLength(music_, AUDIO_TRUE);
+    if (bytes == DWORD(-1)) return std::nullopt;
+    return std::int64_t(bytes) * 1'000'000 / kModuleBytesPerSecond;
+  }
+  if (stream_ != 0) {
+    const DWORD bytes = BASS_StreamGetLength(stream_);
+    const auto format = streamFormat();
+    if (bytes == DWORD(-1) || bytes == AUDIO_LENGTH_UNKNOWN || !format) return std::nullopt;
+    return tavro::desktop::streamMicroseconds(bytes, *format);
+  }
+  return std::nullopt;
+}
+
+std::int64_t Playback::positionMicroseconds() const {
+  if (music_ != 0) {
+    const DWORD place = BASS_ChannelGetPosition(music_);
+    const DWORD orders = BASS_MusicGetLength(music_, AUDIO_FALSE);
+    const auto length = lengthMicroseconds();
+    if (place == DWORD(-1) || orders == DWORD(-1) || !length) return 0;
+    return tavro::desktop::moduleMicroseconds(LOWORD(place), int(orders), *length);
+  }
+  if (stream_ != 0) {
+    const DWORD place = BASS_ChannelGetPosition(stream_);
+    const auto format = streamFormat();
+    if (place == DWORD(-1) || !format) return 0;
+    return tavro::desktop::streamMicroseconds(place, *format);
+  }
+  return 0;
+}
+
+bool Playback::seekToMicroseconds(std::int64_t microseconds) {
+  // As the position bar moves a track: a module to the start of an order, a stream to a
+  // byte.
+  const auto length = lengthMicroseconds();
+  if (!length || microseconds < 0 || microseconds > *length) return false;
+  if (music_ != 0) {
+    const DWORD orders = BASS_MusicGetLength(music_, AUDIO_FALSE);
+    return seekTo(seekTarget(true, tavro::desktop::moduleOrderAt(microseconds, int(orders), *length)));
+  }
+  return seekTo(DWORD(tavro::desktop::streamByteAt(microseconds, *streamFormat())));
+}
+
+}  // namespace tavro::player
