@@ -9,6 +9,7 @@
 
 #include "player/logic/face_layout.h"
 #include "player/main_window.h"
+#include "player/popup_menu.h"
 #include "player/settings_keys.h"
 
 namespace tavro::player {
@@ -22,9 +23,7 @@ void MainWindow::applyFaceScale() {
   const qreal ratio = devicePixelRatioF();
   const int scale = tavro::player::validFaceScale(
       state.settings->readInteger(keys::kGui, keys::kEscala, tavro::player::defaultFaceScale(ratio)));
-  for (QAction* a : sizeActions) {
-    if (a != nullptr) a->setChecked(a->data().toInt() == scale);
-  }
+  menu_->markSize(scale);
   const int next = tavro::player::faceZoom(scale, ratio);
   if (next == zoom) return;
   const QRect before = geometry();

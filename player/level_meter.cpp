@@ -3,6 +3,7 @@
 #include "player/logic/face_layout.h"
 #include "player/logic/face_logic.h"
 #include "player/main_window.h"
+#include "player/popup_menu.h"
 #include "player/settings_keys.h"
 #include "player/ui_seam.h"
 #include "util/bitmap.h"
@@ -131,7 +132,7 @@ void MainWindow::restoreDefaultColors() {
   state.settings->writeInteger(keys::kGui, keys::kColor1, kDefaultColor1);
   state.settings->writeInteger(keys::kGui, keys::kColor2, kDefaultColor2);
   // As a click on "40%": setUnlitBrightness stores its tag and rebuilds.
-  backgroundAction(40)->trigger();
+  menu_->backgroundAction(40)->trigger();
 }
 
 }  // namespace tavro::player

@@ -9,6 +9,7 @@
 
 #include "player/exception_box.h"
 #include "player/main_window.h"
+#include "player/popup_menu.h"
 
 namespace tavro::player {
 
@@ -62,7 +63,7 @@ void LevelStrip::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void LevelStrip::contextMenuEvent(QContextMenuEvent* event) {
-  if (window_.popupMenu != nullptr) window_.popupMenu->popup(event->globalPos());
+  if (window_.menu_ != nullptr) window_.menu_->menu()->popup(event->globalPos());
 }
 
 void LevelStrip::wheelEvent(QWheelEvent* event) {

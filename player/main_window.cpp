@@ -10,6 +10,7 @@
 
 #include "player/exception_box.h"
 #include "player/logic/face_layout.h"
+#include "player/popup_menu.h"
 #include "player/skin_sheets.h"
 #include "player/tray.h"
 
@@ -61,7 +62,7 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
           [this] { runHandler([this] { playOrPause(); }); });
 
   buildMenu();
-  tray->setPopupMenu(popupMenu);
+  tray->setPopupMenu(menu_->menu());
   tray->setHint(tavro::player::trayCreditHint());
   // The icon is activated by initialize, once an event loop first waits.
   levelStrip->setToolTip(tavro::player::stripCreditHint());
@@ -69,6 +70,39 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
   setAttribute(Qt::WA_AlwaysShowToolTips);
 
   initialize();
+}
+
+void MainWindow::buildMenu() {
+  using Item = tavro::player::PopupMenu::Item;
+  tavro::player::PopupMenu::Hooks hooks;
+  // An item's command may change the face: the tick is woken before it (the marquee
+  // caught up first) and after it (past a dialog it ran, during which the tick may have
+  // rested).
+  hooks.run = [this](const std::function<void()>& command) {
+    runHandler([this] { wakeTick(); });
+    runHandler(command);
+    runHandler([this] { wakeTick(); });
+  };
+  hooks.background = [this](const QAction* item) { setUnlitBrightness(item); };
+  hooks.size = [this](int scale) { setFaceScale(scale); };
+  // The tick reads the marks from here; a mark set from anywhere may change the face.
+  hooks.marked = [this](Item item, bool on) {
+    if (item == Item::Loop) {
+      playback_.setLoop(on);
+    } else if (item == Item::SkinColors) {
+      skinColorsMarked = on;
+    } else {
+      return;
+    }
+    runHandler([this] { wakeTick(); });
+  };
+  // The open menu takes the mouse, so the strip never sees the release of a left button
+  // held when it opened: opening it ends a drag of the window.
+  hooks.opening = [this] {
+    state.dragAnchorX = 0;
+    state.dragAnchorY = 0;
+  };
+  menu_ = std::make_unique<tavro::player::PopupMenu>(*this, std::move(hooks));
 }
 
 MainWindow::~MainWindow() {

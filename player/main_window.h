@@ -12,7 +12,6 @@
 
 #include <QAction>
 #include <QImage>
-#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -21,6 +20,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "player/face_inputs.h"
@@ -41,6 +41,7 @@ class MainWindowProbe;
 namespace tavro::player {
 
 class OutputOpening;
+class PopupMenu;
 class TrayIcon;
 
 class MainWindow : public QWidget {
@@ -117,7 +118,6 @@ class MainWindow : public QWidget {
  private:
   friend class LevelStrip;
   friend class tavro::testing::MainWindowProbe;
-  struct Menu;
 
   // Start-up, shutdown, errors.
   void initialize();
@@ -212,9 +212,8 @@ class MainWindow : public QWidget {
   // The face pixel under a logical point of the window.
   QPoint facePoint(QPoint logical) const;
 
+  // Builds the popup menu and wires its items to the window's commands.
   void buildMenu();
-  // The "Fondo" item of `percent` (70, 60, ... 10, 0 for "Negro"); nullptr for another value.
-  QAction* backgroundAction(int percent) const;
 
   // The state and the components.
   Playback playback_;
@@ -264,33 +263,8 @@ class MainWindow : public QWidget {
   QImage shownMeter;
   unsigned transfers = 0;  // transfers to the window composeFace has made so far
 
-  // The popup menu and its items, named for their commands.
-  QMenu* popupMenu = nullptr;
-  QAction* playAction = nullptr;
-  QAction* pauseAction = nullptr;
-  QAction* stopAction = nullptr;
-  QAction* nextAction = nullptr;
-  QAction* previousAction = nullptr;
-  QAction* loopAction = nullptr;
-  QAction* loadAction = nullptr;
-  QAction* playListAction = nullptr;
-  QMenu* settingsMenu = nullptr;
-  QAction* minimizeAction = nullptr;
-  QAction* quitAction = nullptr;
-  QAction* highColorAction = nullptr;
-  QAction* lowColorAction = nullptr;
-  QMenu* backgroundMenu = nullptr;
-  // The "Fondo" items, 70% down to "Negro"; each holds its percentage as its data.
-  std::array<QAction*, 8> backgroundActions{};
-  QAction* defaultColorsAction = nullptr;
-  QAction* skinColorsAction = nullptr;
-  QAction* defaultSkinAction = nullptr;
-  QAction* loadSkinAction = nullptr;
-  QAction* exportSkinAction = nullptr;
-  QAction* copySkinAction = nullptr;
-  QMenu* sizeMenu = nullptr;
-  // The "Tamaño" items 1x, 2x, 3x; each holds its scale as its data.
-  std::array<QAction*, 3> sizeActions{};
+  // The popup menu and its items.
+  std::unique_ptr<tavro::player::PopupMenu> menu_;
 
   // True once the user has been told that the settings file takes no writes.
   bool settingsRefusalTold = false;

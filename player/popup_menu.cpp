@@ -1,73 +1,62 @@
 // The popup menu shared by the tray icon and the level strip: every command of the
-// player, built from one table of names, captions, tags and handlers.
-#include <QMenu>
+// player, built from one table of names, captions, tags and commands.
+#include "player/popup_menu.h"
 
-#include "player/exception_box.h"
+#include <memory>
+#include <vector>
+
 #include "player/main_window.h"
 
 namespace tavro::player {
 
 namespace {
 
-enum class Kind { Item, Check, Background, Size, Separator, SubmenuBegin, SubmenuEnd };
+using Item = PopupMenu::Item;
+using Submenu = PopupMenu::Submenu;
+
+enum class Kind { Plain, Check, Background, Size, Separator, SubmenuBegin, SubmenuEnd };
 
 struct MenuEntry {
   Kind kind;
   const char* name;
   const char* caption;
-  int tag;                        // the brightness of a background item
-  QAction* MainWindow::*item;     // where the action is kept
-  QMenu* MainWindow::*submenu;    // where a submenu is kept
-  void (MainWindow::*handler)();  // the handler of a plain item
+  int tag;                        // the brightness of a background item, the scale of a size item
+  Item item;                      // an item's place among the items
+  Submenu submenu;                // a submenu's place among the submenus
+  void (MainWindow::*command)();  // the command of a plain or checked item
 };
 
-#define ITEM(name, caption, handler) \
-  { Kind::Item, #name, caption, 0, &MainWindow::name, nullptr, handler }
-#define CHECK(name, caption, handler) \
-  { Kind::Check, #name, caption, 0, &MainWindow::name, nullptr, handler }
+#define ITEM(item, name, caption, command) \
+  { Kind::Plain, #name, caption, 0, Item::item, Submenu{}, command }
+#define CHECK(item, name, caption, command) \
+  { Kind::Check, #name, caption, 0, Item::item, Submenu{}, command }
 #define SEP \
-  { Kind::Separator, "", "-", 0, nullptr, nullptr, nullptr }
+  { Kind::Separator, "", "-", 0, Item{}, Submenu{}, nullptr }
 // An item of the "Fondo" submenu: its tag is the brightness of the unlit meter, in percent.
 #define BACKGROUND(caption, tag) \
-  { Kind::Background, "backgroundAction" #tag, caption, tag, nullptr, nullptr, nullptr }
+  { Kind::Background, "backgroundAction" #tag, caption, tag, Item{}, Submenu{}, nullptr }
 // An item of the "Tamaño" submenu: its tag is the face's scale.
 #define SIZE(caption, tag) \
-  { Kind::Size, "sizeAction" #tag, caption, tag, nullptr, nullptr, nullptr }
-#define SUB(name, caption) \
-  { Kind::SubmenuBegin, #name, caption, 0, nullptr, &MainWindow::name, nullptr }
+  { Kind::Size, "sizeAction" #tag, caption, tag, Item{}, Submenu{}, nullptr }
+#define SUB(submenu, name, caption) \
+  { Kind::SubmenuBegin, #name, caption, 0, Item{}, Submenu::submenu, nullptr }
 #define END \
-  { Kind::SubmenuEnd, "", "", 0, nullptr, nullptr, nullptr }
+  { Kind::SubmenuEnd, "", "", 0, Item{}, Submenu{}, nullptr }
 
-}  // namespace
-
-// The table lives in a nested class of the window, which may name its private members.
-struct MainWindow::Menu {
-  static const MenuEntry kEntries[];
-  // Runs an item's command. The face may change: the tick is woken before it (the
-  // marquee caught up first) and after it (past a dialog it ran, during which the tick
-  // may have rested).
-  template <typename Command>
-  static void run(MainWindow& w, Command&& command) {
-    runHandler([&w] { w.wakeTick(); });
-    runHandler(command);
-    runHandler([&w] { w.wakeTick(); });
-  }
-};
-
-const MenuEntry MainWindow::Menu::kEntries[] = {
-    ITEM(playAction, "Play", &MainWindow::play),
-    ITEM(pauseAction, "Pause", &MainWindow::pause),
-    ITEM(stopAction, "Stop", &MainWindow::stop),
-    ITEM(nextAction, "-->", &MainWindow::next),
-    ITEM(previousAction, "<--", &MainWindow::previous),
-    CHECK(loopAction, "Loop", &MainWindow::toggleLoop),
+const MenuEntry kEntries[] = {
+    ITEM(Play, playAction, "Play", &MainWindow::play),
+    ITEM(Pause, pauseAction, "Pause", &MainWindow::pause),
+    ITEM(Stop, stopAction, "Stop", &MainWindow::stop),
+    ITEM(Next, nextAction, "-->", &MainWindow::next),
+    ITEM(Previous, previousAction, "<--", &MainWindow::previous),
+    CHECK(Loop, loopAction, "Loop", &MainWindow::toggleLoop),
     SEP,
-    ITEM(loadAction, "Cargar", &MainWindow::chooseTrack),
-    CHECK(playListAction, "Play List", &MainWindow::togglePlaylist),
-    SUB(settingsMenu, "Configuración"),
-    ITEM(highColorAction, "Color de Alto nivel", &MainWindow::pickHighColor),
-    ITEM(lowColorAction, "Color de Bajo nivel", &MainWindow::pickLowColor),
-    SUB(backgroundMenu, "Fondo"),
+    ITEM(Load, loadAction, "Cargar", &MainWindow::chooseTrack),
+    CHECK(PlayList, playListAction, "Play List", &MainWindow::togglePlaylist),
+    SUB(Settings, settingsMenu, "Configuración"),
+    ITEM(HighColor, highColorAction, "Color de Alto nivel", &MainWindow::pickHighColor),
+    ITEM(LowColor, lowColorAction, "Color de Bajo nivel", &MainWindow::pickLowColor),
+    SUB(Background, backgroundMenu, "Fondo"),
     BACKGROUND("70%", 70),
     BACKGROUND("60%", 60),
     BACKGROUND("50%", 50),
@@ -77,24 +66,24 @@ const MenuEntry MainWindow::Menu::kEntries[] = {
     BACKGROUND("10%", 10),
     BACKGROUND("Negro", 0),
     END,
-    ITEM(defaultColorsAction, "Color predeterminado", &MainWindow::restoreDefaultColors),
+    ITEM(DefaultColors, defaultColorsAction, "Color predeterminado", &MainWindow::restoreDefaultColors),
     SEP,
-    CHECK(skinColorsAction, "Colores de la piel", &MainWindow::toggleSkinColors),
-    ITEM(defaultSkinAction, "Piel predeterminada", &MainWindow::useBuiltInSkin),
-    ITEM(loadSkinAction, "Cargar piel ...", &MainWindow::loadSkin),
+    CHECK(SkinColors, skinColorsAction, "Colores de la piel", &MainWindow::toggleSkinColors),
+    ITEM(DefaultSkin, defaultSkinAction, "Piel predeterminada", &MainWindow::useBuiltInSkin),
+    ITEM(LoadSkin, loadSkinAction, "Cargar piel ...", &MainWindow::loadSkin),
     SEP,
-    ITEM(exportSkinAction, "Editar piel predeterminada", &MainWindow::exportBuiltInSkin),
-    ITEM(copySkinAction, "Copiar piel", &MainWindow::copySkin),
+    ITEM(ExportSkin, exportSkinAction, "Editar piel predeterminada", &MainWindow::exportBuiltInSkin),
+    ITEM(CopySkin, copySkinAction, "Copiar piel", &MainWindow::copySkin),
     SEP,
-    SUB(sizeMenu, "Tamaño"),
+    SUB(Size, sizeMenu, "Tamaño"),
     SIZE("1x", 1),
     SIZE("2x", 2),
     SIZE("3x", 3),
     END,
     END,
     SEP,
-    ITEM(minimizeAction, "Minimizar", &MainWindow::minimize),
-    ITEM(quitAction, "Salir", &MainWindow::quit),
+    ITEM(Minimize, minimizeAction, "Minimizar", &MainWindow::minimize),
+    ITEM(Quit, quitAction, "Salir", &MainWindow::quit),
 };
 
 #undef ITEM
@@ -105,42 +94,40 @@ const MenuEntry MainWindow::Menu::kEntries[] = {
 #undef SUB
 #undef END
 
-void MainWindow::buildMenu() {
-  popupMenu = new QMenu(this);
-  popupMenu->setObjectName(QStringLiteral("popupMenu"));
-  // The open menu takes the mouse, so the strip never sees the release of a left button
-  // held when it opened: opening it ends a drag of the window.
-  connect(popupMenu, &QMenu::aboutToShow, this, [this] {
-    state.dragAnchorX = 0;
-    state.dragAnchorY = 0;
-  });
-  std::vector<QMenu*> open{popupMenu};
+}  // namespace
+
+PopupMenu::PopupMenu(MainWindow& window, Hooks hooks) {
+  menu_ = new QMenu(&window);
+  menu_->setObjectName(QStringLiteral("popupMenu"));
+  // The hooks live as long as the menu's connections, which the menu's objects own.
+  auto shared = std::make_shared<const Hooks>(std::move(hooks));
+  QObject::connect(menu_, &QMenu::aboutToShow, menu_, [shared] { shared->opening(); });
+  std::vector<QMenu*> open{menu_};
   std::size_t background = 0;
   std::size_t size = 0;
-  for (const MenuEntry& e : Menu::kEntries) {
+  for (const MenuEntry& e : kEntries) {
     QMenu* menu = open.back();
     switch (e.kind) {
       case Kind::SubmenuBegin: {
         QMenu* sub = menu->addMenu(QString::fromUtf8(e.caption));
         sub->setObjectName(QString::fromUtf8(e.name));
-        this->*e.submenu = sub;
+        submenus_[std::size_t(e.submenu)] = sub;
         open.push_back(sub);
         break;
       }
       case Kind::SubmenuEnd:
         open.pop_back();
         break;
-      case Kind::Separator: {
+      case Kind::Separator:
         menu->addSeparator();
         break;
-      }
       case Kind::Background: {
         QAction* a = menu->addAction(QString::fromUtf8(e.caption));
         a->setObjectName(QString::fromUtf8(e.name));
         a->setData(e.tag);
-        backgroundActions[background++] = a;
-        connect(a, &QAction::triggered, this,
-                [this, a] { Menu::run(*this, [this, a] { setUnlitBrightness(a); }); });
+        backgrounds_[background++] = a;
+        QObject::connect(a, &QAction::triggered, menu_,
+                         [shared, a] { shared->run([&] { shared->background(a); }); });
         break;
       }
       case Kind::Size: {
@@ -148,44 +135,47 @@ void MainWindow::buildMenu() {
         a->setObjectName(QString::fromUtf8(e.name));
         a->setData(e.tag);
         a->setCheckable(true);
-        sizeActions[size++] = a;
+        sizes_[size++] = a;
         const int scale = e.tag;
-        connect(a, &QAction::triggered, this,
-                [this, scale] { Menu::run(*this, [this, scale] { setFaceScale(scale); }); });
+        QObject::connect(a, &QAction::triggered, menu_,
+                         [shared, scale] { shared->run([&] { shared->size(scale); }); });
         break;
       }
-      case Kind::Item:
+      case Kind::Plain:
       case Kind::Check: {
         QAction* a = menu->addAction(QString::fromUtf8(e.caption));
         a->setObjectName(QString::fromUtf8(e.name));
-        // The check mark is the item's own state; its handler sets it, Qt must not.
+        // The check mark is the item's own state; its command sets it, Qt must not.
         a->setCheckable(e.kind == Kind::Check);
-        this->*e.item = a;
-        const auto handler = e.handler;
-        connect(a, &QAction::triggered, this, [this, a, handler] {
+        items_[std::size_t(e.item)] = a;
+        const auto command = e.command;
+        MainWindow* w = &window;
+        QObject::connect(a, &QAction::triggered, menu_, [shared, a, command, w] {
           if (a->isCheckable()) a->setChecked(!a->isChecked());  // undo Qt's own toggle
-          Menu::run(*this, [this, handler] { (this->*handler)(); });
+          shared->run([&] { (w->*command)(); });
         });
+        if (e.kind == Kind::Check) {
+          const Item item = e.item;
+          QObject::connect(a, &QAction::toggled, menu_,
+                           [shared, item](bool on) { shared->marked(item, on); });
+        }
         break;
       }
     }
   }
-  // The tick reads the marks from here; a mark set from anywhere may change the face.
-  connect(loopAction, &QAction::toggled, this, [this](bool on) {
-    playback_.setLoop(on);
-    runHandler([this] { wakeTick(); });
-  });
-  connect(skinColorsAction, &QAction::toggled, this, [this](bool on) {
-    skinColorsMarked = on;
-    runHandler([this] { wakeTick(); });
-  });
 }
 
-QAction* MainWindow::backgroundAction(int percent) const {
-  for (QAction* a : backgroundActions) {
+QAction* PopupMenu::backgroundAction(int percent) const {
+  for (QAction* a : backgrounds_) {
     if (a != nullptr && a->data().toInt() == percent) return a;
   }
   return nullptr;
+}
+
+void PopupMenu::markSize(int scale) const {
+  for (QAction* a : sizes_) {
+    if (a != nullptr) a->setChecked(a->data().toInt() == scale);
+  }
 }
 
 }  // namespace tavro::player

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "player/main_window.h"
+#include "player/popup_menu.h"
 #include "player/settings_keys.h"
 #include "player/skin_sheets.h"
 #include "player/ui_seam.h"
@@ -42,8 +43,9 @@ void MainWindow::loadSkin() {
 }
 
 void MainWindow::toggleSkinColors() {
-  skinColorsAction->setChecked(!skinColorsAction->isChecked());
-  state.settings->writeBool(keys::kGui, keys::kBarraPiel, skinColorsAction->isChecked());
+  const bool on = !menu_->isChecked(PopupMenu::Item::SkinColors);
+  menu_->setChecked(PopupMenu::Item::SkinColors, on);
+  state.settings->writeBool(keys::kGui, keys::kBarraPiel, on);
 }
 
 void MainWindow::exportBuiltInSkin() {

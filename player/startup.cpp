@@ -13,6 +13,7 @@
 #include "player/logic/face_layout.h"
 #include "player/main_window.h"
 #include "player/output_opening.h"
+#include "player/popup_menu.h"
 #include "player/settings_keys.h"
 #include "player/skin_sheets.h"
 #include "player/tray.h"
@@ -74,7 +75,7 @@ void MainWindow::initialize() {
   state.meterBuffer = state.litMeter.copy();
   state.faceBuffer = QImage(layout::kFaceWidth, layout::kFaceHeight, QImage::Format_RGB32);
   state.faceBuffer.fill(Qt::white);
-  loopAction->setChecked(state.settings->readBool(keys::kTavro, keys::kLoop, false));
+  menu_->setChecked(PopupMenu::Item::Loop, state.settings->readBool(keys::kTavro, keys::kLoop, false));
   holdBackSessionBus();
   if (BASS_GetVersion() != AUDIO_VERSION_WORD) {
     showAudioError(QStringLiteral("Error al cargar BASS"));
@@ -128,7 +129,8 @@ void MainWindow::firstShow() {
     // the meter setting and the refresh tick still follow.
     runHandler([this] { state.settings->writeString(keys::kGui, keys::kPiel, keys::kSinPiel); });
   }
-  skinColorsAction->setChecked(state.settings->readBool(keys::kGui, keys::kBarraPiel, false));
+  menu_->setChecked(PopupMenu::Item::SkinColors,
+                    state.settings->readBool(keys::kGui, keys::kBarraPiel, false));
   // The window is mapped after this event: it shows the face and the unlit meter from
   // the first frame on, not the blank buffer and the lit bars until the first tick.
   paintMeter();

@@ -2,6 +2,7 @@
 // track, with the tray and the tick following; Next and Previous step to another track
 // (track_steps.cpp).
 #include "player/main_window.h"
+#include "player/popup_menu.h"
 #include "player/settings_keys.h"
 #include "player/tray.h"
 
@@ -33,10 +34,11 @@ void MainWindow::next() { stepTrack(1); }
 void MainWindow::previous() { stepTrack(-1); }
 
 void MainWindow::toggleLoop() {
-  loopAction->setChecked(!loopAction->isChecked());
-  state.settings->writeBool(keys::kTavro, keys::kLoop, loopAction->isChecked());
-  // Whatever playAction runs applies the new flag at once (and resumes or restarts the track).
-  playAction->trigger();
+  const bool on = !menu_->isChecked(PopupMenu::Item::Loop);
+  menu_->setChecked(PopupMenu::Item::Loop, on);
+  state.settings->writeBool(keys::kTavro, keys::kLoop, on);
+  // Whatever the Play item runs applies the new flag at once (and resumes or restarts the track).
+  menu_->action(PopupMenu::Item::Play)->trigger();
 }
 
 }  // namespace tavro::player

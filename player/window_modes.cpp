@@ -9,6 +9,7 @@
 #include "browser/playlist_browser.h"
 #include "player/logic/face_layout.h"
 #include "player/main_window.h"
+#include "player/popup_menu.h"
 #include "player/tray.h"
 
 namespace tavro::player {
@@ -64,7 +65,7 @@ void MainWindow::togglePlaylist() {
     browser->raise();
     browser->activateWindow();
   }
-  playListAction->setChecked(browser->isVisible());
+  menu_->setChecked(PopupMenu::Item::PlayList, browser->isVisible());
 }
 
 void MainWindow::watchScreen() {

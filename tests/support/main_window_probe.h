@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "player/main_window.h"
+#include "player/popup_menu.h"
 #include "player/tray.h"
 #include "tests/support/playback_probe.h"
 
@@ -39,28 +40,29 @@ class MainWindowProbe {
     w_.tickRestedAt = std::chrono::steady_clock::now() - ago;
   }
 
-  QMenu* popupMenu() const { return w_.popupMenu; }
-  QAction* playAction() const { return w_.playAction; }
-  QAction* pauseAction() const { return w_.pauseAction; }
-  QAction* stopAction() const { return w_.stopAction; }
-  QAction* nextAction() const { return w_.nextAction; }
-  QAction* previousAction() const { return w_.previousAction; }
-  QAction* loopAction() const { return w_.loopAction; }
-  QAction* loadAction() const { return w_.loadAction; }
-  QAction* playListAction() const { return w_.playListAction; }
-  QAction* minimizeAction() const { return w_.minimizeAction; }
-  QAction* quitAction() const { return w_.quitAction; }
-  QAction* highColorAction() const { return w_.highColorAction; }
-  QAction* lowColorAction() const { return w_.lowColorAction; }
-  const std::array<QAction*, 8>& backgroundActions() const { return w_.backgroundActions; }
-  QAction* defaultColorsAction() const { return w_.defaultColorsAction; }
-  QAction* skinColorsAction() const { return w_.skinColorsAction; }
-  QAction* defaultSkinAction() const { return w_.defaultSkinAction; }
-  QAction* loadSkinAction() const { return w_.loadSkinAction; }
-  QAction* exportSkinAction() const { return w_.exportSkinAction; }
-  QAction* copySkinAction() const { return w_.copySkinAction; }
-  QMenu* sizeMenu() const { return w_.sizeMenu; }
-  const std::array<QAction*, 3>& sizeActions() const { return w_.sizeActions; }
+  player::PopupMenu& menu() const { return *w_.menu_; }
+  QMenu* popupMenu() const { return menu().menu(); }
+  QAction* playAction() const { return menu().action(Item::Play); }
+  QAction* pauseAction() const { return menu().action(Item::Pause); }
+  QAction* stopAction() const { return menu().action(Item::Stop); }
+  QAction* nextAction() const { return menu().action(Item::Next); }
+  QAction* previousAction() const { return menu().action(Item::Previous); }
+  QAction* loopAction() const { return menu().action(Item::Loop); }
+  QAction* loadAction() const { return menu().action(Item::Load); }
+  QAction* playListAction() const { return menu().action(Item::PlayList); }
+  QAction* minimizeAction() const { return menu().action(Item::Minimize); }
+  QAction* quitAction() const { return menu().action(Item::Quit); }
+  QAction* highColorAction() const { return menu().action(Item::HighColor); }
+  QAction* lowColorAction() const { return menu().action(Item::LowColor); }
+  const auto& backgroundActions() const { return menu().backgroundActions(); }
+  QAction* defaultColorsAction() const { return menu().action(Item::DefaultColors); }
+  QAction* skinColorsAction() const { return menu().action(Item::SkinColors); }
+  QAction* defaultSkinAction() const { return menu().action(Item::DefaultSkin); }
+  QAction* loadSkinAction() const { return menu().action(Item::LoadSkin); }
+  QAction* exportSkinAction() const { return menu().action(Item::ExportSkin); }
+  QAction* copySkinAction() const { return menu().action(Item::CopySkin); }
+  QMenu* sizeMenu() const { return menu().submenu(player::PopupMenu::Submenu::Size); }
+  const auto& sizeActions() const { return menu().sizeActions(); }
   int zoom() const { return w_.zoom; }
 
   void composeFace() const { w_.composeFace(); }
@@ -75,6 +77,7 @@ class MainWindowProbe {
   void keepOnScreen() const { w_.keepOnScreen(); }
 
  private:
+  using Item = player::PopupMenu::Item;
   MainWindow& w_;
 };
 
