@@ -130,7 +130,7 @@ void MainWindow::composeFace() {
   if (!showsFace()) return;
   // Drawn from outside the tick (a volume, a seek, a skin): what the change brings the
   // tick reads from now on.
-  wakeTick();
+  tick_.wake();
   QImage& face = state.faceBuffer;
   const QImage& sheet = activeSheet.picture;
   const tavro::browser::PlaylistBrowser* browser = browser_.data();

@@ -20,9 +20,9 @@ LevelStrip::LevelStrip(MainWindow& window, QWidget* parent) : QWidget(parent), w
 
 bool LevelStrip::event(QEvent* event) {
   if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) return QWidget::event(event);
-  runHandler([this] { window_.wakeTick(); });
+  runHandler([this] { window_.tick_.wake(); });
   const bool handled = QWidget::event(event);
-  runHandler([this] { window_.wakeTick(); });
+  runHandler([this] { window_.tick_.wake(); });
   return handled;
 }
 

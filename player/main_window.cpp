@@ -52,9 +52,11 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
   builtInSheet.picture = tavro::player::builtInSkinSheet();
   builtInSheet.enabled = false;
 
-  tickTimer.setInterval(25);
-  tickTimer.setTimerType(Qt::PreciseTimer);
-  connect(&tickTimer, &QTimer::timeout, this, [this] { runHandler([this] { onTick(); }); });
+  tick_.setHooks({
+      .tick = [this] { runHandler([this] { onTick(); }); },
+      .canRun = [this] { return !closed && showsFace(); },
+      .catchUp = [this](std::int64_t ticks) { catchUpTicks(ticks); },
+  });
 
   tray = new tavro::player::TrayIcon(this);
   connect(tray, &tavro::player::TrayIcon::clicked, this, [this] { runHandler([this] { toggleShown(); }); });
@@ -79,9 +81,9 @@ void MainWindow::buildMenu() {
   // caught up first) and after it (past a dialog it ran, during which the tick may have
   // rested).
   hooks.run = [this](const std::function<void()>& command) {
-    runHandler([this] { wakeTick(); });
+    runHandler([this] { tick_.wake(); });
     runHandler(command);
-    runHandler([this] { wakeTick(); });
+    runHandler([this] { tick_.wake(); });
   };
   hooks.background = [this](const QAction* item) { setUnlitBrightness(item); };
   hooks.size = [this](int scale) { setFaceScale(scale); };
@@ -94,7 +96,7 @@ void MainWindow::buildMenu() {
     } else {
       return;
     }
-    runHandler([this] { wakeTick(); });
+    runHandler([this] { tick_.wake(); });
   };
   // The open menu takes the mouse, so the strip never sees the release of a left button
   // held when it opened: opening it ends a drag of the window.
@@ -118,11 +120,11 @@ bool MainWindow::event(QEvent* event) {
   if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) return QWidget::event(event);
   // Before the handler, so that it meets the marquee where the ticks would have left it;
   // after it, for a handler that ran a dialog or a box, in which the tick may have rested.
-  runHandler([this] { wakeTick(); });
+  runHandler([this] { tick_.wake(); });
   const bool handled = QWidget::event(event);
   if (event->type() == QEvent::ScreenChangeInternal) pixelRatio = devicePixelRatioF();
   if (event->type() == QEvent::PaletteChange) textColor = palette().color(QPalette::WindowText).rgb();
-  runHandler([this] { wakeTick(); });
+  runHandler([this] { tick_.wake(); });
   return handled;
 }
 

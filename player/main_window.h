@@ -29,6 +29,7 @@
 #include "player/playback.h"
 #include "player/player_state.h"
 #include "player/queued_track.h"
+#include "player/tick_scheduler.h"
 
 namespace tavro::browser {
 class PlaylistBrowser;
@@ -159,14 +160,12 @@ class MainWindow : public QWidget {
   // event: nothing playing, no drag, no pending stream length, no list to go on, and the
   // last tick composed nothing. Its timer is stopped, or, while the display scrolls a
   // title, set for the marquee's next step. restingTicks gives how long: 0 not at all,
-  // -1 until an event, else that many ticks. wakeTick sets it going again on the 25 ms
-  // grid it left, the marquee first brought to where the ticks left out meanwhile would
-  // have taken it. Whatever may change the face wakes it: the window's and the strip's
-  // events, the menu's commands, the transport, a load, a composition from outside the
-  // tick, the browser shown or hidden.
+  // -1 until an event, else that many ticks. Whatever may change the face wakes it
+  // (tick_.wake()): the window's and the strip's events, the menu's commands, the
+  // transport, a load, a composition from outside the tick, the browser shown or hidden.
   int restingTicks() const;
-  void restTick(std::chrono::steady_clock::time_point lastTick, int ticks);
-  void wakeTick();
+  // The marquee brought to where `ticks` more ticks with nothing playing would have left it.
+  void catchUpTicks(std::int64_t ticks);
   // Rebuilds litMeter and unlitMeter from the settings.
   void buildMeterImages();
   void setUnlitBrightness(const QAction* item);
@@ -224,10 +223,7 @@ class MainWindow : public QWidget {
   tavro::player::SkinSheet activeSheet;
   QWidget* meterPanel = nullptr;
   LevelStrip* levelStrip = nullptr;
-  QTimer tickTimer;
-  bool tickAway = false;     // the window is away and the tick off its 25 ms rhythm
-  bool tickResting = false;  // the window is shown and the tick rests (see restingTicks)
-  std::chrono::steady_clock::time_point tickRestedAt;  // the last tick before the rest
+  tavro::player::TickScheduler tick_;
   // The module position last shown and its text: a row lasts several ticks.
   std::optional<DWORD> shownModulePosition;
   QString shownModulePositionText;

@@ -22,11 +22,6 @@ namespace tavro::player {
 
 namespace {
 
-constexpr int kShownInterval = 25;
-constexpr std::chrono::milliseconds kShownTick(kShownInterval);
-// A list goes on to its next file at most this long after a track ends by itself.
-constexpr int kHiddenInterval = 200;
-
 // Brings the marquee and the display to where `ticks` more ticks with nothing playing
 // would have left them: the marquee is all that moves then, and under a module's
 // position it moves unseen.
@@ -50,26 +45,15 @@ void MainWindow::onTick() {
     fitTickToWindow();
     return;
   }
-  const auto tickAt = std::chrono::steady_clock::now();
-  if (tickResting) {
-    // The end of a rest until the marquee's next step, or a tick run by hand: this tick
-    // comes after the ones the rest left out.
-    tickResting = false;
-    catchUpMarquee(state, playback_.title(), playback_.isModule(),
-                   (tickAt - tickRestedAt + kShownTick / 2) / kShownTick - 1);
-    tickTimer.start(kShownInterval);
-  } else if (tickTimer.isActive() && tickTimer.interval() != kShownInterval) {
-    // The first tick after a wake, which came between two ticks, takes up the 25 ms again.
-    tickTimer.start(kShownInterval);
-  }
+  const auto tickAt = tick_.beginShownTick();
   // The tray's frames change with the tick rather than wake the program on their own.
-  tray->followTick(tickAt, kShownTick);
+  tray->followTick(tickAt, TickScheduler::kShownTick);
   const unsigned composed = compositions;
   refreshFace();
   continueChosenFiles();
-  if (compositions == composed && tickTimer.isActive()) {
+  if (compositions == composed && tick_.isActive()) {
     const int ticks = restingTicks();
-    if (ticks != 0) restTick(tickAt, ticks);
+    if (ticks != 0) tick_.rest(tickAt, ticks);
   }
 }
 
@@ -84,27 +68,8 @@ int MainWindow::restingTicks() const {
   return std::max(1, kMarqueeStepTicks - int(state.marqueeDelay));
 }
 
-void MainWindow::restTick(std::chrono::steady_clock::time_point lastTick, int ticks) {
-  tickResting = true;
-  tickRestedAt = lastTick;
-  if (ticks < 0) {
-    tickTimer.stop();
-    return;
-  }
-  const auto due = lastTick + ticks * kShownTick;
-  tickTimer.start(std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()));
-}
-
-void MainWindow::wakeTick() {
-  if (!tickResting) return;
-  tickResting = false;
-  if (closed || !showsFace()) return;  // fitTickToWindow decides for a window away
-  const auto now = std::chrono::steady_clock::now();
-  const std::int64_t missed = (now - tickRestedAt) / kShownTick;
-  catchUpMarquee(state, playback_.title(), playback_.isModule(), missed);
-  // The next tick falls where it would have fallen had the tick never rested.
-  const auto next = tickRestedAt + (missed + 1) * kShownTick;
-  tickTimer.start(std::chrono::ceil<std::chrono::milliseconds>(next - now));
+void MainWindow::catchUpTicks(std::int64_t ticks) {
+  catchUpMarquee(state, playback_.title(), playback_.isModule(), ticks);
 }
 
 void MainWindow::refreshFace() {
@@ -144,33 +109,13 @@ bool MainWindow::watchesTrackEnd() const {
 void MainWindow::fitTickToWindow() {
   // The tick runs from the first show until shutdown.
   if (!builtInSheet.enabled || closed) return;
-  if (showsFace()) {
-    if (!tickAway) {
-      wakeTick();
-      return;
-    }
-    tickAway = false;
-    tickTimer.stop();
-    tickTimer.setTimerType(Qt::PreciseTimer);
-    tickTimer.setInterval(kShownInterval);
-    tickTimer.start();
-    // What the face shows was last read when the window went away: it is read and drawn
-    // now, not at the next tick.
-    refreshFace();
+  if (!showsFace()) {
+    tick_.fitAway(watchesTrackEnd());
     return;
   }
-  tickAway = true;
-  tickResting = false;
-  if (!watchesTrackEnd()) {
-    tickTimer.stop();
-    return;
-  }
-  if (tickTimer.isActive() && tickTimer.interval() == kHiddenInterval) return;
-  tickTimer.stop();
-  // Nothing here needs precision: the system may group the wake-up with others.
-  tickTimer.setTimerType(Qt::CoarseTimer);
-  tickTimer.setInterval(kHiddenInterval);
-  tickTimer.start();
+  // What the face shows was last read when the window went away: it is read and drawn
+  // now, not at the next tick.
+  if (tick_.fitShown()) refreshFace();
 }
 
 }  // namespace tavro::player

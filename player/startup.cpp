@@ -144,7 +144,7 @@ void MainWindow::firstShow() {
 
   // Shown before the window is mapped, so that it is there from the first frame on.
   meterPanel->show();
-  tickTimer.start();
+  tick_.start();
 }
 
 // Two parts of the window ask the session bus the first time they come to life: the tray
@@ -188,7 +188,7 @@ void MainWindow::tellSettingsStatus() {
 void MainWindow::shutDown() {
   if (closed) return;
   closed = true;
-  tickTimer.stop();
+  tick_.stop();
   BASS_Stop();
   playback_.release();
   BASS_Free();

@@ -72,7 +72,7 @@ OpenedTrack openTrackFile(const QByteArray& path) {
 void MainWindow::loadTrack(const QString& fileName) {
   tavro::player::PlayerState& s = state;
   // The marquee where a resting tick would have left it, before the load resets it.
-  wakeTick();
+  tick_.wake();
 
   // Say that a load is under way before the library blocks on the file.
   s.displayText = kLoading;

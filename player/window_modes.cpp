@@ -121,7 +121,7 @@ void MainWindow::setPlaylistBrowser(tavro::browser::PlaylistBrowser* browser) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // The face's Play List light shows whether the browser is, however it came or went.
   if (watched == filteredBrowser_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
-    wakeTick();
+    tick_.wake();
   return QWidget::eventFilter(watched, event);
 }
 

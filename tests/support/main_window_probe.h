@@ -12,6 +12,7 @@
 #include "player/popup_menu.h"
 #include "player/tray.h"
 #include "tests/support/playback_probe.h"
+#include "tests/support/tick_probe.h"
 
 namespace tavro::testing {
 
@@ -28,16 +29,16 @@ class MainWindowProbe {
   player::SkinSheet& builtInSheet() const { return w_.builtInSheet; }
   player::SkinSheet& activeSheet() const { return w_.activeSheet; }
   const player::OpenDialog& openDialog() const { return w_.openDialog; }
-  QTimer& tickTimer() const { return w_.tickTimer; }
+  QTimer& tickTimer() const { return TickProbe(w_.tick_).timer(); }
   player::TrayIcon* tray() const { return w_.tray; }
   QWidget* meterPanel() const { return w_.meterPanel; }
   LevelStrip* levelStrip() const { return w_.levelStrip; }
   bool closed() const { return w_.closed; }
-  bool tickResting() const { return w_.tickResting; }
+  bool tickResting() const { return w_.tick_.resting(); }
   unsigned transfers() const { return w_.transfers; }
   // The resting tick's last tick moved `ago` into the past, as if it had rested so long.
   void restedFor(std::chrono::milliseconds ago) const {
-    w_.tickRestedAt = std::chrono::steady_clock::now() - ago;
+    TickProbe(w_.tick_).restedAt() = std::chrono::steady_clock::now() - ago;
   }
 
   player::PopupMenu& menu() const { return *w_.menu_; }
