@@ -27,6 +27,8 @@
 
 namespace {
 
+using tavro::browser::PlaylistBrowser;
+
 constexpr int kFiles = 5000;
 constexpr double kTargetMs = 100;
 std::vector<double> longestComing;

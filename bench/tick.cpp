@@ -39,6 +39,7 @@
 
 namespace {
 
+using tavro::player::MainWindow;
 using tavro::testing::inside;
 
 constexpr double kTickSeconds = 0.025;
@@ -141,7 +142,7 @@ void BM_Tick(benchmark::State& state) {
   for (auto _ : state) {
     inside(w).onTick();
     finishTransfer(paints, seen);
-    benchmark::DoNotOptimize(inside(w).state().faceBuffer.constBits());
+    benchmark::DoNotOptimize(inside(w).view().faceBuffer().constBits());
   }
   SetBudgetShare(state, start);
   state.SetLabel(state.range(0) == 0 ? "nothing loaded" : state.range(0) == 1 ? "module" : "stream");
@@ -159,7 +160,7 @@ BENCHMARK(BM_Tick)
 void BM_TickPart(benchmark::State& state) {
   Player player(Track::Stream, state.range(1) != 0);
   MainWindow& w = *player.window;
-  const DWORD channel = inside(w).state().musicHandle + inside(w).state().streamHandle;
+  const DWORD channel = w.playback().channel();
   const tavro::testing::TransferCounter paints(w);
   int seen = 0;
   bool odd = false;
@@ -178,7 +179,7 @@ void BM_TickPart(benchmark::State& state) {
         inside(w).paintMeter();
         break;
       case 3:  // a new volume every time, and the transfer of what it changed
-        inside(w).state().volume = odd ? 40 : 60;
+        inside(w).playback().volume() = odd ? 40 : 60;
         inside(w).composeFace();
         finishTransfer(paints, seen);
         break;
@@ -220,8 +221,8 @@ void BM_TickInputs(benchmark::State& state) {
   const bool changing = state.range(0) != 0;
   Player player(Track::None, false);
   MainWindow& w = *player.window;
-  tavro::player::PlayerState& s = inside(w).state();
-  s.trackTitle = QStringLiteral("Quieto");  // short: no scrolling
+  tavro::testing::PlaybackProbe playback = inside(w).playback();
+  playback.trackTitle() = QStringLiteral("Quieto");  // short: no scrolling
   const tavro::testing::TransferCounter paints(w);
   int seen = 0;
   inside(w).onTick();
@@ -232,8 +233,8 @@ void BM_TickInputs(benchmark::State& state) {
   for (auto _ : state) {
     if (changing) {
       odd = !odd;
-      s.trackTitle = odd ? QStringLiteral("Alfa") : QStringLiteral("Beta");
-      s.volume = odd ? 40 : 60;
+      playback.trackTitle() = odd ? QStringLiteral("Alfa") : QStringLiteral("Beta");
+      playback.volume() = odd ? 40 : 60;
       inside(w).skinColorsAction()->setChecked(odd);
     }
     inside(w).onTick();

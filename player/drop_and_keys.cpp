@@ -131,7 +131,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         chooseTrack();
         break;
       case KeyCommand::Collapse:
-        if (height() > tavro::player::layout::kFaceHeight * zoom) toggleHeight();
+        if (height() > tavro::player::layout::kFaceHeight * view_.zoom()) toggleHeight();
         break;
     }
   });

@@ -1,6 +1,7 @@
-// The face compositor: composes the whole face in faceBuffer from the active skin sheet
-// and the player state, then puts what changed on the window in one synchronous
-// transfer, what changed of the level strip's meter with it.
+// The face compositor: the face view composes the whole face in its buffer from the
+// active skin sheet and what the window gathers of the player's state; the window then
+// puts what changed on screen in one synchronous transfer, what changed of the level
+// strip's meter with it.
 #include <QBackingStore>
 #include <QFont>
 #include <QFontMetrics>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "browser/playlist_browser.h"
+#include "player/face_view.h"
 #include "player/logic/face_elements.h"
 #include "player/logic/face_logic.h"
 #include "player/main_window.h"
@@ -25,20 +27,6 @@ using namespace tavro::player::layout;
 namespace util = tavro::util;
 
 namespace {
-
-// Whether "Small Fonts" is installed, asked of fontconfig once and again only after the
-// application's fonts change: the question costs more than the rest of a paint, and it
-// leaves Qt's font database unread, which holds every installed font once read.
-bool smallFontsInstalled() {
-  static std::optional<bool> installed;
-  static bool watching = false;
-  if (!watching && qGuiApp != nullptr) {
-    QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, [] { installed.reset(); });
-    watching = true;
-  }
-  if (!installed.has_value()) installed = util::PixelFont::smallFontsInstalled();
-  return *installed;
-}
 
 // Brings `shown` up to `now` and returns where they differed, at `zoom` window pixels a
 // pixel: one rectangle for each run of changed rows, as narrow as the changes in it (the
@@ -126,23 +114,104 @@ void drawDisplayText(QImage& face, const QString& text, QRgb color) {
 
 }  // namespace
 
+// Asked once: the question costs more than the rest of a paint, and it leaves Qt's font
+// database unread, which holds every installed font once read.
+bool smallFontsInstalled() {
+  static std::optional<bool> installed;
+  static bool watching = false;
+  if (!watching && qGuiApp != nullptr) {
+    QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, [] { installed.reset(); });
+    watching = true;
+  }
+  if (!installed.has_value()) installed = util::PixelFont::smallFontsInstalled();
+  return *installed;
+}
+
+void FaceView::start() {
+  meter_ = lit_.copy();
+  face_ = QImage(layout::kFaceWidth, layout::kFaceHeight, QImage::Format_RGB32);
+  face_.fill(Qt::white);
+}
+
+void FaceView::setMeterImages(QImage lit, QImage unlit) {
+  lit_ = std::move(lit);
+  unlit_ = std::move(unlit);
+}
+
+void FaceView::release() {
+  lit_ = QImage();
+  unlit_ = QImage();
+  meter_ = QImage();
+  face_ = QImage();
+}
+
+void FaceView::sendAllAgain() {
+  shownFace_ = QImage();
+  shownMeter_ = QImage();
+  composedFace_ = {};
+}
+
+QRegion FaceView::composeFace(FaceInputs inputs, const QImage& sheet) {
+  inputs.buffer = face_.cacheKey();
+  if (inputs == composedFace_) return {};
+  QImage& face = face_;
+  // The compact window draws none of the rest.
+  const bool wide = inputs.client.width() > layout::kCompactWidth * zoom_;
+
+  // The background; a sheet smaller than the face leaves the rest as last painted.
+  util::drawImage(face, 0, 0, sheet);
+
+  // The bottom h rows of the volume strip into the bottom h rows of the slot.
+  const int h = volumeFillHeight(inputs.volume);
+  if (h > 0) {
+    util::copyRect(face, kVolumeSlot.x, kVolumeSlot.y + kVolumeSlot.h - h, sheet, kSheetVolumeFill.x,
+                   kSheetVolumeFill.y + kSheetVolumeFill.h - h, kSheetVolumeFill.w, h);
+  }
+
+  // The compact window shows the level strip and the volume slot only.
+  if (wide) {
+    const std::int32_t w = positionFillWidth(inputs.position, inputs.length);
+    if (w > 0) {
+      util::copyRect(face, kPositionBar.x, kPositionBar.y, sheet, kSheetPositionFill.x, kSheetPositionFill.y,
+                     w, kSheetPositionFill.h);
+    }
+
+    if (inputs.playListShown) copySheetPart(face, sheet, kPlayListLit);
+    if (inputs.loop) copySheetPart(face, sheet, kLoopLit);
+    if (inputs.pressed == inputs.hit) {
+      if (const SheetCopy* overlay = pressedOverlay(inputs.hit)) copySheetPart(face, sheet, *overlay);
+    }
+
+    drawDisplayText(face, inputs.displayText, inputs.textColor);
+  }
+
+  if (inputs.client.height() > layout::kFaceHeight * zoom_) copySheetPart(face, sheet, kExpandLit);
+
+  composedFace_ = inputs;
+  composedFace_.buffer = face.cacheKey();
+  ++compositions_;
+  return takeChanges(shownFace_, face, zoom_);
+}
+
+QRegion FaceView::takeMeterChanges() {
+  if (!meterToSend_) return {};
+  meterToSend_ = false;
+  return takeChanges(shownMeter_, meter_, zoom_);
+}
+
 void MainWindow::composeFace() {
   if (!showsFace()) return;
   // Drawn from outside the tick (a volume, a seek, a skin): what the change brings the
   // tick reads from now on.
   tick_.wake();
-  QImage& face = state.faceBuffer;
-  const QImage& sheet = activeSheet.picture;
   const tavro::browser::PlaylistBrowser* browser = browser_.data();
   FaceInputs inputs;
-  inputs.sheet = sheet.cacheKey();
-  inputs.buffer = face.cacheKey();
+  inputs.sheet = activeSheet.picture.cacheKey();
   inputs.volume = playback_.volume();
   inputs.client = size();
   inputs.pixelRatio = pixelRatio;
   // The compact window draws none of the rest, so a change there is no change.
-  const bool wide = width() > layout::kCompactWidth * zoom;
-  if (wide) {
+  if (width() > layout::kCompactWidth * view_.zoom()) {
     inputs.position = playback_.position();
     inputs.length = playback_.length();
     inputs.playListShown = browser != nullptr && browser->isVisible();
@@ -153,42 +222,7 @@ void MainWindow::composeFace() {
     inputs.textColor = textColor;
     inputs.smallFonts = smallFontsInstalled();
   }
-  QRegion changed;
-  if (inputs != composedFace) {
-    // The background; a sheet smaller than the face leaves the rest as last painted.
-    util::drawImage(face, 0, 0, sheet);
-
-    // The bottom h rows of the volume strip into the bottom h rows of the slot.
-    const int h = volumeFillHeight(playback_.volume());
-    if (h > 0) {
-      util::copyRect(face, kVolumeSlot.x, kVolumeSlot.y + kVolumeSlot.h - h, sheet, kSheetVolumeFill.x,
-                     kSheetVolumeFill.y + kSheetVolumeFill.h - h, kSheetVolumeFill.w, h);
-    }
-
-    // The compact window shows the level strip and the volume slot only.
-    if (wide) {
-      const std::int32_t w = positionFillWidth(playback_.position(), playback_.length());
-      if (w > 0) {
-        util::copyRect(face, kPositionBar.x, kPositionBar.y, sheet, kSheetPositionFill.x,
-                       kSheetPositionFill.y, w, kSheetPositionFill.h);
-      }
-
-      if (inputs.playListShown) copySheetPart(face, sheet, kPlayListLit);
-      if (inputs.loop) copySheetPart(face, sheet, kLoopLit);
-      if (state.pressedElement == inputs.hit) {
-        if (const SheetCopy* overlay = pressedOverlay(inputs.hit)) copySheetPart(face, sheet, *overlay);
-      }
-
-      drawDisplayText(face, state.displayText, inputs.textColor);
-    }
-
-    if (height() > layout::kFaceHeight * zoom) copySheetPart(face, sheet, kExpandLit);
-
-    composedFace = inputs;
-    composedFace.buffer = face.cacheKey();
-    ++compositions;
-    changed = takeChanges(shownFace, face, zoom);
-  }
+  QRegion changed = view_.composeFace(inputs, activeSheet.picture);
 
   // One synchronous transfer of what changed since the last one: the changed parts of
   // the face, and those of the level strip when paintMeter composed a new meter. Straight
@@ -196,16 +230,14 @@ void MainWindow::composeFace() {
   // paint events putting the finished buffers on the window: the strip paints itself, so
   // with the face it is marked for painting first and goes out with the face's repaint,
   // and alone it is repainted by itself. A tick that changed nothing sends nothing.
-  QRegion meterChanges;
-  if (meterToSend) {
-    meterChanges = takeChanges(shownMeter, state.meterBuffer, zoom) & levelStrip->rect();
-    meterToSend = false;
-  }
+  const QRegion meterChanges = view_.takeMeterChanges() & levelStrip->rect();
   changed &= rect();
   if (changed.isEmpty() && meterChanges.isEmpty()) return;
-  ++transfers;
+  view_.countTransfer();
   // The strip covers its part of the face.
-  if (sendStraight(changed - meterPanel->geometry(), meterChanges)) return;
+  if (view_.sendStraight(*this, levelStrip->mapTo(this, QPoint(0, 0)), changed - meterPanel->geometry(),
+                         meterChanges))
+    return;
   if (!changed.isEmpty()) {
     if (!meterChanges.isEmpty()) levelStrip->update(meterChanges);
     repaint(changed);
@@ -214,13 +246,12 @@ void MainWindow::composeFace() {
   }
 }
 
-bool MainWindow::sendStraight(const QRegion& face, const QRegion& meter) {
-  QBackingStore* store = backingStore();
-  QWindow* shown = windowHandle();
-  if (store == nullptr || shown == nullptr || !shown->isExposed() || !isVisible() || zoom != 1 ||
-      state.faceBuffer.format() != QImage::Format_RGB32 || state.meterBuffer.format() != QImage::Format_RGB32)
+bool FaceView::sendStraight(QWidget& window, QPoint strip, const QRegion& face, const QRegion& meter) const {
+  QBackingStore* store = window.backingStore();
+  QWindow* shown = window.windowHandle();
+  if (store == nullptr || shown == nullptr || !shown->isExposed() || !window.isVisible() || zoom_ != 1 ||
+      face_.format() != QImage::Format_RGB32 || meter_.format() != QImage::Format_RGB32)
     return false;
-  const QPoint strip = levelStrip->mapTo(this, QPoint(0, 0));
   const QRegion all = face + meter.translated(strip);
   store->beginPaint(all);
   QPaintDevice* device = store->paintDevice();
@@ -230,11 +261,10 @@ bool MainWindow::sendStraight(const QRegion& face, const QRegion& meter) {
   const bool takes =
       image != nullptr && image->devicePixelRatio() == 1 &&
       (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32_Premultiplied) &&
-      (all - image->rect()).isEmpty() && (face - state.faceBuffer.rect()).isEmpty() &&
-      (meter - state.meterBuffer.rect()).isEmpty();
+      (all - image->rect()).isEmpty() && (face - face_.rect()).isEmpty() && (meter - meter_.rect()).isEmpty();
   if (takes) {
-    copyRegion(*image, state.faceBuffer, face, QPoint(0, 0));
-    copyRegion(*image, state.meterBuffer, meter, strip);
+    copyRegion(*image, face_, face, QPoint(0, 0));
+    copyRegion(*image, meter_, meter, strip);
   }
   store->endPaint();
   if (!takes) return false;

@@ -93,7 +93,7 @@ void MainWindow::faceReleased(pl::MouseButton, int x, int y) {
 
 void MainWindow::toggleHeight() {
   const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
-  const pl::ToggledGeometry g = pl::toggledHeight(height(), y(), screenHeight, zoom);
+  const pl::ToggledGeometry g = pl::toggledHeight(height(), y(), screenHeight, view_.zoom());
   resize(width(), g.height);
   if (g.top != y()) move(x(), g.top);
 }

@@ -25,10 +25,11 @@ void MainWindow::applyFaceScale() {
       state.settings->readInteger(keys::kGui, keys::kEscala, tavro::player::defaultFaceScale(ratio)));
   menu_->markSize(scale);
   const int next = tavro::player::faceZoom(scale, ratio);
-  if (next == zoom) return;
+  if (next == view_.zoom()) return;
   const QRect before = geometry();
-  const QSize face = size() / zoom;
-  zoom = next;
+  const QSize face = size() / view_.zoom();
+  view_.setZoom(next);
+  const int zoom = next;
   meterPanel->setGeometry(layout::kMeter.x * zoom, layout::kMeter.y * zoom, layout::kMeter.w * zoom,
                           layout::kMeter.h * zoom);
   levelStrip->setGeometry(0, 0, layout::kMeter.w * zoom, layout::kMeter.h * zoom);
@@ -37,14 +38,13 @@ void MainWindow::applyFaceScale() {
   move(before.right() + 1 - width(), before.bottom() + 1 - height());
   keepOnScreen();
   // Everything is sent again at the new size.
-  shownFace = QImage();
-  shownMeter = QImage();
-  composedFace = {};
+  view_.sendAllAgain();
   if (!activeSheet.picture.isNull()) composeFace();
   update();
 }
 
 QPoint MainWindow::facePoint(QPoint logical) const {
+  const int zoom = view_.zoom();
   if (zoom == 1) return logical;
   return {tavro::player::toFacePixel(logical.x(), zoom), tavro::player::toFacePixel(logical.y(), zoom)};
 }

@@ -1,5 +1,6 @@
 // The level meter strip: the generated lit and unlit meter images, the painter that
 // composes the strip from them or from the skin sheet, and the colour commands.
+#include "player/face_view.h"
 #include "player/logic/face_layout.h"
 #include "player/logic/face_logic.h"
 #include "player/main_window.h"
@@ -46,15 +47,15 @@ void pickMeterColor(QWidget* owner, util::SettingsFile& settings, const QString&
 
 void MainWindow::buildMeterImages() {
   if (state.settings == nullptr) return;
-  PlayerState& s = state;
-  s.litMeter = QImage(kMeterWidth, kMeterHeight, QImage::Format_RGB32);
-  s.unlitMeter = QImage(kMeterWidth, kMeterHeight, QImage::Format_RGB32);
+  QImage litMeter(kMeterWidth, kMeterHeight, QImage::Format_RGB32);
+  QImage unlitMeter(kMeterWidth, kMeterHeight, QImage::Format_RGB32);
 
+  const util::SettingsFile& settings = *state.settings;
   const auto high =
-      static_cast<util::BgrColor>(s.settings->readInteger(keys::kGui, keys::kColor1, kDefaultColor1));
+      static_cast<util::BgrColor>(settings.readInteger(keys::kGui, keys::kColor1, kDefaultColor1));
   const auto low =
-      static_cast<util::BgrColor>(s.settings->readInteger(keys::kGui, keys::kColor2, kDefaultColor2));
-  const int dark = s.settings->readInteger(keys::kGui, keys::kDark, kDefaultDark);
+      static_cast<util::BgrColor>(settings.readInteger(keys::kGui, keys::kColor2, kDefaultColor2));
+  const int dark = settings.readInteger(keys::kGui, keys::kDark, kDefaultDark);
   const MeterColumns columns = buildMeterColumns(high, low, dark);
 
   // Every column alike, except the separator of the lit image, which keeps the unlit
@@ -62,55 +63,58 @@ void MainWindow::buildMeterImages() {
   for (int r = 0; r < kMeterHeight; ++r) {
     const QRgb bright = util::toQRgb(columns.bright[r]);
     const QRgb unlit = util::toQRgb(columns.dark[r]);
-    auto* brightRow = reinterpret_cast<QRgb*>(s.litMeter.scanLine(r));
-    auto* darkRow = reinterpret_cast<QRgb*>(s.unlitMeter.scanLine(r));
+    auto* brightRow = reinterpret_cast<QRgb*>(litMeter.scanLine(r));
+    auto* darkRow = reinterpret_cast<QRgb*>(unlitMeter.scanLine(r));
     for (int x = 0; x < kMeterWidth; ++x) {
       brightRow[x] = x == kSeparator ? unlit : bright;
       darkRow[x] = unlit;
     }
   }
+  view_.setMeterImages(std::move(litMeter), std::move(unlitMeter));
 }
 
 void MainWindow::paintMeter() {
   if (!showsFace()) return;
-  const MeterHeights lit = meterLitHeights(state.levelLeft, state.levelRight);
-  const bool skinColors = skinColorsMarked;
+  view_.composeMeter(meterLitHeights(state.levelLeft, state.levelRight), skinColorsMarked,
+                     activeSheet.picture);
+}
+
+void FaceView::composeMeter(MeterHeights lit, bool skinColors, const QImage& sheet) {
   const MeterInputs inputs{
       .litLeft = lit.left,
       .litRight = lit.right,
       .skinColors = skinColors,
-      .source = skinColors ? activeSheet.picture.cacheKey() : 0,
-      .lit = skinColors ? 0 : state.litMeter.cacheKey(),
-      .unlit = skinColors ? 0 : state.unlitMeter.cacheKey(),
-      .buffer = state.meterBuffer.cacheKey(),
+      .source = skinColors ? sheet.cacheKey() : 0,
+      .lit = skinColors ? 0 : lit_.cacheKey(),
+      .unlit = skinColors ? 0 : unlit_.cacheKey(),
+      .buffer = meter_.cacheKey(),
   };
-  if (inputs == composedMeter) return;
+  if (inputs == composedMeter_) return;
   if (skinColors) {
     // The unlit meter window of the face's background.
-    util::drawImage(state.meterBuffer, -layout::kMeter.x, -layout::kMeter.y, activeSheet.picture);
-    util::copyReplacingBlack(state.meterBuffer, 0, kMeterHeight - lit.left, activeSheet.picture,
-                             kSheetLeftBand, kMeterHeight - lit.left, kBandWidth, lit.left, kMeterBrush);
+    util::drawImage(meter_, -layout::kMeter.x, -layout::kMeter.y, sheet);
+    util::copyReplacingBlack(meter_, 0, kMeterHeight - lit.left, sheet, kSheetLeftBand,
+                             kMeterHeight - lit.left, kBandWidth, lit.left, kMeterBrush);
     // Second, so that it decides the shared column in its rows.
-    util::copyReplacingBlack(state.meterBuffer, kSeparator, kMeterHeight - lit.right, activeSheet.picture,
-                             kSheetRightBand, kMeterHeight - lit.right, kBandWidth, lit.right, kMeterBrush);
+    util::copyReplacingBlack(meter_, kSeparator, kMeterHeight - lit.right, sheet, kSheetRightBand,
+                             kMeterHeight - lit.right, kBandWidth, lit.right, kMeterBrush);
   } else {
-    if (state.meterBuffer.size() != state.litMeter.size()) {
-      state.meterBuffer = state.litMeter.copy();
+    if (meter_.size() != lit_.size()) {
+      meter_ = lit_.copy();
     } else {
-      util::copyRect(state.meterBuffer, 0, 0, state.litMeter, 0, 0, kMeterWidth, kMeterHeight);
+      util::copyRect(meter_, 0, 0, lit_, 0, 0, kMeterWidth, kMeterHeight);
     }
-    // The unlit tops of both columns; the separator keeps litMeter' unlit colours.
-    util::copyReplacingBlack(state.meterBuffer, 0, 0, state.unlitMeter, 0, 0, kColumnWidth,
-                             kMeterHeight - lit.left, kMeterBrush);
-    util::copyReplacingBlack(state.meterBuffer, kSeparator + 1, 0, state.unlitMeter, kSeparator + 1, 0,
-                             kColumnWidth, kMeterHeight - lit.right, kMeterBrush);
+    // The unlit tops of both columns; the separator keeps the lit image's unlit colours.
+    util::copyReplacingBlack(meter_, 0, 0, unlit_, 0, 0, kColumnWidth, kMeterHeight - lit.left, kMeterBrush);
+    util::copyReplacingBlack(meter_, kSeparator + 1, 0, unlit_, kSeparator + 1, 0, kColumnWidth,
+                             kMeterHeight - lit.right, kMeterBrush);
   }
-  composedMeter = inputs;
-  composedMeter.buffer = state.meterBuffer.cacheKey();
-  ++compositions;
-  // No transfer of its own: composeFace, which the tick runs next, sends the new meter to
-  // the window together with the face, in one transfer rather than two.
-  meterToSend = true;
+  composedMeter_ = inputs;
+  composedMeter_.buffer = meter_.cacheKey();
+  ++compositions_;
+  // No transfer of its own: the face's composition, which the tick runs next, sends the
+  // new meter to the window together with the face, in one transfer rather than two.
+  meterToSend_ = true;
 }
 
 void MainWindow::setUnlitBrightness(const QAction* item) {

@@ -27,9 +27,9 @@ bool LevelStrip::event(QEvent* event) {
 }
 
 void LevelStrip::paintEvent(QPaintEvent* event) {
-  const QImage& meter = window_.state.meterBuffer;
+  const QImage& meter = window_.view_.meter();
   if (meter.isNull()) return;
-  const int zoom = window_.zoom;
+  const int zoom = window_.view_.zoom();
   QPainter painter(this);
   // What the event asks for, rectangle by rectangle: a tick sends only the moving tops of
   // the columns. At the face's zoom each meter pixel is a square of whole pixels (no

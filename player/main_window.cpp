@@ -134,20 +134,22 @@ void MainWindow::paintEvent(QPaintEvent* event) {
   // would be split around that hole into more spans than Qt blends on one thread, and
   // Qt would hand the tiny copy to its thread pool on every paint. Rectangle by
   // rectangle each copy is a plain one.
-  const QRect faceOnWindow(QPoint(0, 0), state.faceBuffer.size() * zoom);
+  const QImage& face = view_.face();
+  const int zoom = view_.zoom();
+  const QRect faceOnWindow(QPoint(0, 0), face.size() * zoom);
   for (const QRect& r : event->region()) {
     const QRect inFace = r & faceOnWindow;
     if (inFace != r) painter.fillRect(r, palette().window());
     if (inFace.isEmpty()) continue;
     if (zoom == 1) {
-      painter.drawImage(inFace.topLeft(), state.faceBuffer, inFace);
+      painter.drawImage(inFace.topLeft(), face, inFace);
       continue;
     }
     // The face pixels under the rectangle, each a square of zoom x zoom: without the
     // smoothing hint Qt takes the nearest pixel, so the squares stay sharp.
     const QRect source(QPoint(inFace.left() / zoom, inFace.top() / zoom),
                        QPoint(inFace.right() / zoom, inFace.bottom() / zoom));
-    painter.drawImage(QRect(source.topLeft() * zoom, source.size() * zoom), state.faceBuffer, source);
+    painter.drawImage(QRect(source.topLeft() * zoom, source.size() * zoom), face, source);
   }
 }
 

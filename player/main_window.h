@@ -23,7 +23,7 @@
 #include <memory>
 #include <optional>
 
-#include "player/face_inputs.h"
+#include "player/face_view.h"
 #include "player/level_strip.h"
 #include "player/logic/track_list.h"
 #include "player/playback.h"
@@ -139,13 +139,6 @@ class MainWindow : public QWidget {
   // draw at once when it is shown again.
   void composeFace();
   void paintMeter();
-  // Copies `face` (window pixels) of the face buffer and `meter` (strip pixels) of the
-  // meter buffer straight into the window's backing store and flushes them: no paint
-  // event, no painter, which were most of what a tick of a playing track cost besides the
-  // transfer itself. False, having sent nothing, where that does not apply (the window
-  // not exposed, a face or desktop scale, a backing store that is no 32-bit image of one
-  // pixel a logical pixel); composeFace repaints then.
-  bool sendStraight(const QRegion& face, const QRegion& meter);
   bool showsFace() const { return isVisible() && !isMinimized(); }
   void onTick();
   // The tick's reading and drawing of the face.
@@ -166,7 +159,7 @@ class MainWindow : public QWidget {
   int restingTicks() const;
   // The marquee brought to where `ticks` more ticks with nothing playing would have left it.
   void catchUpTicks(std::int64_t ticks);
-  // Rebuilds litMeter and unlitMeter from the settings.
+  // Rebuilds the lit and unlit meter images from the settings.
   void buildMeterImages();
   void setUnlitBrightness(const QAction* item);
 
@@ -224,10 +217,10 @@ class MainWindow : public QWidget {
   QWidget* meterPanel = nullptr;
   LevelStrip* levelStrip = nullptr;
   tavro::player::TickScheduler tick_;
+  tavro::player::FaceView view_;
   // The module position last shown and its text: a row lasts several ticks.
   std::optional<DWORD> shownModulePosition;
   QString shownModulePositionText;
-  unsigned compositions = 0;  // compositions of the face or the meter so far
   // Answers that come with events, kept for the tick rather than asked on every one: the
   // "Colores de la piel" mark (its action's toggles), the window's device pixel ratio (its
   // show and screen changes) and its text colour (its palette changes). The Loop mark is
@@ -242,22 +235,10 @@ class MainWindow : public QWidget {
   tavro::player::QueuedTrack queuedTrack;  // the list's next file, opened ahead
   bool steppingTrack = false;              // a step's load is under way
   int wheelRemainder = 0;                  // a wheel's turn short of a whole notch
-  int zoom = 1;                            // logical pixels of one face pixel
   QPointer<tavro::browser::PlaylistBrowser> browser_;
   // The browser as the event filter meets it: compared, never cast, as its events come
   // in its destruction too, when it is no longer a PlaylistBrowser.
   const QObject* filteredBrowser_ = nullptr;
-  // What the last compositions of the face and the meter were made from: composeFace and
-  // paintMeter draw again only when an input changed.
-  tavro::player::FaceInputs composedFace;
-  tavro::player::MeterInputs composedMeter;
-  // A meter composed since the last transfer, which composeFace sends with the face.
-  bool meterToSend = false;
-  // faceBuffer and meterBuffer as the window last received them, buffers of their own: a
-  // transfer sends only what changed since.
-  QImage shownFace;
-  QImage shownMeter;
-  unsigned transfers = 0;  // transfers to the window composeFace has made so far
 
   // The popup menu and its items.
   std::unique_ptr<tavro::player::PopupMenu> menu_;

@@ -32,11 +32,7 @@ struct PlayerState {
   std::int32_t dragAnchorY = 0;  // y of that press
   std::uint8_t levelRight = 0;   // right peak 0..128
   std::uint8_t levelLeft = 0;    // left peak 0..128
-  QImage litMeter;               // lit meter, 19 x 52
-  QImage unlitMeter;             // unlit meter, 19 x 52
-  QImage meterBuffer;            // back buffer of the level strip
   std::unique_ptr<util::SettingsFile> settings;
-  QImage faceBuffer;                           // back buffer of the face, 136 x 58
   MouseButton faceButton = MouseButton::Left;  // button of the last face press
   Element pressedElement = Element::None;      // element under the last face press until the release
   std::uint16_t mouseX = 0;                    // last mouse x over the face

@@ -48,10 +48,10 @@ void MainWindow::onTick() {
   const auto tickAt = tick_.beginShownTick();
   // The tray's frames change with the tick rather than wake the program on their own.
   tray->followTick(tickAt, TickScheduler::kShownTick);
-  const unsigned composed = compositions;
+  const unsigned composed = view_.compositions();
   refreshFace();
   continueChosenFiles();
-  if (compositions == composed && tick_.isActive()) {
+  if (view_.compositions() == composed && tick_.isActive()) {
     const int ticks = restingTicks();
     if (ticks != 0) tick_.rest(tickAt, ticks);
   }
@@ -63,7 +63,7 @@ int MainWindow::restingTicks() const {
   if (state.dragAnchorX != 0 || playback_.lengthPending() || watchesTrackEnd()) return 0;
   // The title scrolls on the display unless the compact window hides the display or a
   // module's position stands in its place: then the display changes at the next step.
-  const bool wide = width() > layout::kCompactWidth * zoom;
+  const bool wide = width() > layout::kCompactWidth * view_.zoom();
   if (!wide || playback_.isModule() || charCount(playback_.title()) <= kLongestStillTitle) return -1;
   return std::max(1, kMarqueeStepTicks - int(state.marqueeDelay));
 }
@@ -81,7 +81,7 @@ void MainWindow::refreshFace() {
 
   if (state.dragAnchorX != 0) {
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    move(dragTarget(QCursor::pos(), state.dragAnchorX, state.dragAnchorY, screen, size(), zoom));
+    move(dragTarget(QCursor::pos(), state.dragAnchorX, state.dragAnchorY, screen, size(), view_.zoom()));
   }
 
   marqueeTick(playback_.title(), state.marqueeOffset, state.marqueeDelay, state.displayText);

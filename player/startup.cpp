@@ -72,9 +72,7 @@ void MainWindow::initialize() {
   state.dragAnchorX = 0;
   state.dragAnchorY = 0;
   buildMeterImages();
-  state.meterBuffer = state.litMeter.copy();
-  state.faceBuffer = QImage(layout::kFaceWidth, layout::kFaceHeight, QImage::Format_RGB32);
-  state.faceBuffer.fill(Qt::white);
+  view_.start();
   menu_->setChecked(PopupMenu::Item::Loop, state.settings->readBool(keys::kTavro, keys::kLoop, false));
   holdBackSessionBus();
   if (BASS_GetVersion() != AUDIO_VERSION_WORD) {
@@ -90,7 +88,7 @@ void MainWindow::firstShow() {
   // Sized and docked before anything can open a box, so that every box of the start-up
   // opens beside the docked window rather than where the window was created.
   applyFaceScale();
-  resize(layout::kCompactWidth * zoom, layout::kFaceHeight * zoom);
+  resize(layout::kCompactWidth * view_.zoom(), layout::kFaceHeight * view_.zoom());
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   move(screen.width() - width(), screen.height() - (height() + kTaskbarRoom));
   watchScreen();
@@ -192,11 +190,8 @@ void MainWindow::shutDown() {
   BASS_Stop();
   playback_.release();
   BASS_Free();
-  state.litMeter = QImage();
-  state.unlitMeter = QImage();
-  state.meterBuffer = QImage();
+  view_.release();
   state.settings.reset();
-  state.faceBuffer = QImage();
 }
 
 void MainWindow::showAudioError(const QString& msg, std::optional<int> code) {

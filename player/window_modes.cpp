@@ -51,7 +51,8 @@ void MainWindow::stripReleased(tavro::player::MouseButton, int, int) {
 void MainWindow::toggleWidth() {
   state.dragAnchorX = 0;
   state.dragAnchorY = 0;
-  resize(width() == layout::kCompactWidth * zoom ? layout::kFaceWidth * zoom : layout::kCompactWidth * zoom,
+  resize(width() == layout::kCompactWidth * view_.zoom() ? layout::kFaceWidth * view_.zoom()
+                                                         : layout::kCompactWidth * view_.zoom(),
          height());
   const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
   if (screenWidth - width() < x()) move(screenWidth - width(), y());

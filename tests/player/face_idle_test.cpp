@@ -21,7 +21,7 @@ struct Keys {
 };
 
 Keys KeysOf(MainWindow& w) {
-  return {inside(w).state().faceBuffer.cacheKey(), inside(w).state().meterBuffer.cacheKey()};
+  return {inside(w).view().faceBuffer().cacheKey(), inside(w).view().meterBuffer().cacheKey()};
 }
 
 class IdleTickTest : public FaceTest {
@@ -105,10 +105,10 @@ TEST_F(IdleTickTest, EachChangedInputComposesOnce) {
        true},
       {"meter colours", [](MainWindow& t) { inside(t).setUnlitBrightness(inside(t).backgroundActions()[0]); },
        false, true},
-      {"face buffer drawn into", [](MainWindow& t) { inside(t).state().faceBuffer.fill(Qt::black); }, true,
+      {"face buffer drawn into", [](MainWindow& t) { inside(t).view().faceBuffer().fill(Qt::black); }, true,
        false, false},
-      {"meter buffer drawn into", [](MainWindow& t) { inside(t).state().meterBuffer.fill(Qt::black); }, false,
-       true, false},
+      {"meter buffer drawn into", [](MainWindow& t) { inside(t).view().meterBuffer().fill(Qt::black); },
+       false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -132,17 +132,17 @@ TEST_F(IdleTickTest, EachChangedInputComposesOnce) {
 
 TEST_F(IdleTickTest, ChangingTicksDrawInPlaceWithoutCopies) {
   MainWindow& w = StartSettled();
-  const uchar* face = inside(w).state().faceBuffer.constBits();
-  const uchar* meter = inside(w).state().meterBuffer.constBits();
+  const uchar* face = inside(w).view().faceBuffer().constBits();
+  const uchar* meter = inside(w).view().meterBuffer().constBits();
   for (int t = 0; t < 6; ++t) {
     inside(w).playback().trackTitle() = t % 2 == 0 ? QStringLiteral("Par") : QStringLiteral("Impar");
     inside(w).skinColorsAction()->setChecked(t % 2 == 0);
     Tick(w);
     // Shared with nothing, so the next composition writes where this one did.
-    EXPECT_TRUE(inside(w).state().faceBuffer.isDetached()) << "tick " << t;
-    EXPECT_TRUE(inside(w).state().meterBuffer.isDetached()) << "tick " << t;
-    EXPECT_EQ(inside(w).state().faceBuffer.constBits(), face) << "tick " << t;
-    EXPECT_EQ(inside(w).state().meterBuffer.constBits(), meter) << "tick " << t;
+    EXPECT_TRUE(inside(w).view().faceBuffer().isDetached()) << "tick " << t;
+    EXPECT_TRUE(inside(w).view().meterBuffer().isDetached()) << "tick " << t;
+    EXPECT_EQ(inside(w).view().faceBuffer().constBits(), face) << "tick " << t;
+    EXPECT_EQ(inside(w).view().meterBuffer().constBits(), meter) << "tick " << t;
   }
 }
 
@@ -163,13 +163,13 @@ TEST_F(IdleTickTest, HiddenOrMinimisedDrawsNothingAndIsRightWhenShownAgain) {
     inside(w).playback().trackTitle() = QStringLiteral("Vuelta");
     inside(w).setUnlitBrightness(inside(w).backgroundActions()[0]);  // "70%"
     Tick(w);
-    const QImage face = inside(w).state().faceBuffer.copy();
-    const QImage meter = inside(w).state().meterBuffer.copy();
+    const QImage face = inside(w).view().faceBuffer().copy();
+    const QImage meter = inside(w).view().meterBuffer().copy();
     inside(w).playback().trackTitle() = QStringLiteral("Quieto");
     inside(w).setUnlitBrightness(inside(w).backgroundActions()[4]);  // "30%"
     Tick(w);
-    ASSERT_NE(inside(w).state().faceBuffer, face);
-    ASSERT_NE(inside(w).state().meterBuffer, meter);
+    ASSERT_NE(inside(w).view().faceBuffer(), face);
+    ASSERT_NE(inside(w).view().meterBuffer(), meter);
 
     c.leave(w);
     QCoreApplication::processEvents();
@@ -183,8 +183,8 @@ TEST_F(IdleTickTest, HiddenOrMinimisedDrawsNothingAndIsRightWhenShownAgain) {
 
     // Drawn as the window comes back, before any tick.
     c.comeBack(w);
-    EXPECT_EQ(inside(w).state().faceBuffer, face);
-    EXPECT_EQ(inside(w).state().meterBuffer, meter);
+    EXPECT_EQ(inside(w).view().faceBuffer(), face);
+    EXPECT_EQ(inside(w).view().meterBuffer(), meter);
   }
 }
 

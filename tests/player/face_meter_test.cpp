@@ -13,8 +13,8 @@ constexpr QRgb C(int r, int g, int b) { return QRgb(r << 16 | g << 8 | b); }
 
 TEST_F(MeterTest, DefaultImagesAndTheSeparator) {
   MainWindow& w = StartStill();
-  const QImage& bright = inside(w).state().litMeter;
-  const QImage& dark = inside(w).state().unlitMeter;
+  const QImage& bright = inside(w).view().litMeter();
+  const QImage& dark = inside(w).view().unlitMeter();
   ASSERT_EQ(bright.size(), QSize(19, 52));
   ASSERT_EQ(dark.size(), QSize(19, 52));
   struct Row {
@@ -36,10 +36,10 @@ TEST_F(MeterTest, DefaultImagesAndTheSeparator) {
 TEST_F(MeterTest, ImagesFollowTheSettings) {
   WriteIni("[GUI]\nColor1=16711680\nColor2=16777215\nDark=0x46\n");  // blue, white, 70 %
   MainWindow& w = StartStill();
-  EXPECT_EQ(Pixel(inside(w).state().litMeter, 0, 1), C(2, 2, 254));
-  EXPECT_EQ(Pixel(inside(w).state().litMeter, 18, 51), C(206, 206, 254));
+  EXPECT_EQ(Pixel(inside(w).view().litMeter(), 0, 1), C(2, 2, 254));
+  EXPECT_EQ(Pixel(inside(w).view().litMeter(), 18, 51), C(206, 206, 254));
   // 70 % of the lit colour, with the stripe on row 0.
-  EXPECT_EQ(Pixel(inside(w).state().unlitMeter, 0, 1), C(1, 1, 177));
+  EXPECT_EQ(Pixel(inside(w).view().unlitMeter(), 0, 1), C(1, 1, 177));
 }
 
 TEST_F(MeterTest, SilenceShowsTheWholeUnlitImage) {
@@ -47,7 +47,7 @@ TEST_F(MeterTest, SilenceShowsTheWholeUnlitImage) {
   inside(w).state().levelLeft = 0;
   inside(w).state().levelRight = 0;
   inside(w).paintMeter();
-  EXPECT_EQ(inside(w).state().meterBuffer, inside(w).state().unlitMeter);
+  EXPECT_EQ(inside(w).view().meterBuffer(), inside(w).view().unlitMeter());
 }
 
 TEST_F(MeterTest, LevelsLightTheBottomRows) {
@@ -62,12 +62,12 @@ TEST_F(MeterTest, LevelsLightTheBottomRows) {
     inside(w).state().levelLeft = c.left;
     inside(w).state().levelRight = c.right;
     inside(w).paintMeter();
-    const QImage& m = inside(w).state().meterBuffer;
-    EXPECT_TRUE(HoldsRegion(m, 0, 0, inside(w).state().unlitMeter, 0, 0, 9, 52 - c.lh));
-    EXPECT_TRUE(HoldsRegion(m, 0, 52 - c.lh, inside(w).state().litMeter, 0, 52 - c.lh, 9, c.lh));
-    EXPECT_TRUE(HoldsRegion(m, 10, 0, inside(w).state().unlitMeter, 10, 0, 9, 52 - c.rh));
-    EXPECT_TRUE(HoldsRegion(m, 10, 52 - c.rh, inside(w).state().litMeter, 10, 52 - c.rh, 9, c.rh));
-    EXPECT_TRUE(HoldsRegion(m, 9, 0, inside(w).state().unlitMeter, 9, 0, 1, 52));  // column 9 is never lit
+    const QImage& m = inside(w).view().meterBuffer();
+    EXPECT_TRUE(HoldsRegion(m, 0, 0, inside(w).view().unlitMeter(), 0, 0, 9, 52 - c.lh));
+    EXPECT_TRUE(HoldsRegion(m, 0, 52 - c.lh, inside(w).view().litMeter(), 0, 52 - c.lh, 9, c.lh));
+    EXPECT_TRUE(HoldsRegion(m, 10, 0, inside(w).view().unlitMeter(), 10, 0, 9, 52 - c.rh));
+    EXPECT_TRUE(HoldsRegion(m, 10, 52 - c.rh, inside(w).view().litMeter(), 10, 52 - c.rh, 9, c.rh));
+    EXPECT_TRUE(HoldsRegion(m, 9, 0, inside(w).view().unlitMeter(), 9, 0, 1, 52));  // column 9 is never lit
   }
 }
 
@@ -78,12 +78,12 @@ TEST_F(MeterTest, BlackUnlitTopsAreDrawnWhiteButTheSeparatorStaysBlack) {
   inside(w).state().levelLeft = 64;
   inside(w).state().levelRight = 32;
   inside(w).paintMeter();
-  const QImage& m = inside(w).state().meterBuffer;
+  const QImage& m = inside(w).view().meterBuffer();
   EXPECT_EQ(Pixel(m, 0, 0), C(255, 255, 255));
   EXPECT_EQ(Pixel(m, 8, 25), C(255, 255, 255));
   EXPECT_EQ(Pixel(m, 18, 38), C(255, 255, 255));
   EXPECT_EQ(Pixel(m, 0, 51), C(48, 206, 0));  // lit
-  EXPECT_EQ(Pixel(m, 18, 39), Pixel(inside(w).state().litMeter, 18, 39));
+  EXPECT_EQ(Pixel(m, 18, 39), Pixel(inside(w).view().litMeter(), 18, 39));
   for (int y = 0; y < 52; ++y) EXPECT_EQ(Pixel(m, 9, y), 0u) << "row " << y;
 }
 
@@ -98,12 +98,12 @@ TEST_F(MeterTest, SkinColoursComeFromTheSheet) {
   inside(w).state().levelRight = 0;
   inside(w).paintMeter();
   EXPECT_TRUE(
-      HoldsRegion(inside(w).state().meterBuffer, 0, 0, sheet, 3, 3, 19, 52));  // the unlit window alone
+      HoldsRegion(inside(w).view().meterBuffer(), 0, 0, sheet, 3, 3, 19, 52));  // the unlit window alone
 
   inside(w).state().levelLeft = 64;   // 26 rows
   inside(w).state().levelRight = 32;  // 13 rows
   inside(w).paintMeter();
-  const QImage& m = inside(w).state().meterBuffer;
+  const QImage& m = inside(w).view().meterBuffer();
   EXPECT_TRUE(HoldsRegion(m, 0, 0, sheet, 3, 3, 9, 26));
   EXPECT_TRUE(HoldsRegion(m, 0, 26, sheet, 140, 26, 9, 25));
   EXPECT_EQ(Pixel(m, 5, 51), C(255, 255, 255));
@@ -115,29 +115,29 @@ TEST_F(MeterTest, SkinColoursComeFromTheSheet) {
   EXPECT_TRUE(HoldsRegion(m, 9, 39, sheet, 149, 39, 10, 13));
   inside(w).state().levelRight = 0;  // the right column follows the left
   inside(w).paintMeter();
-  EXPECT_TRUE(HoldsRegion(inside(w).state().meterBuffer, 9, 26, sheet, 149, 26, 10, 26));
+  EXPECT_TRUE(HoldsRegion(inside(w).view().meterBuffer(), 9, 26, sheet, 149, 26, 10, 26));
 }
 
 TEST_F(MeterTest, TinySheetDrawsWhatItHas) {
   MainWindow& w = StartStill();
   inside(w).skinColorsAction()->setChecked(true);
   inside(w).paintMeter();
-  const QImage before = inside(w).state().meterBuffer;
+  const QImage before = inside(w).view().meterBuffer();
   QImage tiny(1, 1, QImage::Format_RGB32);
   tiny.fill(qRgb(9, 9, 9));
   inside(w).activeSheet().picture = tiny;
   inside(w).state().levelLeft = 128;
   inside(w).paintMeter();
   // (-3, -3) puts the one pixel outside the buffer; the bands are outside the sheet.
-  EXPECT_EQ(inside(w).state().meterBuffer, before);
+  EXPECT_EQ(inside(w).view().meterBuffer(), before);
 }
 
 TEST_F(MeterTest, NothingIsPaintedWhileHidden) {
   MainWindow& w = StartStill();
   w.hide();
-  inside(w).state().meterBuffer.fill(qRgb(1, 2, 3));
+  inside(w).view().meterBuffer().fill(qRgb(1, 2, 3));
   inside(w).paintMeter();
-  EXPECT_EQ(Pixel(inside(w).state().meterBuffer, 5, 5), C(1, 2, 3));
+  EXPECT_EQ(Pixel(inside(w).view().meterBuffer(), 5, 5), C(1, 2, 3));
 }
 
 TEST_F(MeterTest, BackgroundItemsStoreTheirTagAndRebuild) {
@@ -154,8 +154,8 @@ TEST_F(MeterTest, BackgroundItemsStoreTheirTagAndRebuild) {
     EXPECT_FALSE(item->isChecked());
   }
   inside(w).backgroundActions()[0]->trigger();
-  EXPECT_EQ(Pixel(inside(w).state().unlitMeter, 0, 1), C(176, 1, 0));
-  EXPECT_EQ(Pixel(inside(w).state().unlitMeter, 0, 0), C(97, 0, 0));
+  EXPECT_EQ(Pixel(inside(w).view().unlitMeter(), 0, 1), C(176, 1, 0));
+  EXPECT_EQ(Pixel(inside(w).view().unlitMeter(), 0, 0), C(97, 0, 0));
 }
 
 TEST_F(MeterTest, HighColourIsChosenInTheDialog) {
@@ -167,7 +167,7 @@ TEST_F(MeterTest, HighColourIsChosenInTheDialog) {
   EXPECT_EQ(ui.lastColorPreset, QColor(128, 64, 64));
   EXPECT_EQ(inside(w).state().settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), -1),
             16711680);
-  EXPECT_EQ(Pixel(inside(w).state().litMeter, 0, 1), C(0, 2, 252));  // blue at the top, green below
+  EXPECT_EQ(Pixel(inside(w).view().litMeter(), 0, 1), C(0, 2, 252));  // blue at the top, green below
 }
 
 TEST_F(MeterTest, LowColourIsChosenInTheDialog) {
@@ -177,22 +177,22 @@ TEST_F(MeterTest, LowColourIsChosenInTheDialog) {
   EXPECT_EQ(ui.lastColorPreset, QColor(0, 255, 0));  // the default green
   EXPECT_EQ(inside(w).state().settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Color2"), -1),
             16777215);
-  EXPECT_EQ(Pixel(inside(w).state().litMeter, 0, 51), C(254, 206, 206));
+  EXPECT_EQ(Pixel(inside(w).view().litMeter(), 0, 51), C(254, 206, 206));
 }
 
 TEST_F(MeterTest, CancellingTheDialogChangesNothingButStillRebuilds) {
   MainWindow& w = StartStill();
   const QByteArray before = ReadIni();
-  const QImage lit = inside(w).state().litMeter;
+  const QImage lit = inside(w).view().litMeter();
   ui.colorAnswer.reset();
-  inside(w).state().litMeter = QImage();
+  inside(w).view().litMeter() = QImage();
   w.pickHighColor();
   EXPECT_EQ(ReadIni(), before);
-  EXPECT_EQ(inside(w).state().litMeter, lit);
-  inside(w).state().unlitMeter = QImage();
+  EXPECT_EQ(inside(w).view().litMeter(), lit);
+  inside(w).view().unlitMeter() = QImage();
   w.pickLowColor();
   EXPECT_EQ(ReadIni(), before);
-  EXPECT_EQ(inside(w).state().unlitMeter.size(), QSize(19, 52));
+  EXPECT_EQ(inside(w).view().unlitMeter().size(), QSize(19, 52));
 }
 
 TEST_F(MeterTest, DefaultColoursRestoreRedGreenAndFortyPercent) {
@@ -207,8 +207,8 @@ TEST_F(MeterTest, DefaultColoursRestoreRedGreenAndFortyPercent) {
   EXPECT_EQ(read("Color1"), 255);
   EXPECT_EQ(read("Color2"), 65280);
   EXPECT_EQ(read("Dark"), 40);
-  EXPECT_EQ(Pixel(inside(w).state().litMeter, 0, 1), C(252, 2, 0));
-  EXPECT_EQ(Pixel(inside(w).state().unlitMeter, 0, 1), C(100, 0, 0));
+  EXPECT_EQ(Pixel(inside(w).view().litMeter(), 0, 1), C(252, 2, 0));
+  EXPECT_EQ(Pixel(inside(w).view().unlitMeter(), 0, 1), C(100, 0, 0));
 }
 
 TEST_F(MeterTest, ColoursChangedInSkinModeShowOnceItIsLeft) {
@@ -220,11 +220,11 @@ TEST_F(MeterTest, ColoursChangedInSkinModeShowOnceItIsLeft) {
   w.pickHighColor();
   inside(w).paintMeter();
   EXPECT_TRUE(
-      HoldsRegion(inside(w).state().meterBuffer, 0, 0, inside(w).activeSheet().picture, 3, 3, 19, 52));
+      HoldsRegion(inside(w).view().meterBuffer(), 0, 0, inside(w).activeSheet().picture, 3, 3, 19, 52));
   w.toggleSkinColors();
   inside(w).paintMeter();
-  EXPECT_EQ(inside(w).state().meterBuffer, inside(w).state().unlitMeter);
-  EXPECT_EQ(Pixel(inside(w).state().unlitMeter, 0, 1), C(0, 1, 126));
+  EXPECT_EQ(inside(w).view().meterBuffer(), inside(w).view().unlitMeter());
+  EXPECT_EQ(Pixel(inside(w).view().unlitMeter(), 0, 1), C(0, 1, 126));
 }
 
 TEST_F(MeterTest, StripShowsTheMeterBuffer) {
@@ -232,7 +232,7 @@ TEST_F(MeterTest, StripShowsTheMeterBuffer) {
   inside(w).state().levelLeft = 100;
   inside(w).paintMeter();
   EXPECT_EQ(inside(w).levelStrip()->grab().toImage().convertToFormat(QImage::Format_RGB32),
-            inside(w).state().meterBuffer);
+            inside(w).view().meterBuffer());
 }
 
 }  // namespace

@@ -20,10 +20,10 @@ using FacePaintTest = FaceTest;
 TEST_F(FacePaintTest, NothingIsDrawnWhileHidden) {
   MainWindow& w = StartStill();
   w.hide();
-  inside(w).state().faceBuffer.fill(qRgb(1, 2, 3));
+  inside(w).view().faceBuffer().fill(qRgb(1, 2, 3));
   inside(w).activeSheet().picture = CoordinateSheet();
   inside(w).composeFace();
-  EXPECT_EQ(inside(w).state().faceBuffer.pixel(70, 30), qRgb(1, 2, 3));
+  EXPECT_EQ(inside(w).view().faceBuffer().pixel(70, 30), qRgb(1, 2, 3));
 }
 
 TEST_F(FacePaintTest, BackgroundIsTheSheetsTopLeft) {
@@ -241,7 +241,7 @@ TEST_F(FacePaintTest, DisplayTextCharactersSitOnTheirOwnCentres) {
       font.draw(want, displayCharX(n, i, font.width(ch)), 27, ch, ink);
     }
     EXPECT_TRUE(HoldsRegion(Paint(w), 30, 24, want, 30, 24, 55, 18));
-    EXPECT_FALSE(ChangedInDisplay(inside(w).state().faceBuffer, sheet).columns.empty());
+    EXPECT_FALSE(ChangedInDisplay(inside(w).view().faceBuffer(), sheet).columns.empty());
   }
 }
 
@@ -297,7 +297,7 @@ TEST_F(FacePaintTest, WindowShowsTheFinishedFace) {
   inside(w).composeFace();
   const QImage onScreen = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
   // The level strip is a child of its own; everything right of it is the buffer.
-  EXPECT_TRUE(HoldsRegion(onScreen, 22, 0, inside(w).state().faceBuffer, 22, 0, 114, 58));
+  EXPECT_TRUE(HoldsRegion(onScreen, 22, 0, inside(w).view().faceBuffer(), 22, 0, 114, 58));
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ namespace tavro::testing {
 
 inline ::testing::AssertionResult ShowsTheFaceInBlocks(MainWindow& w, int block) {
   const QImage shown = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QImage& face = inside(w).state().faceBuffer;
-  const QImage& meter = inside(w).state().meterBuffer;
+  const QImage& face = inside(w).view().faceBuffer();
+  const QImage& meter = inside(w).view().meterBuffer();
   const player::layout::Rect m = player::layout::kMeter;
   if (shown.width() % block != 0 || shown.height() % block != 0 || shown.width() / block > face.width())
     return ::testing::AssertionFailure() << "the window is " << shown.width() << " x " << shown.height()

@@ -85,7 +85,7 @@ TEST_F(FaceScaleTest, TwiceAndThriceTheFaceInExactSquares) {
     EXPECT_EQ(w.size(), QSize(32, 58) * scale);
     EXPECT_EQ(w.geometry().bottomRight(), docked.bottomRight());  // still in the corner
     EXPECT_EQ(inside(w).meterPanel()->geometry(), QRect(3 * scale, 3 * scale, 19 * scale, 52 * scale));
-    EXPECT_EQ(inside(w).state().faceBuffer.size(), QSize(136, 58));  // the face itself is unchanged
+    EXPECT_EQ(inside(w).view().faceBuffer().size(), QSize(136, 58));  // the face itself is unchanged
     inside(w).onTick();
     EXPECT_TRUE(ShowsTheFaceInBlocks(w, scale));
 

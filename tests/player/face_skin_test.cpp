@@ -87,7 +87,8 @@ TEST_F(SkinTest, DefaultSkinIsChosenAgain) {
   EXPECT_EQ(Piel(w), QStringLiteral("Sin Piel"));
   EXPECT_EQ(inside(w).activeSheet().picture, inside(w).builtInSheet().picture);
   // Painted at once.
-  EXPECT_TRUE(ShowsBackground(inside(w).state().faceBuffer, 0, 0, 136, 39, inside(w).builtInSheet().picture));
+  EXPECT_TRUE(
+      ShowsBackground(inside(w).view().faceBuffer(), 0, 0, 136, 39, inside(w).builtInSheet().picture));
 }
 
 TEST_F(SkinTest, LoadedSheetIsShownAndRemembered) {
@@ -101,7 +102,7 @@ TEST_F(SkinTest, LoadedSheetIsShownAndRemembered) {
     EXPECT_EQ(ui.openPictureCalls, 1);
     EXPECT_EQ(inside(w).activeSheet().picture, sheet);
     EXPECT_EQ(Piel(w), path);
-    EXPECT_TRUE(ShowsBackground(inside(w).state().faceBuffer, 0, 0, 136, 39, sheet));
+    EXPECT_TRUE(ShowsBackground(inside(w).view().faceBuffer(), 0, 0, 136, 39, sheet));
   }
   d.reset();
   MainWindow& again = Start();
@@ -151,7 +152,7 @@ TEST_F(SkinTest, FileThatIsNotABitmapIsRefusedBeforeAnythingChanges) {
   MainWindow& w = StartStill();
   w.useBuiltInSkin();
   const QByteArray ini = ReadIni();
-  const QImage face = inside(w).state().faceBuffer;
+  const QImage face = inside(w).view().faceBuffer();
   for (const QString& path : {text, png, truncated}) {
     SCOPED_TRACE(path.toStdString());
     ui.boxes.clear();
@@ -161,7 +162,7 @@ TEST_F(SkinTest, FileThatIsNotABitmapIsRefusedBeforeAnythingChanges) {
     EXPECT_EQ(ui.boxes[0].text, QStringLiteral("El archivo no es un mapa de bits válido"));
     EXPECT_EQ(inside(w).activeSheet().picture, inside(w).builtInSheet().picture);
     EXPECT_EQ(ReadIni(), ini);
-    EXPECT_EQ(inside(w).state().faceBuffer, face);
+    EXPECT_EQ(inside(w).view().faceBuffer(), face);
   }
   // A file that cannot be opened says so, with its name.
   ui.boxes.clear();
@@ -189,11 +190,11 @@ TEST_F(SkinTest, FaceSizedSheetShowsItsFaceAndNothingElse) {
   inside(w).state().mouseY = 10;
   inside(w).state().displayText.clear();
   inside(w).composeFace();
-  EXPECT_EQ(inside(w).state().faceBuffer, sheet);
+  EXPECT_EQ(inside(w).view().faceBuffer(), sheet);
   inside(w).skinColorsAction()->setChecked(true);
   inside(w).state().levelLeft = 128;
   inside(w).paintMeter();
-  EXPECT_TRUE(HoldsRegion(inside(w).state().meterBuffer, 0, 0, sheet, 3, 3, 19, 52));
+  EXPECT_TRUE(HoldsRegion(inside(w).view().meterBuffer(), 0, 0, sheet, 3, 3, 19, 52));
 }
 
 TEST_F(SkinTest, SheetsOfAnySizeAndDepthAreDrawnClipped) {
@@ -242,12 +243,12 @@ TEST_F(SkinTest, SheetsOfAnySizeAndDepthAreDrawnClipped) {
     EXPECT_EQ(inside(w).activeSheet().picture.format(), QImage::Format_RGB32);
     inside(w).composeFace();
     inside(w).paintMeter();
-    EXPECT_EQ(inside(w).state().faceBuffer.pixel(0, 0) & 0xFFFFFFu, c.image.pixel(0, 0) & 0xFFFFFFu);
-    EXPECT_EQ(inside(w).state().faceBuffer.size(), QSize(136, 58));
-    EXPECT_EQ(inside(w).state().meterBuffer.size(), QSize(19, 52));
+    EXPECT_EQ(inside(w).view().faceBuffer().pixel(0, 0) & 0xFFFFFFu, c.image.pixel(0, 0) & 0xFFFFFFu);
+    EXPECT_EQ(inside(w).view().faceBuffer().size(), QSize(136, 58));
+    EXPECT_EQ(inside(w).view().meterBuffer().size(), QSize(19, 52));
   }
   // The big sheet's pixels right of and below the face are not used.
-  EXPECT_TRUE(HoldsRegion(inside(w).state().faceBuffer, 0, 0, CoordinateSheet(4000, 4000), 0, 0, 25, 27));
+  EXPECT_TRUE(HoldsRegion(inside(w).view().faceBuffer(), 0, 0, CoordinateSheet(4000, 4000), 0, 0, 25, 27));
 }
 
 TEST_F(SkinTest, ExportWritesTheBuiltInSheetWhateverIsActive) {
@@ -282,16 +283,16 @@ TEST_F(SkinTest, ExportedSheetLoadedBackGivesTheSameFace) {
   inside(w).state().levelLeft = 90;
   w.useBuiltInSkin();
   inside(w).paintMeter();
-  const QImage face = inside(w).state().faceBuffer;
-  const QImage meter = inside(w).state().meterBuffer;
+  const QImage face = inside(w).view().faceBuffer();
+  const QImage meter = inside(w).view().meterBuffer();
 
   w.exportBuiltInSkin();
   ui.pictureAnswer = Path(QStringLiteral("TAVRO_SKIN.BMP"));
-  inside(w).state().faceBuffer.fill(Qt::black);
+  inside(w).view().faceBuffer().fill(Qt::black);
   w.loadSkin();
   inside(w).paintMeter();
-  EXPECT_EQ(inside(w).state().faceBuffer, face);
-  EXPECT_EQ(inside(w).state().meterBuffer, meter);
+  EXPECT_EQ(inside(w).view().faceBuffer(), face);
+  EXPECT_EQ(inside(w).view().meterBuffer(), meter);
   EXPECT_EQ(Piel(w), Path(QStringLiteral("TAVRO_SKIN.BMP")));
 }
 
@@ -327,15 +328,15 @@ TEST_F(SkinTest, SkinColoursToggleAndAreStored) {
   MainWindow& w = StartStill();
   inside(w).paintMeter();
   inside(w).composeFace();
-  const QImage meter = inside(w).state().meterBuffer;
-  const QImage face = inside(w).state().faceBuffer;
+  const QImage meter = inside(w).view().meterBuffer();
+  const QImage face = inside(w).view().faceBuffer();
   inside(w).state().levelLeft = 128;        // would show at the next paint
   inside(w).skinColorsAction()->trigger();  // through the menu
   EXPECT_TRUE(inside(w).skinColorsAction()->isChecked());
   EXPECT_TRUE(ReadIni().contains("BarraPiel=1"));
   // No repaint is asked for.
-  EXPECT_EQ(inside(w).state().meterBuffer, meter);
-  EXPECT_EQ(inside(w).state().faceBuffer, face);
+  EXPECT_EQ(inside(w).view().meterBuffer(), meter);
+  EXPECT_EQ(inside(w).view().faceBuffer(), face);
   w.toggleSkinColors();
   EXPECT_FALSE(inside(w).skinColorsAction()->isChecked());
   EXPECT_TRUE(ReadIni().contains("BarraPiel=0"));

@@ -63,7 +63,7 @@ class FaceTest : public PlayerTest {
   // Paints with the coordinate sheet and returns the face.
   const QImage& Paint(MainWindow& w) {
     inside(w).composeFace();
-    return inside(w).state().faceBuffer;
+    return inside(w).view().faceBuffer();
   }
 };
 

@@ -20,8 +20,8 @@ TEST_F(TickTest, NothingLoadedShowsSilenceAndTheScrollingTitle) {
   inside(w).state().levelLeft = 77;
   inside(w).state().levelRight = 77;
   inside(w).playback().position() = 33;
-  inside(w).state().meterBuffer.fill(Qt::black);
-  inside(w).state().faceBuffer.fill(Qt::black);
+  inside(w).view().meterBuffer().fill(Qt::black);
+  inside(w).view().faceBuffer().fill(Qt::black);
   ASSERT_EQ(inside(w).playback().trackTitle(), QStringLiteral(TAVRO_NAME_AND_VERSION));
   std::vector<QString> shown;
   for (int t = 0; t < 4 * 11; ++t) {
@@ -31,8 +31,8 @@ TEST_F(TickTest, NothingLoadedShowsSilenceAndTheScrollingTitle) {
   // The failed level query is silence, and both paints ran.
   EXPECT_EQ(inside(w).state().levelLeft, 0);
   EXPECT_EQ(inside(w).state().levelRight, 0);
-  EXPECT_EQ(inside(w).state().meterBuffer, inside(w).state().unlitMeter);
-  EXPECT_TRUE(ShowsBackground(inside(w).state().faceBuffer, 0, 0, 136, 27, inside(w).activeSheet().picture));
+  EXPECT_EQ(inside(w).view().meterBuffer(), inside(w).view().unlitMeter());
+  EXPECT_TRUE(ShowsBackground(inside(w).view().faceBuffer(), 0, 0, 136, 27, inside(w).activeSheet().picture));
   // No channel, no position query.
   EXPECT_EQ(inside(w).playback().position(), 33);
   ASSERT_EQ(shown.size(), 11u);

@@ -26,13 +26,13 @@ QImage OnScreen(MainWindow& w) {
   const QImage screen = OnScreen(w);
   if (screen.size() != w.size()) return ::testing::AssertionFailure() << "no window contents to read";
   const QRect strip = inside(w).meterPanel()->geometry();
-  const int width = std::min(w.width(), inside(w).state().faceBuffer.width());
-  for (const QRect& r : QRegion(0, 0, width, inside(w).state().faceBuffer.height()).subtracted(strip)) {
+  const int width = std::min(w.width(), inside(w).view().faceBuffer().width());
+  for (const QRect& r : QRegion(0, 0, width, inside(w).view().faceBuffer().height()).subtracted(strip)) {
     auto shown =
-        HoldsRegion(screen, r.x(), r.y(), inside(w).state().faceBuffer, r.x(), r.y(), r.width(), r.height());
+        HoldsRegion(screen, r.x(), r.y(), inside(w).view().faceBuffer(), r.x(), r.y(), r.width(), r.height());
     if (!shown) return shown << " (face)";
   }
-  auto meter = HoldsRegion(screen, strip.x(), strip.y(), inside(w).state().meterBuffer, 0, 0, strip.width(),
+  auto meter = HoldsRegion(screen, strip.x(), strip.y(), inside(w).view().meterBuffer(), 0, 0, strip.width(),
                            strip.height());
   if (!meter) return meter << " (level strip)";
   return ::testing::AssertionSuccess();
@@ -107,13 +107,13 @@ TEST_F(FaceTransferTest, SendsOnlyWhatChanged) {
 
   const QPoint strip = inside(w).meterPanel()->geometry().topLeft();
   putMark(strip);
-  const QImage meterBefore = inside(w).state().meterBuffer.copy();
+  const QImage meterBefore = inside(w).view().meterBuffer().copy();
   PaintRegions levels{&w, inside(w).levelStrip()};
   inside(w).state().levelLeft = 100;
   inside(w).state().levelRight = 80;
   inside(w).paintMeter();
   inside(w).composeFace();
-  const QRegion meterChanges = showsChanges(meterBefore, inside(w).state().meterBuffer, strip);
+  const QRegion meterChanges = showsChanges(meterBefore, inside(w).view().meterBuffer(), strip);
   ASSERT_FALSE(meterChanges.intersects(QRect(0, 0, player::layout::kMeter.w, 1)));
   EXPECT_EQ(OnScreen(w).pixel(strip), 0xFF123456u) << "the strip's unchanged top row sent again";
   // Straight into the window's backing store: no paint event of the face or the strip.
@@ -123,12 +123,12 @@ TEST_F(FaceTransferTest, SendsOnlyWhatChanged) {
   ASSERT_LT(between, player::layout::kPositionBar.y);
   const QPoint gap(player::layout::kDisplayWindow.x + 10, between);
   putMark(gap);
-  const QImage faceBefore = inside(w).state().faceBuffer.copy();
+  const QImage faceBefore = inside(w).view().faceBuffer().copy();
   PaintRegions face{&w, inside(w).levelStrip()};
   inside(w).state().displayText = QStringLiteral("001x012");
   inside(w).playback().position() = 7;
   inside(w).composeFace();
-  const QRegion faceChanges = showsChanges(faceBefore, inside(w).state().faceBuffer, QPoint(0, 0));
+  const QRegion faceChanges = showsChanges(faceBefore, inside(w).view().faceBuffer(), QPoint(0, 0));
   ASSERT_FALSE(faceChanges.intersects(QRect(0, between, w.width(), 1)));
   EXPECT_EQ(OnScreen(w).pixel(gap), 0xFF123456u) << "the unchanged row " << between << " sent again";
   EXPECT_TRUE(face.painted.empty());

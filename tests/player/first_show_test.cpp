@@ -15,15 +15,15 @@ using FirstShowTest = PlaybackTest;
 TEST_F(FirstShowTest, FaceAndMeterAreComposedBeforeTheFirstTick) {
   MainWindow& w = Start();
   const QImage sheet = inside(w).builtInSheet().picture;
-  const QImage face = inside(w).state().faceBuffer;
+  const QImage face = inside(w).view().faceBuffer();
   // The face background of the sheet, not a blank buffer.
   ASSERT_NE(sheet.pixel(0, 0), qRgb(255, 255, 255));
   EXPECT_EQ(face.pixel(0, 0), sheet.pixel(0, 0));
   EXPECT_EQ(face.pixel(135, 57), sheet.pixel(135, 57));
   // Nothing plays: the meter shows unlit, not the fully lit bars.
-  const QImage meter = inside(w).state().meterBuffer;
-  EXPECT_NE(meter, inside(w).state().litMeter);
-  EXPECT_EQ(meter.pixel(0, 0), inside(w).state().unlitMeter.pixel(0, 0));
+  const QImage meter = inside(w).view().meterBuffer();
+  EXPECT_NE(meter, inside(w).view().litMeter());
+  EXPECT_EQ(meter.pixel(0, 0), inside(w).view().unlitMeter().pixel(0, 0));
 }
 
 TEST_F(FirstShowTest, CommandLineLoadBoxOpensWithTheWindowDocked) {

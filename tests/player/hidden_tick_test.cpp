@@ -97,9 +97,9 @@ TEST_F(HiddenTickTest, AListGoesOnWhileTheWindowIsAway) {
     w.playFiles({Wav(QStringLiteral("one.wav"), 0.3), Module(QStringLiteral("two.xm"), "", 1)});
     away.leave(w);
     EXPECT_TRUE(Watches());
-    const QImage faceBefore = inside(w).state().faceBuffer.copy();
+    const QImage faceBefore = inside(w).view().faceBuffer().copy();
     ASSERT_TRUE(Eventually([&] { return Title() == QStringLiteral("two"); }, 10)) << Title().toStdString();
-    EXPECT_EQ(inside(w).state().faceBuffer, faceBefore);  // nothing drawn meanwhile
+    EXPECT_EQ(inside(w).view().faceBuffer(), faceBefore);  // nothing drawn meanwhile
     ASSERT_TRUE(Eventually([&] { return BASS_ChannelIsActive(Channel()) == CHANNEL_STOPPED; }, 10));
     EXPECT_TRUE(Eventually([&] { return !inside(w).tickTimer().isActive(); }, 2));
     EXPECT_TRUE(inside(w).tray()->isAnimated());  // an end switches nothing off
@@ -110,7 +110,7 @@ TEST_F(HiddenTickTest, AListGoesOnWhileTheWindowIsAway) {
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^000x00[0-3]$")).match(inside(w).state().displayText).hasMatch())
         << inside(w).state().displayText.toStdString();
-    EXPECT_NE(inside(w).state().faceBuffer, faceBefore);
+    EXPECT_NE(inside(w).view().faceBuffer(), faceBefore);
     EXPECT_TRUE(ui.boxes.empty());
   }
 }

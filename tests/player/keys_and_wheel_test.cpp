@@ -93,9 +93,9 @@ class KeysAndWheelTest : public TrackStepsTest {
   }
   // Whether the face shows what it would compose now.
   bool FaceIsCurrent() const {
-    const QImage shown = inside(*d).state().faceBuffer.copy();
+    const QImage shown = inside(*d).view().faceBuffer().copy();
     inside(*d).composeFace();
-    return inside(*d).state().faceBuffer == shown;
+    return inside(*d).view().faceBuffer() == shown;
   }
   std::uint16_t Volume() const { return inside(*d).playback().volume(); }
 };
@@ -110,12 +110,12 @@ TEST_F(KeysAndWheelTest, TheWheelOverTheStripAndTheFaceStepsTheVolume) {
   d->loadTrack(Wav(QStringLiteral("tone.wav"), 5.0));
   ASSERT_EQ(Volume(), 100);
   inside(w).tickTimer().stop();
-  const QImage loud = inside(w).state().faceBuffer.copy();
+  const QImage loud = inside(w).view().faceBuffer().copy();
   Wheel(strip, kOnStrip, -120);
   EXPECT_EQ(Volume(), 95);
   EXPECT_EQ(ChannelVolume(), 95u);
   EXPECT_TRUE(FaceIsCurrent());
-  EXPECT_NE(inside(w).state().faceBuffer, loud);
+  EXPECT_NE(inside(w).view().faceBuffer(), loud);
 
   Wheel(&w, kOnFace, -240);
   EXPECT_EQ(Volume(), 85);

@@ -73,9 +73,9 @@ TEST_F(LoadingTest, CargandoIsOnTheFaceWhileTheOldTrackStillPlays) {
     EXPECT_EQ(inside(w).playback().musicHandle(), old);
     EXPECT_EQ(BASS_ChannelIsActive(old), CHANNEL_PLAYING);
     EXPECT_EQ(LastDir(), dir.path() + u'/');  // not yet the new folder
-    const QImage painted = inside(w).state().faceBuffer.copy();
+    const QImage painted = inside(w).view().faceBuffer().copy();
     inside(w).composeFace();
-    EXPECT_EQ(inside(w).state().faceBuffer, painted);  // the face already shows "Cargando"
+    EXPECT_EQ(inside(w).view().faceBuffer(), painted);  // the face already shows "Cargando"
   });
   d->loadTrack(next);
   EXPECT_TRUE(ran);

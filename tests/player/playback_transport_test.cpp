@@ -175,7 +175,7 @@ TEST_F(TransportTest, NextAndPreviousChangeNothingForATrackAloneInItsFolder) {
   w.pause();
   const DWORD position = Position();
   const QByteArray ini = ReadIni();
-  const QImage face = inside(w).state().faceBuffer.copy();
+  const QImage face = inside(w).view().faceBuffer().copy();
   for (auto command : {&MainWindow::next, &MainWindow::previous}) {
     (w.*command)();
     EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PAUSED);
@@ -183,7 +183,7 @@ TEST_F(TransportTest, NextAndPreviousChangeNothingForATrackAloneInItsFolder) {
     EXPECT_FALSE(inside(w).playback().stopped());
     EXPECT_FALSE(inside(w).tray()->isAnimated());
     EXPECT_EQ(ReadIni(), ini);
-    EXPECT_EQ(inside(w).state().faceBuffer, face);
+    EXPECT_EQ(inside(w).view().faceBuffer(), face);
   }
 }
 

@@ -165,18 +165,18 @@ TEST_F(RestingTickTest, WhatMayChangeTheFaceWakesTheTick) {
     w.setPlaylistBrowser(&browser);
     browser.hide();
     ASSERT_TRUE(Rested(w));
-    const QImage faceBefore = inside(w).state().faceBuffer.copy();
-    const QImage meterBefore = inside(w).state().meterBuffer.copy();
+    const QImage faceBefore = inside(w).view().faceBuffer().copy();
+    const QImage meterBefore = inside(w).view().meterBuffer().copy();
     c.act(w);
     EXPECT_FALSE(inside(w).tickResting());
     EXPECT_TRUE(inside(w).tickTimer().isActive());
     ASSERT_TRUE(Rested(w));
-    EXPECT_TRUE(inside(w).state().faceBuffer != faceBefore || inside(w).state().meterBuffer != meterBefore);
-    const QImage face = inside(w).state().faceBuffer.copy();
-    const QImage meter = inside(w).state().meterBuffer.copy();
+    EXPECT_TRUE(inside(w).view().faceBuffer() != faceBefore || inside(w).view().meterBuffer() != meterBefore);
+    const QImage face = inside(w).view().faceBuffer().copy();
+    const QImage meter = inside(w).view().meterBuffer().copy();
     inside(w).onTick();
-    EXPECT_EQ(inside(w).state().faceBuffer, face);
-    EXPECT_EQ(inside(w).state().meterBuffer, meter);
+    EXPECT_EQ(inside(w).view().faceBuffer(), face);
+    EXPECT_EQ(inside(w).view().meterBuffer(), meter);
     EXPECT_TRUE(ui.boxes.empty());
     // Off the button: a press is not left behind for the next case.
     QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(1, 50));

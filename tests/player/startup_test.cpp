@@ -24,7 +24,7 @@ TEST_F(StartupTest, FreshFolderStartsWithTheDefaults) {
   EXPECT_TRUE(inside(w).builtInSheet().enabled);
   EXPECT_TRUE(inside(w).tickTimer().isActive());
   EXPECT_EQ(inside(w).tickTimer().interval(), 25);
-  EXPECT_EQ(inside(w).state().faceBuffer.size(), QSize(136, 58));
+  EXPECT_EQ(inside(w).view().faceBuffer().size(), QSize(136, 58));
   EXPECT_TRUE(ui.boxes.empty());
 }
 
@@ -114,7 +114,7 @@ TEST_F(StartupTest, CloseReleasesEverything) {
   w.close();
   EXPECT_TRUE(inside(w).closed());
   EXPECT_FALSE(inside(w).state().settings);
-  EXPECT_TRUE(inside(w).state().faceBuffer.isNull());
+  EXPECT_TRUE(inside(w).view().faceBuffer().isNull());
   EXPECT_FALSE(inside(w).tickTimer().isActive());
 }
 

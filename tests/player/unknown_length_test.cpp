@@ -27,7 +27,7 @@ class UnknownLengthTest : public PlaybackTest {
     fixtures::WriteBytes(path.toStdString(), bytes);
     return path;
   }
-  QImage PositionWindow() const { return inside(*d).state().faceBuffer.copy(kPositionWindow); }
+  QImage PositionWindow() const { return inside(*d).view().faceBuffer().copy(kPositionWindow); }
 };
 
 TEST_F(UnknownLengthTest, BarStaysEmptyUntilTheLengthIsKnown) {

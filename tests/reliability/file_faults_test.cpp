@@ -25,7 +25,7 @@ class FileFaults : public testing::PlayerTest {
  protected:
   // The face buffer with the display window blanked, which the marquee changes.
   QImage FaceOutsideDisplay() const {
-    QImage face = inside(*d).state().faceBuffer.copy();
+    QImage face = inside(*d).view().faceBuffer().copy();
     for (int y = kDisplay.top(); y <= kDisplay.bottom(); ++y) {
       for (int x = kDisplay.left(); x <= kDisplay.right(); ++x) face.setPixel(x, y, 0);
     }
@@ -45,8 +45,8 @@ TEST_F(FileFaults, DeletedSkinKeepsDrawingAndTheNextStartFallsBack) {
   ASSERT_EQ(inside(*d).activeSheet().picture, sheet);
   RunFor(100);
   const QImage drawn = FaceOutsideDisplay();
-  EXPECT_EQ(inside(*d).state().faceBuffer.pixel(0, 0), sheet.pixel(0, 0));
-  EXPECT_EQ(inside(*d).state().faceBuffer.pixel(135, 57), sheet.pixel(135, 57));
+  EXPECT_EQ(inside(*d).view().faceBuffer().pixel(0, 0), sheet.pixel(0, 0));
+  EXPECT_EQ(inside(*d).view().faceBuffer().pixel(135, 57), sheet.pixel(135, 57));
 
   ASSERT_TRUE(QFile::remove(skin));
   RunFor(300);  // a dozen ticks, each painting the face

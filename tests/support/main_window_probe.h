@@ -11,6 +11,7 @@
 #include "player/main_window.h"
 #include "player/popup_menu.h"
 #include "player/tray.h"
+#include "tests/support/face_view_probe.h"
 #include "tests/support/playback_probe.h"
 #include "tests/support/tick_probe.h"
 
@@ -26,6 +27,7 @@ class MainWindowProbe {
 
   player::PlayerState& state() const { return w_.state; }
   PlaybackProbe playback() const { return PlaybackProbe(w_.playback_); }
+  FaceViewProbe view() const { return FaceViewProbe(w_.view_); }
   player::SkinSheet& builtInSheet() const { return w_.builtInSheet; }
   player::SkinSheet& activeSheet() const { return w_.activeSheet; }
   const player::OpenDialog& openDialog() const { return w_.openDialog; }
@@ -35,7 +37,7 @@ class MainWindowProbe {
   LevelStrip* levelStrip() const { return w_.levelStrip; }
   bool closed() const { return w_.closed; }
   bool tickResting() const { return w_.tick_.resting(); }
-  unsigned transfers() const { return w_.transfers; }
+  unsigned transfers() const { return w_.view_.transfers(); }
   // The resting tick's last tick moved `ago` into the past, as if it had rested so long.
   void restedFor(std::chrono::milliseconds ago) const {
     TickProbe(w_.tick_).restedAt() = std::chrono::steady_clock::now() - ago;
@@ -64,7 +66,7 @@ class MainWindowProbe {
   QAction* copySkinAction() const { return menu().action(Item::CopySkin); }
   QMenu* sizeMenu() const { return menu().submenu(player::PopupMenu::Submenu::Size); }
   const auto& sizeActions() const { return menu().sizeActions(); }
-  int zoom() const { return w_.zoom; }
+  int zoom() const { return w_.view_.zoom(); }
 
   void composeFace() const { w_.composeFace(); }
   void paintMeter() const { w_.paintMeter(); }

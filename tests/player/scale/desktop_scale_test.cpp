@@ -36,8 +36,8 @@ TEST_F(DesktopScaleTest, TheFaceIsAnExactEnlargement) {
   inside(w).state().displayText = QStringLiteral("ÁÑ¿x9");
   inside(w).composeFace();
   EXPECT_TRUE(ShowsTheFaceInBlocks(w, Ratio()));
-  EXPECT_EQ(inside(w).state().faceBuffer.size(), QSize(136, 58));
-  EXPECT_EQ(inside(w).state().meterBuffer.size(), QSize(19, 52));
+  EXPECT_EQ(inside(w).view().faceBuffer().size(), QSize(136, 58));
+  EXPECT_EQ(inside(w).view().meterBuffer().size(), QSize(19, 52));
 
   // Dragged by the strip in logical pixels, kept on the scaled screen.
   inside(w).stripPressed(player::MouseButton::Left, 10, 20);

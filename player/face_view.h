@@ -1,0 +1,91 @@
+// The face as the window shows it: the back buffers of the face and of the level meter,
+// the generated lit and unlit meter images, what the last compositions were made from,
+// what the window last received of each buffer, and the scale of one face pixel. The
+// compositor (face_compositor.cpp) and the meter painter (level_meter.cpp) draw here; the
+// window gathers the inputs and decides where a transfer goes.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRegion>
+
+#include "player/face_inputs.h"
+#include "player/logic/meter_levels.h"
+
+class QWidget;
+
+namespace tavro::testing {
+class FaceViewProbe;
+}
+
+namespace tavro::player {
+
+// Whether "Small Fonts" is installed, asked of fontconfig once and again only after the
+// application's fonts change.
+bool smallFontsInstalled();
+
+class FaceView {
+ public:
+  const QImage& face() const { return face_; }
+  const QImage& meter() const { return meter_; }
+  const QImage& litMeter() const { return lit_; }
+  const QImage& unlitMeter() const { return unlit_; }
+  // The start: a white face and the meter as the lit image, which setMeterImages gave.
+  void start();
+  void setMeterImages(QImage lit, QImage unlit);
+  // Lets every image go (shutdown).
+  void release();
+
+  // Logical pixels of one face pixel.
+  int zoom() const { return zoom_; }
+  void setZoom(int zoom) { zoom_ = zoom; }
+  // Everything is composed and sent again (the face's size changed).
+  void sendAllAgain();
+
+  // Composes the face from `inputs` (all but the buffer's key, which is the view's own)
+  // and the skin `sheet`, unless they are what the last composition was made from; gives
+  // what changed of the face since the window last received it, at the window's scale.
+  QRegion composeFace(FaceInputs inputs, const QImage& sheet);
+  // Composes the meter with `lit` rows lit in each column, from the skin `sheet`'s bands
+  // (`skinColors`) or the generated images, unless nothing changed. A new meter goes to
+  // the window with the next transfer of the face.
+  void composeMeter(MeterHeights lit, bool skinColors, const QImage& sheet);
+  // What changed of the meter since the window last received it, when it was composed
+  // since the last transfer; nothing otherwise.
+  QRegion takeMeterChanges();
+  // Compositions of the face or the meter so far.
+  unsigned compositions() const { return compositions_; }
+
+  // Copies `face` (window pixels) of the face buffer and `meter` (strip pixels, the strip
+  // at `strip` in the window) of the meter buffer straight into `window`'s backing store
+  // and flushes them: no paint event, no painter. False, having sent nothing, where that
+  // does not apply (the window not exposed, a face or desktop scale, a backing store that
+  // is no 32-bit image of one pixel a logical pixel).
+  bool sendStraight(QWidget& window, QPoint strip, const QRegion& face, const QRegion& meter) const;
+  // Transfers to the window so far.
+  unsigned transfers() const { return transfers_; }
+  void countTransfer() { ++transfers_; }
+
+ private:
+  friend class tavro::testing::FaceViewProbe;
+
+  QImage face_;   // back buffer of the face, 136 x 58
+  QImage meter_;  // back buffer of the level strip
+  QImage lit_;    // lit meter, 19 x 52
+  QImage unlit_;  // unlit meter, 19 x 52
+  int zoom_ = 1;
+  // What the last compositions of the face and the meter were made from: they draw
+  // again only when an input changed.
+  FaceInputs composedFace_;
+  MeterInputs composedMeter_;
+  // A meter composed since the last transfer, which goes with the face's.
+  bool meterToSend_ = false;
+  // The buffers as the window last received them, buffers of their own: a transfer sends
+  // only what changed since.
+  QImage shownFace_;
+  QImage shownMeter_;
+  unsigned compositions_ = 0;
+  unsigned transfers_ = 0;
+};
+
+}  // namespace tavro::player
