@@ -27,18 +27,41 @@ from headless import Failure, Xvfb, exit_on_signals, spawn, stop_spawned, wait_f
 RATE = 48000          # the player's output rate; the capture is s16 stereo at this rate
 FRAME_BYTES = 4
 SCREEN_W, SCREEN_H = 1024, 768
-COMPACT_W, WIDE_W, FACE_H = 32, 136, 58
-STRIP_POINT = (10, 26)  # a point of the level strip, in window coordinates
+FACE_LAYOUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "player", "logic",
+                           "face_layout.h")
+
+
+def read_face_layout(path=FACE_LAYOUT):
+    """The numbers of the player's face layout header, read as tools/make_resources.py
+    reads them: `kName = n` as an int and `kName{a, b, ...}` of plain numbers as a tuple."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    layout = {name: int(value) for name, value in re.findall(r"constexpr int (k\w+) = (\d+);", text)}
+    for name, values in re.findall(r"constexpr \w+ (k\w+)\{([\d, ]+)\};", text):
+        layout[name] = tuple(int(v) for v in values.split(","))
+    return layout
+
+
+def centre(rect):
+    return (rect[0] + rect[2] // 2, rect[1] + rect[3] // 2)
+
+
+LAYOUT = read_face_layout()
+COMPACT_W, WIDE_W, FACE_H = LAYOUT["kCompactWidth"], LAYOUT["kFaceWidth"], LAYOUT["kFaceHeight"]
+EXPANDED_H = LAYOUT["kExpandedHeight"]
+# A point of the level strip, in window coordinates.
+STRIP_POINT = (LAYOUT["kMeter"][0] + 7, LAYOUT["kMeter"][1] + 23)
 
 # Face elements, in face coordinates (the centres of the big buttons).
-PLAY_BUTTON = (45, 14)
-STOP_BUTTON = (95, 14)
+PLAY_BUTTON = centre(LAYOUT["kPlayButton"])
+STOP_BUTTON = centre(LAYOUT["kStopButton"])
 # Sheet and face rectangles (left, top, width, height).
-POSITION_FILL_SHEET = (0, 58, 99, 14)
-POSITION_FACE = (34, 40)
-DISPLAY_RECT = (34, 27, 46, 12)
-VOLUME_SLOT = (25, 4, 4, 50)
-NOWHERE = (30, 2)  # a point of the face that is no element
+POSITION_FILL_SHEET = LAYOUT["kSheetPositionFill"]
+POSITION_FACE = LAYOUT["kPositionBar"][:2]
+DISPLAY_RECT = LAYOUT["kDisplayWindow"]
+VOLUME_SLOT = LAYOUT["kVolumeSlot"]
+# A point of the face that is no element: above the play button, right of the volume slot.
+NOWHERE = (VOLUME_SLOT[0] + VOLUME_SLOT[2] + 1, LAYOUT["kPlayButton"][1] - 1)
 
 
 # The exit status of a case that cannot run here (CTest's SKIP_RETURN_CODE).
@@ -307,7 +330,7 @@ class Player:
         115 high, docked or not."""
         def is_face(wid):
             _, _, w, h = self.geometry(wid)
-            return w in (COMPACT_W, WIDE_W) and h in (FACE_H, 115) and self.name(wid) != "Play List"
+            return w in (COMPACT_W, WIDE_W) and h in (FACE_H, EXPANDED_H) and self.name(wid) != "Play List"
         self.main = self.find_window("the main window", is_face, timeout)
         return self.main
 
