@@ -8,28 +8,28 @@
 #include <QWheelEvent>
 
 #include "player/exception_box.h"
-#include "player/main_window.h"
-#include "player/popup_menu.h"
+#include "player/face_view.h"
 
 namespace tavro::player {
 
-LevelStrip::LevelStrip(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
+LevelStrip::LevelStrip(const FaceView& view, Handlers handlers, QWidget* parent)
+    : QWidget(parent), view_(view), handlers_(std::move(handlers)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setCursor(Qt::PointingHandCursor);
 }
 
 bool LevelStrip::event(QEvent* event) {
   if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) return QWidget::event(event);
-  runHandler([this] { window_.tick_.wake(); });
+  runHandler([this] { handlers_.anyEvent(); });
   const bool handled = QWidget::event(event);
-  runHandler([this] { window_.tick_.wake(); });
+  runHandler([this] { handlers_.anyEvent(); });
   return handled;
 }
 
 void LevelStrip::paintEvent(QPaintEvent* event) {
-  const QImage& meter = window_.view_.meter();
+  const QImage& meter = view_.meter();
   if (meter.isNull()) return;
-  const int zoom = window_.view_.zoom();
+  const int zoom = view_.zoom();
   QPainter painter(this);
   // What the event asks for, rectangle by rectangle: a tick sends only the moving tops of
   // the columns. At the face's zoom each meter pixel is a square of whole pixels (no
@@ -46,29 +46,27 @@ void LevelStrip::paintEvent(QPaintEvent* event) {
 
 void LevelStrip::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  runHandler([&] { window_.stripPressed(mouseButtonOf(event->button()), p.x(), p.y()); });
+  runHandler([&] { handlers_.pressed(mouseButtonOf(event->button()), p.x(), p.y()); });
 }
 
 void LevelStrip::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  runHandler([&] { window_.stripReleased(mouseButtonOf(event->button()), p.x(), p.y()); });
+  runHandler([&] { handlers_.released(mouseButtonOf(event->button()), p.x(), p.y()); });
 }
 
 void LevelStrip::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
-    runHandler([this] { window_.toggleWidth(); });
+    runHandler([this] { handlers_.doubleClicked(); });
   } else {
     mousePressEvent(event);
   }
 }
 
-void LevelStrip::contextMenuEvent(QContextMenuEvent* event) {
-  if (window_.menu_ != nullptr) window_.menu_->menu()->popup(event->globalPos());
-}
+void LevelStrip::contextMenuEvent(QContextMenuEvent* event) { handlers_.menu(event->globalPos()); }
 
 void LevelStrip::wheelEvent(QWheelEvent* event) {
   event->accept();
-  runHandler([&] { window_.wheelTurned(event->angleDelta(), event->inverted()); });
+  runHandler([&] { handlers_.wheel(event->angleDelta(), event->inverted()); });
 }
 
 }  // namespace tavro::player

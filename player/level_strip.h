@@ -1,18 +1,36 @@
 // The level strip: the child widget at (3, 3) of the face that shows the level meter. It
-// puts the main window's finished meter buffer on screen and hands its mouse to the
-// window's strip handlers.
+// puts the face view's finished meter buffer on screen and hands its events to the
+// handlers the main window gives it.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
+#include <functional>
+
+#include "player/mouse_button.h"
 
 namespace tavro::player {
 
-class MainWindow;
+class FaceView;
 
 class LevelStrip : public QWidget {
   Q_OBJECT
  public:
-  LevelStrip(MainWindow& window, QWidget* parent);
+  struct Handlers {
+    // Any event but a paint, before and after it is handled.
+    std::function<void()> anyEvent;
+    // A press and a release at a point of the strip.
+    std::function<void(MouseButton, int x, int y)> pressed;
+    std::function<void(MouseButton, int x, int y)> released;
+    // A left double click.
+    std::function<void()> doubleClicked;
+    // The popup menu asked for at a point of the screen.
+    std::function<void(QPoint)> menu;
+    // The wheel turned.
+    std::function<void(QPoint angleDelta, bool inverted)> wheel;
+  };
+
+  LevelStrip(const FaceView& view, Handlers handlers, QWidget* parent);
 
  protected:
   // Its events wake the window's resting tick as the window's own do.
@@ -25,7 +43,8 @@ class LevelStrip : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  MainWindow& window_;
+  const FaceView& view_;
+  Handlers handlers_;
 };
 
 }  // namespace tavro::player

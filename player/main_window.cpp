@@ -42,7 +42,20 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
   meterPanel = new QWidget(this);
   meterPanel->setObjectName(QStringLiteral("meterPanel"));
   meterPanel->setGeometry(layout::kMeter.x, layout::kMeter.y, layout::kMeter.w, layout::kMeter.h);
-  levelStrip = new LevelStrip(*this, meterPanel);
+  levelStrip = new LevelStrip(
+      view_,
+      {
+          .anyEvent = [this] { tick_.wake(); },
+          .pressed = [this](MouseButton button, int x, int y) { stripPressed(button, x, y); },
+          .released = [this](MouseButton button, int x, int y) { stripReleased(button, x, y); },
+          .doubleClicked = [this] { toggleWidth(); },
+          .menu =
+              [this](QPoint at) {
+                if (menu_ != nullptr) menu_->menu()->popup(at);
+              },
+          .wheel = [this](QPoint angleDelta, bool inverted) { wheelTurned(angleDelta, inverted); },
+      },
+      meterPanel);
   levelStrip->setObjectName(QStringLiteral("levelStrip"));
   levelStrip->setGeometry(0, 0, layout::kMeter.w, layout::kMeter.h);
 

@@ -117,7 +117,6 @@ class MainWindow : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  friend class LevelStrip;
   friend class tavro::testing::MainWindowProbe;
 
   // Start-up, shutdown, errors.
