@@ -209,7 +209,7 @@ void MainWindow::composeFace() {
   inputs.sheet = activeSheet.picture.cacheKey();
   inputs.volume = playback_.volume();
   inputs.client = size();
-  inputs.pixelRatio = pixelRatio;
+  inputs.pixelRatio = view_.pixelRatio();
   // The compact window draws none of the rest, so a change there is no change.
   if (width() > layout::kCompactWidth * view_.zoom()) {
     inputs.position = playback_.position();
@@ -219,7 +219,7 @@ void MainWindow::composeFace() {
     inputs.hit = hitTest(state.mouseX, state.mouseY);
     inputs.pressed = state.pressedElement;
     inputs.displayText = state.displayText;
-    inputs.textColor = textColor;
+    inputs.textColor = view_.textColor();
     inputs.smallFonts = smallFontsInstalled();
   }
   QRegion changed = view_.composeFace(inputs, activeSheet.picture);

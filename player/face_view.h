@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRegion>
+#include <QRgb>
 
 #include "player/face_inputs.h"
 #include "player/logic/meter_levels.h"
@@ -36,6 +37,17 @@ class FaceView {
   // Lets every image go (shutdown).
   void release();
 
+  // Answers that come with events, kept for the compositions rather than asked on every
+  // one: the window's device pixel ratio (its show and screen changes), its text colour
+  // (its palette changes) and the "Colores de la piel" mark (its item's toggles), which
+  // draws the meter from the skin's bands.
+  qreal pixelRatio() const { return pixelRatio_; }
+  void setPixelRatio(qreal ratio) { pixelRatio_ = ratio; }
+  QRgb textColor() const { return textColor_; }
+  void setTextColor(QRgb color) { textColor_ = color; }
+  bool skinColors() const { return skinColors_; }
+  void setSkinColors(bool on) { skinColors_ = on; }
+
   // Logical pixels of one face pixel.
   int zoom() const { return zoom_; }
   void setZoom(int zoom) { zoom_ = zoom; }
@@ -47,9 +59,9 @@ class FaceView {
   // what changed of the face since the window last received it, at the window's scale.
   QRegion composeFace(FaceInputs inputs, const QImage& sheet);
   // Composes the meter with `lit` rows lit in each column, from the skin `sheet`'s bands
-  // (`skinColors`) or the generated images, unless nothing changed. A new meter goes to
+  // (skinColors) or the generated images, unless nothing changed. A new meter goes to
   // the window with the next transfer of the face.
-  void composeMeter(MeterHeights lit, bool skinColors, const QImage& sheet);
+  void composeMeter(MeterHeights lit, const QImage& sheet);
   // What changed of the meter since the window last received it, when it was composed
   // since the last transfer; nothing otherwise.
   QRegion takeMeterChanges();
@@ -73,6 +85,9 @@ class FaceView {
   QImage meter_;  // back buffer of the level strip
   QImage lit_;    // lit meter, 19 x 52
   QImage unlit_;  // unlit meter, 19 x 52
+  qreal pixelRatio_ = 1;
+  QRgb textColor_ = 0;
+  bool skinColors_ = false;
   int zoom_ = 1;
   // What the last compositions of the face and the meter were made from: they draw
   // again only when an input changed.

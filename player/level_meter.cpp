@@ -75,11 +75,11 @@ void MainWindow::buildMeterImages() {
 
 void MainWindow::paintMeter() {
   if (!showsFace()) return;
-  view_.composeMeter(meterLitHeights(state.levelLeft, state.levelRight), skinColorsMarked,
-                     activeSheet.picture);
+  view_.composeMeter(meterLitHeights(state.levelLeft, state.levelRight), activeSheet.picture);
 }
 
-void FaceView::composeMeter(MeterHeights lit, bool skinColors, const QImage& sheet) {
+void FaceView::composeMeter(MeterHeights lit, const QImage& sheet) {
+  const bool skinColors = skinColors_;
   const MeterInputs inputs{
       .litLeft = lit.left,
       .litRight = lit.right,

@@ -36,7 +36,7 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
   QPalette text = palette();
   text.setColor(QPalette::WindowText, Qt::black);
   setPalette(text);
-  textColor = palette().color(QPalette::WindowText).rgb();
+  view_.setTextColor(palette().color(QPalette::WindowText).rgb());
   resize(236, 206);
 
   meterPanel = new QWidget(this);
@@ -105,7 +105,7 @@ void MainWindow::buildMenu() {
     if (item == Item::Loop) {
       playback_.setLoop(on);
     } else if (item == Item::SkinColors) {
-      skinColorsMarked = on;
+      view_.setSkinColors(on);
     } else {
       return;
     }
@@ -135,8 +135,8 @@ bool MainWindow::event(QEvent* event) {
   // after it, for a handler that ran a dialog or a box, in which the tick may have rested.
   runHandler([this] { tick_.wake(); });
   const bool handled = QWidget::event(event);
-  if (event->type() == QEvent::ScreenChangeInternal) pixelRatio = devicePixelRatioF();
-  if (event->type() == QEvent::PaletteChange) textColor = palette().color(QPalette::WindowText).rgb();
+  if (event->type() == QEvent::ScreenChangeInternal) view_.setPixelRatio(devicePixelRatioF());
+  if (event->type() == QEvent::PaletteChange) view_.setTextColor(palette().color(QPalette::WindowText).rgb());
   runHandler([this] { tick_.wake(); });
   return handled;
 }
@@ -168,7 +168,7 @@ void MainWindow::paintEvent(QPaintEvent* event) {
 
 void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  pixelRatio = devicePixelRatioF();
+  view_.setPixelRatio(devicePixelRatioF());
   runHandler([this] { firstShow(); });
   // Nothing was drawn while the window was hidden: what it shows now is drawn at once,
   // and the tick takes up its rhythm again.

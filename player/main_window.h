@@ -220,13 +220,6 @@ class MainWindow : public QWidget {
   // The module position last shown and its text: a row lasts several ticks.
   std::optional<DWORD> shownModulePosition;
   QString shownModulePositionText;
-  // Answers that come with events, kept for the tick rather than asked on every one: the
-  // "Colores de la piel" mark (its action's toggles), the window's device pixel ratio (its
-  // show and screen changes) and its text colour (its palette changes). The Loop mark is
-  // the playback's.
-  bool skinColorsMarked = false;
-  qreal pixelRatio = 1;
-  QRgb textColor = 0;
   tavro::player::TrayIcon* tray = nullptr;
   tavro::player::OutputOpening* outputOpening = nullptr;
   tavro::player::OpenDialog openDialog;
