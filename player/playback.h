@@ -33,7 +33,7 @@ class Playback {
 
   // The track.
   // The running channel: the module or the stream, 0 when nothing is loaded.
-  DWORD channel() const { return music_ + stream_; }
+  DWORD channel() const { return channelOf(music_, stream_); }
   Kind kind() const;
   bool isModule() const { return music_ != 0; }
   const QString& title() const { return title_; }

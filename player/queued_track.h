@@ -26,7 +26,7 @@ class QueuedTrack {
   // AudioChannelQueueNext. What was prepared before is let go.
   void prepare(const QString& path, DWORD current, DWORD flags);
   // The queued channel; 0 when nothing opened.
-  DWORD channel() const { return opened_.music + opened_.stream; }
+  DWORD channel() const { return opened_.channel(); }
   const QString& path() const { return path_; }
   // Whether the layer has started the queued track, and whether its start is heard.
   bool started() const;

@@ -9,9 +9,14 @@
 
 namespace tavro::player {
 
+// The channel of a track that is a module or a stream, never both: the one handle that is
+// not 0, or 0 for neither.
+constexpr DWORD channelOf(HMUSIC music, HSTREAM stream) { return music + stream; }
+
 struct OpenedTrack {
   HMUSIC music = 0;
   HSTREAM stream = 0;
+  DWORD channel() const { return channelOf(music, stream); }
   // The layer's error codes of the two attempts (the stream's is tried only when the
   // module's failed); read on the thread that opened the file.
   int moduleError = AUDIO_OK;
