@@ -218,7 +218,7 @@ void MainWindow::composeFace() {
     inputs.loop = playback_.loop();
     inputs.hit = hitTest(state.mouseX, state.mouseY);
     inputs.pressed = state.pressedElement;
-    inputs.displayText = state.displayText;
+    inputs.displayText = display_.text();
     inputs.textColor = view_.textColor();
     inputs.smallFonts = smallFontsInstalled();
   }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+#include "player/display_line.h"
 #include "player/face_view.h"
 #include "player/level_strip.h"
 #include "player/logic/track_list.h"
@@ -217,9 +218,7 @@ class MainWindow : public QWidget {
   LevelStrip* levelStrip = nullptr;
   tavro::player::TickScheduler tick_;
   tavro::player::FaceView view_;
-  // The module position last shown and its text: a row lasts several ticks.
-  std::optional<DWORD> shownModulePosition;
-  QString shownModulePositionText;
+  tavro::player::DisplayLine display_;
   tavro::player::TrayIcon* tray = nullptr;
   tavro::player::OutputOpening* outputOpening = nullptr;
   tavro::player::OpenDialog openDialog;

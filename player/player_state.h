@@ -37,9 +37,6 @@ struct PlayerState {
   Element pressedElement = Element::None;      // element under the last face press until the release
   std::uint16_t mouseX = 0;                    // last mouse x over the face
   std::uint16_t mouseY = 0;                    // last mouse y over the face
-  std::uint16_t marqueeOffset = 0;             // start of the 9-character window into the padded title
-  std::uint16_t marqueeDelay = 0;              // ticks since the last scroll step
-  QString displayText;                         // at most 9 characters
 };
 
 }  // namespace tavro::player

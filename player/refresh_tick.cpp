@@ -20,25 +20,6 @@
 
 namespace tavro::player {
 
-namespace {
-
-// Brings the marquee and the display to where `ticks` more ticks with nothing playing
-// would have left them: the marquee is all that moves then, and under a module's
-// position it moves unseen.
-void catchUpMarquee(PlayerState& s, const QString& title, bool module, std::int64_t ticks) {
-  const int chars = charCount(title);
-  if (ticks <= 0 || chars <= kLongestStillTitle) return;
-  // Whole periods change nothing once the first ticks have brought the marquee onto its
-  // cycle.
-  const std::int64_t period = marqueePeriod(chars);
-  if (ticks > period) ticks = period + ticks % period;
-  const QString shown = s.displayText;
-  for (std::int64_t t = 0; t < ticks; ++t) marqueeTick(title, s.marqueeOffset, s.marqueeDelay, s.displayText);
-  if (module) s.displayText = shown;
-}
-
-}  // namespace
-
 void MainWindow::onTick() {
   if (!showsFace()) {
     continueChosenFiles();
@@ -65,11 +46,11 @@ int MainWindow::restingTicks() const {
   // module's position stands in its place: then the display changes at the next step.
   const bool wide = width() > layout::kCompactWidth * view_.zoom();
   if (!wide || playback_.isModule() || charCount(playback_.title()) <= kLongestStillTitle) return -1;
-  return std::max(1, kMarqueeStepTicks - int(state.marqueeDelay));
+  return std::max(1, kMarqueeStepTicks - int(display_.delay()));
 }
 
 void MainWindow::catchUpTicks(std::int64_t ticks) {
-  catchUpMarquee(state, playback_.title(), playback_.isModule(), ticks);
+  display_.catchUp(playback_.title(), playback_.isModule(), ticks);
 }
 
 void MainWindow::refreshFace() {
@@ -84,15 +65,8 @@ void MainWindow::refreshFace() {
     move(dragTarget(QCursor::pos(), state.dragAnchorX, state.dragAnchorY, screen, size(), view_.zoom()));
   }
 
-  marqueeTick(playback_.title(), state.marqueeOffset, state.marqueeDelay, state.displayText);
-
-  if (const std::optional<DWORD> position = playback_.readPosition()) {
-    if (shownModulePosition != position) {
-      shownModulePosition = position;
-      shownModulePositionText = modulePositionText(*position);
-    }
-    state.displayText = shownModulePositionText;
-  }
+  display_.step(playback_.title());
+  if (const std::optional<DWORD> position = playback_.readPosition()) display_.showModulePlace(*position);
 
   composeFace();
 }

@@ -70,13 +70,11 @@ OpenedTrack openTrackFile(const QByteArray& path) {
 }
 
 void MainWindow::loadTrack(const QString& fileName) {
-  tavro::player::PlayerState& s = state;
   // The marquee where a resting tick would have left it, before the load resets it.
   tick_.wake();
 
   // Say that a load is under way before the library blocks on the file.
-  s.displayText = kLoading;
-  s.marqueeOffset = 0;
+  display_.showLoading(kLoading);
   composeFace();
   QCoreApplication::processEvents();
 

@@ -109,8 +109,7 @@ void MainWindow::takeQueuedTrack() {
   becomeCurrentTrack(path, *opened);
   playback_.readVolumeAndLength();
   // The title scrolls from its start, as after any load.
-  state.marqueeOffset = 0;
-  state.marqueeDelay = 0;
+  display_.restart();
   trackList.endedByItself(CHANNEL_PLAYING, playback_.stopped());
 }
 

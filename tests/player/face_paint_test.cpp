@@ -167,7 +167,7 @@ TEST_F(FacePaintTest, CompactWindowDrawsOnlyBackgroundVolumeAndExpand) {
   inside(w).state().pressedElement = Element::Play;
   inside(w).state().mouseX = 40;
   inside(w).state().mouseY = 10;
-  inside(w).state().displayText = QStringLiteral("HHHHHHHHH");
+  inside(w).display().text() = QStringLiteral("HHHHHHHHH");
   QImage want = sheet.copy(0, 0, 136, 58);
   for (int y = 0; y < 50; ++y) {
     for (int x = 0; x < 4; ++x) want.setPixel(25 + x, 4 + y, sheet.pixel(136 + x, y));
@@ -220,7 +220,7 @@ TEST_F(FacePaintTest, DisplayTextCharactersSitOnTheirOwnCentres) {
   const util::PixelFont& font = util::PixelFont::display();
   const QRgb ink = w.palette().color(QPalette::WindowText).rgb();
   // The lone character's centre is 58 - 3 + 5 = 60: its ink lies within its glyph's box.
-  inside(w).state().displayText = QStringLiteral("I");
+  inside(w).display().text() = QStringLiteral("I");
   const TextPixels one = ChangedInDisplay(Paint(w), sheet);
   ASSERT_FALSE(one.columns.empty());
   const int width = font.width(U'I');
@@ -233,7 +233,7 @@ TEST_F(FacePaintTest, DisplayTextCharactersSitOnTheirOwnCentres) {
   for (const QString& text : {QStringLiteral("HHHHHHHHH"), QStringLiteral("Cargando"),
                               QStringLiteral("¿Qué?"), QStringLiteral("Tavro 2.1")}) {
     SCOPED_TRACE(text.toStdString());
-    inside(w).state().displayText = text;
+    inside(w).display().text() = text;
     QImage want = sheet.copy(0, 0, 136, 58);
     const int n = static_cast<int>(text.size());
     for (int i = 1; i <= n; ++i) {
@@ -251,14 +251,14 @@ TEST_F(FacePaintTest, DisplayShowsAtMostNineCharacters) {
   const QImage sheet = CoordinateSheet();
   inside(w).activeSheet().picture = sheet;
   inside(w).playback().length() = 10;
-  inside(w).state().displayText = QStringLiteral("ABCDEFGHI");
+  inside(w).display().text() = QStringLiteral("ABCDEFGHI");
   const QImage nine = Paint(w);
-  inside(w).state().displayText = QStringLiteral("ABCDEFGHIJKL");
+  inside(w).display().text() = QStringLiteral("ABCDEFGHIJKL");
   EXPECT_EQ(Paint(w), nine);
   // A letter written with a combining accent is one character, drawn as the accented one.
-  inside(w).state().displayText = QStringLiteral("Operá");
+  inside(w).display().text() = QStringLiteral("Operá");
   const QImage combined = Paint(w);
-  inside(w).state().displayText = QStringLiteral("Operá");
+  inside(w).display().text() = QStringLiteral("Operá");
   EXPECT_EQ(Paint(w), combined);
 }
 
@@ -267,7 +267,7 @@ TEST_F(FacePaintTest, EmptyDisplayTextDrawsNoText) {
   const QImage sheet = CoordinateSheet();
   inside(w).activeSheet().picture = sheet;
   inside(w).playback().length() = 10;
-  inside(w).state().displayText.clear();
+  inside(w).display().text().clear();
   EXPECT_TRUE(ChangedInDisplay(Paint(w), sheet).columns.empty());
 }
 

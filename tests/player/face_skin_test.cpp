@@ -188,7 +188,7 @@ TEST_F(SkinTest, FaceSizedSheetShowsItsFaceAndNothingElse) {
   inside(w).state().pressedElement = player::Element::Play;
   inside(w).state().mouseX = 40;
   inside(w).state().mouseY = 10;
-  inside(w).state().displayText.clear();
+  inside(w).display().text().clear();
   inside(w).composeFace();
   EXPECT_EQ(inside(w).view().faceBuffer(), sheet);
   inside(w).skinColorsAction()->setChecked(true);
@@ -224,7 +224,7 @@ TEST_F(SkinTest, SheetsOfAnySizeAndDepthAreDrawnClipped) {
   inside(w).state().pressedElement = player::Element::Next;
   inside(w).state().mouseX = 130;
   inside(w).state().mouseY = 4;
-  inside(w).state().displayText = QStringLiteral("123x045");
+  inside(w).display().text() = QStringLiteral("123x045");
   inside(w).skinColorsAction()->setChecked(true);
   inside(w).state().levelLeft = 128;
   inside(w).state().levelRight = 64;
@@ -278,7 +278,7 @@ TEST_F(SkinTest, ExportedSheetLoadedBackGivesTheSameFace) {
   inside(w).state().pressedElement = player::Element::Pause;
   inside(w).state().mouseX = 60;
   inside(w).state().mouseY = 20;
-  inside(w).state().displayText = QStringLiteral("Cargando");
+  inside(w).display().text() = QStringLiteral("Cargando");
   inside(w).skinColorsAction()->setChecked(true);
   inside(w).state().levelLeft = 90;
   w.useBuiltInSkin();

@@ -26,7 +26,7 @@ TEST_F(TickTest, NothingLoadedShowsSilenceAndTheScrollingTitle) {
   std::vector<QString> shown;
   for (int t = 0; t < 4 * 11; ++t) {
     inside(w).onTick();
-    if (inside(w).state().marqueeDelay == 0) shown.push_back(inside(w).state().displayText);
+    if (inside(w).display().delay() == 0) shown.push_back(inside(w).display().text());
   }
   // The failed level query is silence, and both paints ran.
   EXPECT_EQ(inside(w).state().levelLeft, 0);
@@ -43,12 +43,12 @@ TEST_F(TickTest, NothingLoadedShowsSilenceAndTheScrollingTitle) {
 TEST_F(TickTest, ShortTitleIsShownAtTheNextTick) {
   MainWindow& w = StartStill();
   inside(w).playback().trackTitle() = QStringLiteral("Ocho car");
-  inside(w).state().displayText = QStringLiteral("Cargando");
+  inside(w).display().text() = QStringLiteral("Cargando");
   inside(w).onTick();
-  EXPECT_EQ(inside(w).state().displayText, QStringLiteral("Ocho car"));
+  EXPECT_EQ(inside(w).display().text(), QStringLiteral("Ocho car"));
   inside(w).playback().trackTitle().clear();
   inside(w).onTick();
-  EXPECT_EQ(inside(w).state().displayText, QString());
+  EXPECT_EQ(inside(w).display().text(), QString());
 }
 
 TEST_F(TickTest, DragMovesTheWindowAfterTheCursor) {
@@ -86,7 +86,7 @@ TEST_F(TickTest, ModuleShowsItsOrderAndRow) {
   ASSERT_TRUE(BASS_ChannelSetPosition(inside(w).playback().musicHandle(), MAKELONG(5, 12)));
   for (int t = 0; t < 5; ++t) {  // the title's scroll steps never show
     inside(w).onTick();
-    EXPECT_EQ(inside(w).state().displayText, QStringLiteral("005x012"));
+    EXPECT_EQ(inside(w).display().text(), QStringLiteral("005x012"));
   }
   EXPECT_EQ(inside(w).playback().position(), 5);
 }
@@ -103,7 +103,7 @@ TEST_F(TickTest, StreamPositionIsInUnitsOfAThousandBytes) {
   inside(w).playback().trackTitle() = QStringLiteral("tono");
   inside(w).onTick();
   EXPECT_EQ(inside(w).playback().position(), 5000);
-  EXPECT_EQ(inside(w).state().displayText, QStringLiteral("tono"));
+  EXPECT_EQ(inside(w).display().text(), QStringLiteral("tono"));
 }
 
 }  // namespace

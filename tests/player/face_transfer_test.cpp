@@ -74,7 +74,7 @@ TEST_F(FaceTransferTest, SendsOnlyWhatChanged) {
   MainWindow& w = StartStill();
   inside(w).activeSheet().picture = CoordinateSheet();
   inside(w).playback().length() = 10;
-  inside(w).state().displayText = QStringLiteral("000x000");
+  inside(w).display().text() = QStringLiteral("000x000");
   inside(w).state().levelLeft = 90;
   inside(w).state().levelRight = 90;
   inside(w).paintMeter();
@@ -125,7 +125,7 @@ TEST_F(FaceTransferTest, SendsOnlyWhatChanged) {
   putMark(gap);
   const QImage faceBefore = inside(w).view().faceBuffer().copy();
   PaintRegions face{&w, inside(w).levelStrip()};
-  inside(w).state().displayText = QStringLiteral("001x012");
+  inside(w).display().text() = QStringLiteral("001x012");
   inside(w).playback().position() = 7;
   inside(w).composeFace();
   const QRegion faceChanges = showsChanges(faceBefore, inside(w).view().faceBuffer(), QPoint(0, 0));
@@ -143,7 +143,7 @@ TEST_F(FaceTransferTest, WindowFollowsEveryChange) {
   MainWindow& w = StartStill();
   inside(w).activeSheet().picture = CoordinateSheet();
   inside(w).playback().length() = 10;
-  inside(w).state().displayText = QStringLiteral("000x000");
+  inside(w).display().text() = QStringLiteral("000x000");
   // Each step changes the state as a tick or a command would, then paints as the tick
   // does: the meter first, the face last.
   struct Step {
@@ -152,7 +152,7 @@ TEST_F(FaceTransferTest, WindowFollowsEveryChange) {
   };
   const Step steps[] = {
       {"first paint", [](MainWindow&) {}},
-      {"display text", [](MainWindow& t) { inside(t).state().displayText = QStringLiteral("001x012"); }},
+      {"display text", [](MainWindow& t) { inside(t).display().text() = QStringLiteral("001x012"); }},
       {"left level", [](MainWindow& t) { inside(t).state().levelLeft = 90; }},
       {"nothing", [](MainWindow&) {}},
       {"right level and position",

@@ -108,8 +108,8 @@ TEST_F(HiddenTickTest, AListGoesOnWhileTheWindowIsAway) {
     EXPECT_TRUE(Ticks25());
     // The module's order and row, not the title the window went away with, at once.
     EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("^000x00[0-3]$")).match(inside(w).state().displayText).hasMatch())
-        << inside(w).state().displayText.toStdString();
+        QRegularExpression(QStringLiteral("^000x00[0-3]$")).match(inside(w).display().text()).hasMatch())
+        << inside(w).display().text().toStdString();
     EXPECT_NE(inside(w).view().faceBuffer(), faceBefore);
     EXPECT_TRUE(ui.boxes.empty());
   }

@@ -64,12 +64,12 @@ TEST_F(LoadingTest, CargandoIsOnTheFaceWhileTheOldTrackStillPlays) {
   const QString next = Wav(QStringLiteral("sub/next.wav"), 1.0);
   QCoreApplication::processEvents();
   inside(w).tickTimer().stop();
-  inside(w).state().marqueeOffset = 3;
+  inside(w).display().offset() = 3;
   bool ran = false;
   QTimer::singleShot(0, &w, [&] {  // runs in the load's one round of event processing
     ran = true;
-    EXPECT_EQ(inside(w).state().displayText, QStringLiteral("Cargando"));
-    EXPECT_EQ(inside(w).state().marqueeOffset, 0);
+    EXPECT_EQ(inside(w).display().text(), QStringLiteral("Cargando"));
+    EXPECT_EQ(inside(w).display().offset(), 0);
     EXPECT_EQ(inside(w).playback().musicHandle(), old);
     EXPECT_EQ(BASS_ChannelIsActive(old), CHANNEL_PLAYING);
     EXPECT_EQ(LastDir(), dir.path() + u'/');  // not yet the new folder
@@ -124,8 +124,8 @@ TEST_F(LoadingTest, PlaylistPathOnlyPlaysTheCurrentTrackAgain) {
   d->loadTrack(Module(QStringLiteral("song.xm"), "Song", 4));
   w.stop();
   inside(w).tickTimer().stop();  // the tick would rewrite the display
-  inside(w).state().displayText = QStringLiteral("001-00");
-  inside(w).state().marqueeOffset = 5;
+  inside(w).display().text() = QStringLiteral("001-00");
+  inside(w).display().offset() = 5;
   inside(w).playback().volume() = 42;
   const DWORD music = inside(w).playback().musicHandle();
   const QString tip = inside(w).levelStrip()->toolTip();
@@ -133,8 +133,8 @@ TEST_F(LoadingTest, PlaylistPathOnlyPlaysTheCurrentTrackAgain) {
   // The playlist does not exist: it is never opened.
   d->loadTrack(QStringLiteral("/nowhere/Lists/Party.Plx"));
 
-  EXPECT_EQ(inside(w).state().displayText, QStringLiteral("Cargando"));
-  EXPECT_EQ(inside(w).state().marqueeOffset, 0);
+  EXPECT_EQ(inside(w).display().text(), QStringLiteral("Cargando"));
+  EXPECT_EQ(inside(w).display().offset(), 0);
   EXPECT_EQ(LastDir(), QStringLiteral("/nowhere/Lists/"));
   EXPECT_EQ(inside(w).openDialog().initialDir, QStringLiteral("/nowhere/Lists/"));
   EXPECT_EQ(inside(w).playback().musicHandle(), music);
@@ -276,7 +276,7 @@ TEST_F(LoadingTest, CancelledLoadCommandChangesNothing) {
   w.chooseTrack();
   EXPECT_EQ(ui.openFilesCalls, 1);
   EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral(TAVRO_NAME_AND_VERSION));
-  EXPECT_EQ(inside(w).state().displayText, QString());
+  EXPECT_EQ(inside(w).display().text(), QString());
   EXPECT_EQ(inside(w).openDialog().initialDir, QStringLiteral("."));
   EXPECT_FALSE(ReadIni().contains("LastDir"));
 }

@@ -57,8 +57,8 @@ class RestingTickTest : public PlaybackTest {
     bool operator==(const Marquee&) const = default;
   };
   static Marquee MarqueeOf(MainWindow& w) {
-    const player::PlayerState& s = inside(w).state();
-    return {s.marqueeOffset, s.marqueeDelay, s.displayText};
+    const DisplayLineProbe line = inside(w).display();
+    return {line.offset(), line.delay(), line.text()};
   }
   // `m` after `ticks` ticks of the marquee for `title`.
   static Marquee After(Marquee m, const QString& title, std::int64_t ticks) {

@@ -11,6 +11,7 @@
 #include "player/main_window.h"
 #include "player/popup_menu.h"
 #include "player/tray.h"
+#include "tests/support/display_line_probe.h"
 #include "tests/support/face_view_probe.h"
 #include "tests/support/playback_probe.h"
 #include "tests/support/tick_probe.h"
@@ -28,6 +29,7 @@ class MainWindowProbe {
   player::PlayerState& state() const { return w_.state; }
   PlaybackProbe playback() const { return PlaybackProbe(w_.playback_); }
   FaceViewProbe view() const { return FaceViewProbe(w_.view_); }
+  DisplayLineProbe display() const { return DisplayLineProbe(w_.display_); }
   player::SkinSheet& builtInSheet() const { return w_.builtInSheet; }
   player::SkinSheet& activeSheet() const { return w_.activeSheet; }
   const player::OpenDialog& openDialog() const { return w_.openDialog; }

@@ -33,7 +33,7 @@ TEST_F(DesktopScaleTest, TheFaceIsAnExactEnlargement) {
   EXPECT_TRUE(ShowsTheFaceInBlocks(w, Ratio()));
   w.toggleWidth();
   EXPECT_EQ(w.geometry().right(), Screen().right());
-  inside(w).state().displayText = QStringLiteral("ÁÑ¿x9");
+  inside(w).display().text() = QStringLiteral("ÁÑ¿x9");
   inside(w).composeFace();
   EXPECT_TRUE(ShowsTheFaceInBlocks(w, Ratio()));
   EXPECT_EQ(inside(w).view().faceBuffer().size(), QSize(136, 58));
