@@ -1,13 +1,18 @@
 // MainWindow, the player's main window: the borderless, always-on-top face with its level
-// strip, the popup menu, the refresh tick and the tray icon. It owns the player's whole
-// run-time state privately; its public face is the commands a menu item, a face button,
-// the tray, the browser or the program entry gives. Each behaviour is in a source file of
-// its own: start-up and shutdown (startup.cpp), loading (track_loading.cpp), transport
-// (transport.cpp), the face compositor (face_compositor.cpp) and its mouse
+// strip, the popup menu, the refresh tick and the tray icon. It wires the objects that
+// own the player's state and handles the window's events; its public face is the
+// commands a menu item, a face button, the tray, the browser, the desktop or the program
+// entry gives. The objects: the loaded track and its playback (Playback, playback.h), the
+// face's buffers, compositions and scale (FaceView, face_view.h), the display line
+// (DisplayLine, display_line.h), the tick's timer and states (TickScheduler,
+// tick_scheduler.h), the popup menu's items (PopupMenu, popup_menu.h) and the list's next
+// file opened ahead (QueuedTrack, queued_track.h). The window's handlers are in a source
+// file per behaviour: start-up and shutdown (startup.cpp), loading (track_loading.cpp),
+// transport (transport.cpp), the face compositor (face_compositor.cpp) and its mouse
 // (face_mouse.cpp), the level meter (level_meter.cpp), stepping between tracks
 // (track_steps.cpp), drops and keys (drop_and_keys.cpp), the face's scale
-// (face_scale.cpp), the refresh tick (refresh_tick.cpp), the popup menu (popup_menu.cpp),
-// window modes and dragging (window_modes.cpp) and the skin commands (skin_commands.cpp).
+// (face_scale.cpp), the refresh tick (refresh_tick.cpp), window modes and dragging
+// (window_modes.cpp) and the skin commands (skin_commands.cpp).
 #pragma once
 
 #include <QAction>
@@ -207,7 +212,7 @@ class MainWindow : public QWidget {
   // Builds the popup menu and wires its items to the window's commands.
   void buildMenu();
 
-  // The state and the components.
+  // The objects, the state the window keeps itself, and the widgets it owns.
   Playback playback_;
   tavro::player::PlayerState state;
   QString appDir;
