@@ -36,7 +36,7 @@ constexpr int kTaskbarRoom = 28;
 // playlists first, as the filter always listed them, then every other playable format.
 QString musicPatterns() {
   QStringList patterns = util::playableWildcards(true);
-  patterns << QStringLiteral("*.plx");
+  patterns << QStringLiteral("*.plx") << util::playlistWildcards();
   for (const QString& pattern : util::playableWildcards()) {
     if (!patterns.contains(pattern)) patterns << pattern;
   }
@@ -66,7 +66,7 @@ void MainWindow::initialize() {
       QStringLiteral("Modulos musicales (mo3/xm/mod/s3m/it/mtm)|") + originalModulePatterns(),
       QStringLiteral("Wave (wav)|*.wav"),
       QStringLiteral("Mpeg Layer I,II y III|*.mp1;*.mp2;*.mp3"),
-      QStringLiteral("Listas|*.plx"),
+      QStringLiteral("Listas|*.plx;") + util::playlistWildcards().join(u';'),
       QStringLiteral("Todo|*"),
   };
   state.dragAnchorX = 0;

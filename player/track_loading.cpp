@@ -17,6 +17,7 @@
 #include "player/ui_seam.h"
 #include "util/file_names.h"
 #include "util/paths.h"
+#include "util/playlist_file.h"
 #include "util/settings.h"
 #include "util/version.h"
 
@@ -70,6 +71,11 @@ OpenedTrack openTrackFile(const QByteArray& path) {
 }
 
 void MainWindow::loadTrack(const QString& fileName) {
+  // A playlist opened on its own (the desktop's "Open with", a drop) is the files it names.
+  if (!steppingTrack && util::isPlaylistFile(util::fileNameBytes(fileName))) {
+    playFiles({fileName});
+    return;
+  }
   // The marquee where a resting tick would have left it, before the load resets it.
   tick_.wake();
 

@@ -9,8 +9,11 @@
 #include "player/folder_listing.h"
 #include "player/logic/playback_logic.h"
 #include "player/main_window.h"
+#include "player/ui_seam.h"
+#include "util/file_names.h"
 #include "util/folder_order.h"
 #include "util/paths.h"
+#include "util/playlist_file.h"
 
 namespace tavro::player {
 
@@ -29,10 +32,41 @@ class SteppingGuard {
   bool& flag_;
 };
 
+// `files` with each m3u, m3u8 or pls among them replaced by the files it names (the
+// playlists it names left out: a list names music). `empty` receives the first playlist
+// that named none.
+QStringList withPlaylistsRead(const QStringList& files, QString& empty) {
+  QStringList out;
+  for (const QString& file : files) {
+    const QByteArray bytes = util::fileNameBytes(file);
+    if (!util::isPlaylistFile(bytes)) {
+      out << file;
+      continue;
+    }
+    qsizetype named = 0;
+    for (const QByteArray& entry : util::readPlaylistFile(bytes)) {
+      if (util::isPlaylistFile(entry)) continue;
+      out << util::fileNameFromBytes(entry);
+      ++named;
+    }
+    if (named == 0 && empty.isEmpty()) empty = file;
+  }
+  return out;
+}
+
+const QString kNoPlayableFile =
+    QStringLiteral(":\r\nLa lista no nombra ningún archivo que se pueda reproducir");
+
 }  // namespace
 
-void MainWindow::playFiles(const QStringList& files) {
-  if (files.isEmpty() || steppingTrack) return;
+void MainWindow::playFiles(const QStringList& chosen) {
+  if (chosen.isEmpty() || steppingTrack) return;
+  QString empty;
+  const QStringList files = withPlaylistsRead(chosen, empty);
+  if (files.isEmpty()) {
+    ui().errorBox(this, QStringLiteral("Tavro"), util::readableFileName(empty) + kNoPlayableFile);
+    return;
+  }
   QStringList absolute;
   for (const QString& file : files) absolute << QFileInfo(file).absoluteFilePath();
   trackList.choose(absolute);

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   const std::string linesHolder = "@MEDIA_TYPES@";
   std::string list;
   std::string lines;
-  for (const QString& type : tavro::util::playableMimeTypes()) {
+  for (const QString& type : tavro::util::playableMimeTypes() + tavro::util::playlistMimeTypes()) {
     list += type.toStdString() + ';';
     lines += "    <mediatype>" + type.toStdString() + "</mediatype>\n";
   }

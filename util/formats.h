@@ -77,8 +77,30 @@ inline constexpr PlayableFormat kPlayableFormats[] = {
     {"rf64", "", FormatKind::Stream, false},
 };
 
+// The playlists the player reads (util/playlist_file.h): offered by the open dialog's
+// "Listas" filter and declared by the desktop entry, not listed by the browser.
+inline constexpr PlayableFormat kPlaylistFormats[] = {
+    {"m3u", "audio/x-mpegurl", FormatKind::Stream, false},
+    {"m3u8", "application/vnd.apple.mpegurl", FormatKind::Stream, false},
+    {"pls", "audio/x-scpls", FormatKind::Stream, false},
+};
+
+inline QStringList playlistMimeTypes() {
+  QStringList out;
+  for (const PlayableFormat& f : kPlaylistFormats)
+    out << QString::fromLatin1(f.mimeType.data(), qsizetype(f.mimeType.size()));
+  return out;
+}
+
+inline QStringList playlistWildcards() {
+  QStringList out;
+  for (const PlayableFormat& f : kPlaylistFormats)
+    out << QStringLiteral("*.") + QString::fromLatin1(f.extension.data(), qsizetype(f.extension.size()));
+  return out;
+}
+
 // The MIME types of the formats, each once, in the order of the list: the types the
-// desktop entry declares.
+// desktop entry declares (with the playlists').
 inline QStringList playableMimeTypes() {
   QStringList out;
   for (const PlayableFormat& f : kPlayableFormats) {

@@ -266,6 +266,7 @@ TEST_F(LoadingTest, LoadCommandAsksForFilesAndLoadsTheFirst) {
   EXPECT_TRUE(ui.lastFilters[0].contains(QStringLiteral(";*.flac;")));
   EXPECT_EQ(ui.lastFilters[1],
             QStringLiteral("Modulos musicales (mo3/xm/mod/s3m/it/mtm)|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm"));
+  EXPECT_EQ(ui.lastFilters[4], QStringLiteral("Listas|*.plx;*.m3u;*.m3u8;*.pls"));
   EXPECT_EQ(ui.lastFilters[5], QStringLiteral("Todo|*"));
   EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral("first"));
   EXPECT_TRUE(ui.boxes.empty());

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <cstring>
 
 #include "browser/playlist_browser.h"
 #include "player/tray.h"
@@ -161,6 +162,28 @@ TEST_F(TrackStepsTest, AListStopsAtAFileThatDoesNotOpen) {
   EXPECT_EQ(Channel(), 0u);
   w.next();
   EXPECT_EQ(Title(), QStringLiteral("a2"));
+}
+
+// A playlist chosen, dropped or opened on its own is the files it names, relative to its
+// folder; one that names none says so and changes nothing.
+TEST_F(TrackStepsTest, APlaylistIsTheFilesItNames) {
+  const QString music = MusicFolder();
+  const auto text = [](const char* s) { return std::vector<std::uint8_t>(s, s + std::strlen(s)); };
+  const QString list = Bytes(QStringLiteral("music/list.m3u"), text("#EXTM3U\nB.xm\nmissing.xm\na1.wav\n"));
+  const QString none = Bytes(QStringLiteral("music/none.pls"), text("[playlist]\nFile1=gone.xm\n"));
+  MainWindow& w = Start();
+  d->loadTrack(list);
+  EXPECT_EQ(Title(), QStringLiteral("B"));
+  w.next();
+  EXPECT_EQ(Title(), QStringLiteral("a1"));
+  w.next();  // the list's end
+  EXPECT_EQ(Title(), QStringLiteral("a1"));
+  EXPECT_TRUE(ui.boxes.empty());
+
+  w.playFiles({none});
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_NE(ui.boxes.front().text.indexOf(QStringLiteral("none.pls")), -1);
+  EXPECT_EQ(Title(), QStringLiteral("a1")) << "what played goes on";
 }
 
 TEST_F(TrackStepsTest, StopPauseAndLoopAreNoEnd) {
