@@ -32,10 +32,12 @@
 #include "player/face_view.h"
 #include "player/level_strip.h"
 #include "player/logic/track_list.h"
+#include "player/module_sound_choice.h"
 #include "player/playback.h"
 #include "player/player_state.h"
 #include "player/queued_track.h"
 #include "player/tick_scheduler.h"
+#include "player/track_info_window.h"
 
 namespace tavro::browser {
 class PlaylistBrowser;
@@ -100,6 +102,10 @@ class MainWindow : public QWidget {
   void toggleWidth();
   void toggleHeight();
   void togglePlaylist();
+  // "Información": shows or hides the playing track's information window.
+  void toggleTrackInfo();
+  // "Sonido Amiga": the Amiga's resampler for modules, on or off.
+  void toggleAmigaSound();
   void minimize();
   void quit();
 
@@ -203,6 +209,8 @@ class MainWindow : public QWidget {
   void stepVolume(int steps);
   // "Tamaño": the chosen scale (1, 2, 3) remembered and the face drawn at it.
   void setFaceScale(int scale);
+  // The module sound now in moduleSound_: heard at once, marked in the menu, remembered.
+  void chooseModuleSound();
   // Draws the face at the remembered scale (the screen's ratio when none is), keeping
   // the window's bottom-right corner where it is.
   void applyFaceScale();
@@ -232,6 +240,8 @@ class MainWindow : public QWidget {
   bool steppingTrack = false;              // a step's load is under way
   int wheelRemainder = 0;                  // a wheel's turn short of a whole notch
   QPointer<tavro::browser::PlaylistBrowser> browser_;
+  std::unique_ptr<tavro::player::TrackInfoWindow> trackInfo_;  // made when first shown
+  tavro::player::ModuleSoundChoice moduleSound_;
   // The browser as the event filter meets it: compared, never cast, as its events come
   // in its destruction too, when it is no longer a PlaylistBrowser.
   const QObject* filteredBrowser_ = nullptr;

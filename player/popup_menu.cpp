@@ -2,6 +2,7 @@
 // player, built from one table of names, captions, tags and commands.
 #include "player/popup_menu.h"
 
+#include <QActionGroup>
 #include <memory>
 #include <vector>
 
@@ -14,13 +15,23 @@ namespace {
 using Item = PopupMenu::Item;
 using Submenu = PopupMenu::Submenu;
 
-enum class Kind { Plain, Check, Background, Size, Separator, SubmenuBegin, SubmenuEnd };
+enum class Kind {
+  Plain,
+  Check,
+  Background,
+  Size,
+  Separation,
+  Interpolation,
+  Separator,
+  SubmenuBegin,
+  SubmenuEnd
+};
 
 struct MenuEntry {
   Kind kind;
   const char* name;
   const char* caption;
-  int tag;                        // the brightness of a background item, the scale of a size item
+  int tag;                        // a background's brightness, a size's scale, a sound setting's value
   Item item;                      // an item's place among the items
   Submenu submenu;                // a submenu's place among the submenus
   void (MainWindow::*command)();  // the command of a plain or checked item
@@ -38,6 +49,11 @@ struct MenuEntry {
 // An item of the "Tamaño" submenu: its tag is the face's scale.
 #define SIZE(caption, tag) \
   { Kind::Size, "sizeAction" #tag, caption, tag, Item{}, Submenu{}, nullptr }
+// Items of the "Sonido" submenus: the separation in percent, the interpolation's taps.
+#define SEPARATION(caption, tag) \
+  { Kind::Separation, "separationAction" #tag, caption, tag, Item{}, Submenu{}, nullptr }
+#define INTERPOLATION(caption, tag) \
+  { Kind::Interpolation, "interpolationAction" #tag, caption, tag, Item{}, Submenu{}, nullptr }
 #define SUB(submenu, name, caption) \
   { Kind::SubmenuBegin, #name, caption, 0, Item{}, Submenu::submenu, nullptr }
 #define END \
@@ -53,6 +69,7 @@ const MenuEntry kEntries[] = {
     SEP,
     ITEM(Load, loadAction, "Cargar", &MainWindow::chooseTrack),
     CHECK(PlayList, playListAction, "Play List", &MainWindow::togglePlaylist),
+    CHECK(Information, informationAction, "Información", &MainWindow::toggleTrackInfo),
     SUB(Settings, settingsMenu, "Configuración"),
     ITEM(HighColor, highColorAction, "Color de Alto nivel", &MainWindow::pickHighColor),
     ITEM(LowColor, lowColorAction, "Color de Bajo nivel", &MainWindow::pickLowColor),
@@ -80,6 +97,24 @@ const MenuEntry kEntries[] = {
     SIZE("2x", 2),
     SIZE("3x", 3),
     END,
+    SUB(Sound, soundMenu, "Sonido"),
+    SUB(Separation, separationMenu, "Separación estéreo"),
+    SEPARATION("0 %", 0),
+    SEPARATION("25 %", 25),
+    SEPARATION("50 %", 50),
+    SEPARATION("75 %", 75),
+    SEPARATION("100 %", 100),
+    SEPARATION("150 %", 150),
+    SEPARATION("200 %", 200),
+    END,
+    SUB(Interpolation, interpolationMenu, "Interpolación"),
+    INTERPOLATION("Ninguna", 1),
+    INTERPOLATION("Lineal", 2),
+    INTERPOLATION("Cúbica", 4),
+    INTERPOLATION("Sinc (8 puntos)", 8),
+    END,
+    CHECK(AmigaSound, amigaSoundAction, "Sonido Amiga", &MainWindow::toggleAmigaSound),
+    END,
     END,
     SEP,
     ITEM(Minimize, minimizeAction, "Minimizar", &MainWindow::minimize),
@@ -91,6 +126,8 @@ const MenuEntry kEntries[] = {
 #undef SEP
 #undef BACKGROUND
 #undef SIZE
+#undef SEPARATION
+#undef INTERPOLATION
 #undef SUB
 #undef END
 
@@ -105,6 +142,10 @@ PopupMenu::PopupMenu(MainWindow& window, Hooks hooks) {
   std::vector<QMenu*> open{menu_};
   std::size_t background = 0;
   std::size_t size = 0;
+  std::size_t separation = 0;
+  std::size_t interpolation = 0;
+  auto* separationGroup = new QActionGroup(menu_);
+  auto* interpolationGroup = new QActionGroup(menu_);
   for (const MenuEntry& e : kEntries) {
     QMenu* menu = open.back();
     switch (e.kind) {
@@ -141,6 +182,25 @@ PopupMenu::PopupMenu(MainWindow& window, Hooks hooks) {
                          [shared, scale] { shared->run([&] { shared->size(scale); }); });
         break;
       }
+      case Kind::Separation:
+      case Kind::Interpolation: {
+        QAction* a = menu->addAction(QString::fromUtf8(e.caption));
+        a->setObjectName(QString::fromUtf8(e.name));
+        a->setData(e.tag);
+        a->setCheckable(true);
+        const bool separates = e.kind == Kind::Separation;
+        (separates ? separationGroup : interpolationGroup)->addAction(a);
+        if (separates) {
+          separations_[separation++] = a;
+        } else {
+          interpolations_[interpolation++] = a;
+        }
+        const int value = e.tag;
+        QObject::connect(a, &QAction::triggered, menu_, [shared, separates, value] {
+          shared->run([&] { separates ? shared->separation(value) : shared->interpolation(value); });
+        });
+        break;
+      }
       case Kind::Plain:
       case Kind::Check: {
         QAction* a = menu->addAction(QString::fromUtf8(e.caption));
@@ -170,6 +230,18 @@ QAction* PopupMenu::backgroundAction(int percent) const {
     if (a != nullptr && a->data().toInt() == percent) return a;
   }
   return nullptr;
+}
+
+void PopupMenu::markSeparation(int percent) const {
+  for (QAction* a : separations_) {
+    if (a != nullptr) a->setChecked(a->data().toInt() == percent);
+  }
+}
+
+void PopupMenu::markInterpolation(int taps) const {
+  for (QAction* a : interpolations_) {
+    if (a != nullptr) a->setChecked(a->data().toInt() == taps);
+  }
 }
 
 void PopupMenu::markSize(int scale) const {

@@ -28,6 +28,7 @@ class PopupMenu {
     Loop,
     Load,
     PlayList,
+    Information,
     HighColor,
     LowColor,
     DefaultColors,
@@ -36,16 +37,21 @@ class PopupMenu {
     LoadSkin,
     ExportSkin,
     CopySkin,
+    AmigaSound,
     Minimize,
     Quit,
   };
   static constexpr std::size_t kItems = std::size_t(Item::Quit) + 1;
-  enum class Submenu { Settings, Background, Size };
+  enum class Submenu { Settings, Background, Sound, Separation, Interpolation, Size };
   static constexpr std::size_t kSubmenus = std::size_t(Submenu::Size) + 1;
   // "Fondo": 70% down to "Negro", each with its percentage as its data. "Tamaño": 1x,
   // 2x, 3x, each with its scale as its data.
   static constexpr std::size_t kBackgrounds = 8;
   static constexpr std::size_t kSizes = 3;
+  // "Sonido" › "Separación estéreo": 0 % to 200 %, each with its percentage as its data;
+  // "Interpolación": each with the filter's taps as its data. Radio items.
+  static constexpr std::size_t kSeparations = 7;
+  static constexpr std::size_t kInterpolations = 4;
 
   struct Hooks {
     // Runs a command an item chose; the window wraps it in what every command needs.
@@ -53,6 +59,9 @@ class PopupMenu {
     // The chosen "Fondo" item and "Tamaño" scale.
     std::function<void(const QAction*)> background;
     std::function<void(int)> size;
+    // The chosen stereo separation (percent) and interpolation (taps).
+    std::function<void(int)> separation;
+    std::function<void(int)> interpolation;
     // A check mark set, by its item or by the window.
     std::function<void(Item, bool)> marked;
     // The menu is about to open.
@@ -73,6 +82,11 @@ class PopupMenu {
   const std::array<QAction*, kSizes>& sizeActions() const { return sizes_; }
   // Checks the "Tamaño" item of `scale` alone.
   void markSize(int scale) const;
+  // Checks the "Separación estéreo" item of `percent`, the "Interpolación" item of `taps`.
+  void markSeparation(int percent) const;
+  void markInterpolation(int taps) const;
+  const std::array<QAction*, kSeparations>& separationActions() const { return separations_; }
+  const std::array<QAction*, kInterpolations>& interpolationActions() const { return interpolations_; }
 
  private:
   QMenu* menu_ = nullptr;
@@ -80,6 +94,8 @@ class PopupMenu {
   std::array<QMenu*, kSubmenus> submenus_{};
   std::array<QAction*, kBackgrounds> backgrounds_{};
   std::array<QAction*, kSizes> sizes_{};
+  std::array<QAction*, kSeparations> separations_{};
+  std::array<QAction*, kInterpolations> interpolations_{};
 };
 
 }  // namespace tavro::player

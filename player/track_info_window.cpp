@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QShowEvent>
@@ -139,6 +140,11 @@ QString TrackInfoWindow::text() const { return words_->toPlainText(); }
 void TrackInfoWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!event->spontaneous()) tavro::browser::skipTaskbar(*this);
+}
+
+void TrackInfoWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (!event->spontaneous()) emit hidden();
 }
 
 void TrackInfoWindow::closeEvent(QCloseEvent* event) {

@@ -32,8 +32,13 @@ class TrackInfoWindow : public QWidget {
   QList<QPair<QString, QString>> fields() const { return fields_; }
   QString text() const;
 
+ signals:
+  // The window went away: by "Cerrar", the window manager's close or a hide.
+  void hidden();
+
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:

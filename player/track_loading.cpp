@@ -132,6 +132,9 @@ void MainWindow::becomeCurrentTrack(const QString& fileName, const tavro::player
   levelStrip->setToolTip(title + QStringLiteral("\r\n\r\n") + kCredit);
   setWindowTitle(title);
   tray->setHint(title);
+  // The information window follows the track that plays.
+  if (trackInfo_ != nullptr && trackInfo_->isVisible())
+    trackInfo_->showTrack(playback_.channel(), playback_.path());
 }
 
 void MainWindow::rememberLastDir(const QString& dir) {

@@ -49,7 +49,8 @@ class FaceScaleTest : public PlaybackTest {
   static QRect Screen() { return QGuiApplication::primaryScreen()->geometry(); }
 };
 
-TEST_F(FaceScaleTest, TamanoIsTheLastItemOfConfiguracion) {
+// "Tamaño" closes "Configuración" but for "Sonido" after it.
+TEST_F(FaceScaleTest, TamanoEndsConfiguracionBeforeSonido) {
   MainWindow& w = Start();
   QMenu* size = inside(w).sizeMenu();
   ASSERT_NE(size, nullptr);
@@ -59,7 +60,10 @@ TEST_F(FaceScaleTest, TamanoIsTheLastItemOfConfiguracion) {
     if (a->menu() != nullptr && a->text() == QStringLiteral("Configuración")) settings = a->menu();
   }
   ASSERT_NE(settings, nullptr);
-  EXPECT_EQ(settings->actions().last()->menu(), size);
+  const QList<QAction*> items = settings->actions();
+  ASSERT_GE(items.size(), 2);
+  EXPECT_EQ(items[items.size() - 2]->menu(), size);
+  EXPECT_EQ(items.last()->text(), QStringLiteral("Sonido"));
   QStringList captions;
   for (QAction* a : size->actions()) captions << a->text();
   EXPECT_EQ(captions.join(u' '), QStringLiteral("1x 2x 3x"));
