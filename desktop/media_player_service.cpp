@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/media_player_requests.h"
 #include "util/file_names.h"
 #include "util/formats.h"
 
@@ -196,10 +197,14 @@ void MediaPlayerService::playPause() {
 void MediaPlayerService::seek(qlonglong offset) {
   const auto length = controls_.lengthMicroseconds();
   if (!length) return;
-  const std::int64_t target = std::max<std::int64_t>(0, controls_.positionMicroseconds() + offset);
-  // Past the end is the next track.
+  const std::int64_t target = seekedPlace(controls_.positionMicroseconds(), offset);
+  // Past the end is the next track; where there is none, playing stops.
   if (target > *length) {
-    command([this] { controls_.next(); });
+    command([this] {
+      const QString before = controls_.filePath();
+      controls_.next();
+      if (controls_.filePath() == before) controls_.stop();
+    });
     return;
   }
   if (controls_.seekTo(target)) noteSeek();
@@ -216,22 +221,18 @@ void MediaPlayerService::setPosition(const QDBusObjectPath& id, qlonglong positi
 }
 
 void MediaPlayerService::openUri(const QString& uri) {
-  const QUrl url(uri);
-  if (!url.isLocalFile()) {
+  const std::optional<QString> path = localFileOfUri(uri);
+  if (!path) {
     if (calledFromDBus())
-      sendErrorReply(QDBusError::NotSupported, QStringLiteral("Only file URIs are opened"));
+      sendErrorReply(QDBusError::NotSupported, QStringLiteral("Only local file URIs are opened"));
     return;
   }
-  // The path's own bytes, as the file system holds them: a name that is no UTF-8 (an old
-  // collection's Latin-1 names) comes percent-encoded byte by byte.
-  const QString path =
-      util::fileNameFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
-  if (!util::isExistingFile(path)) {
-    if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such file: ") + path);
+  if (!util::isExistingFile(*path)) {
+    if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such file: ") + *path);
     return;
   }
   // A load runs the event loop and may show a box: the caller has its answer first.
-  QTimer::singleShot(0, this, [this, path] { command([&] { controls_.openFile(path); }); });
+  QTimer::singleShot(0, this, [this, file = *path] { command([&] { controls_.openFile(file); }); });
 }
 
 MediaPlayerRootAdaptor::MediaPlayerRootAdaptor(MediaPlayerService* service)

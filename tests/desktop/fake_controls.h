@@ -16,7 +16,10 @@ class FakeControls : public PlayerControls {
   void play() override { record(QStringLiteral("play"), PlaybackStatus::Playing); }
   void pause() override { record(QStringLiteral("pause"), PlaybackStatus::Paused); }
   void stop() override { record(QStringLiteral("stop"), PlaybackStatus::Stopped); }
-  void next() override { calls << QStringLiteral("next"); }
+  void next() override {
+    calls << QStringLiteral("next");
+    if (!nextFile.isEmpty()) file = nextFile;
+  }
   void previous() override { calls << QStringLiteral("previous"); }
   bool loop() const override { return looping; }
   void setLoop(bool on) override {
@@ -56,6 +59,7 @@ class FakeControls : public PlayerControls {
   std::int64_t place = 0;
   QString name;
   QString file;
+  QString nextFile;  // what next() loads; empty: there is no next track
   QStringList calls;
 
  private:

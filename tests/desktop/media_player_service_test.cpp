@@ -18,8 +18,10 @@
 #include <QUrl>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 
+#include "desktop/media_player_requests.h"
 #include "tests/desktop/fake_controls.h"
 #include "util/file_names.h"
 
@@ -264,7 +266,9 @@ TEST_F(MediaPlayerServiceTest, SeekAndSetPosition) {
       {"Seek", 2'000'000, true, "seekTo 3000000"},
       {"Seek", -5'000'000, true, "seekTo 0"},
       {"Seek", 89'000'000, true, "seekTo 90000000"},
-      {"Seek", 89'000'001, true, "next"},
+      {"Seek", 89'000'001, true, "next,stop"},  // no next track
+      {"Seek", std::numeric_limits<qlonglong>::max(), true, "next,stop"},
+      {"Seek", std::numeric_limits<qlonglong>::min(), true, "seekTo 0"},
       {"SetPosition", 42'000'000, true, "seekTo 42000000"},
       {"SetPosition", 0, true, "seekTo 0"},
       {"SetPosition", 42'000'000, false, ""},
@@ -288,6 +292,11 @@ TEST_F(MediaPlayerServiceTest, SeekAndSetPosition) {
       EXPECT_EQ(listener_.seeks.value(0, -1), controls_.place);
     }
   }
+  // Past the end with a next track: that track, and no stop.
+  controls_.nextFile = dir_.filePath(QStringLiteral("second tune.xm"));
+  controls_.calls.clear();
+  call(kPlayer, QStringLiteral("Seek"), {std::numeric_limits<qlonglong>::max()});
+  EXPECT_EQ(controls_.calls.join(u','), QStringLiteral("next"));
   // Without a known length nothing moves.
   controls_.length.reset();
   controls_.calls.clear();
@@ -321,10 +330,61 @@ TEST_F(MediaPlayerServiceTest, OpenUriLoadsLocalFilesOnly) {
   controls_.calls.clear();
   reply = call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("http://example.org/a.mod")});
   EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
-  reply = call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("file:///no/such/file.mod")});
-  EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+  // Neither a missing file, nor one of another machine, nor a name cut at a NUL, though
+  // a file stands at the local path or at the name before the NUL.
+  const QString local = QString::fromUtf8(QUrl::fromLocalFile(song).toEncoded());
+  for (const QString& uri :
+       {QStringLiteral("file:///no/such/file.mod"), QStringLiteral("file://otherhost") + local.mid(7),
+        local + QStringLiteral("%00.mp3")}) {
+    reply = call(kPlayer, QStringLiteral("OpenUri"), {uri});
+    EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << uri.toStdString();
+  }
   settle();
   EXPECT_TRUE(controls_.calls.isEmpty());
+}
+
+TEST(MediaPlayerRequests, UrisNameLocalFilesOnly) {
+  struct Case {
+    const char* uri;
+    const char* path;  // null: refused
+  } cases[] = {
+      {"file:///music/a%20b.xm", "/music/a b.xm"},
+      {"file://localhost/music/a.xm", "/music/a.xm"},
+      {"file://LocalHost/music/a.xm", "/music/a.xm"},
+      {"file:///music/a%23b.xm", "/music/a#b.xm"},
+      {"file://otherhost/music/a.xm", nullptr},
+      {"file:///music/a.xm%00.mp3", nullptr},
+      {"file:music/a.xm", nullptr},
+      {"http://example.org/a.xm", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    const std::optional<QString> path = localFileOfUri(QString::fromLatin1(c.uri));
+    if (c.path == nullptr) {
+      EXPECT_FALSE(path.has_value()) << path.value_or(QString()).toStdString();
+    } else {
+      EXPECT_EQ(path.value_or(QStringLiteral("(none)")), QString::fromUtf8(c.path));
+    }
+  }
+}
+
+TEST(MediaPlayerRequests, SeeksSaturate) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    std::int64_t position, offset, place;
+  } cases[] = {
+      {1'000'000, 2'000'000, 3'000'000},
+      {1'000'000, -5'000'000, 0},
+      {1, kMax, kMax},
+      {kMax, kMax, kMax},
+      {1, kMin, 0},
+      {0, kMin, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(seekedPlace(c.position, c.offset), c.place) << c.position << " + " << c.offset;
+  }
 }
 
 TEST_F(MediaPlayerServiceTest, ChangesTheFaceShowsAreAnnounced) {
