@@ -81,6 +81,14 @@ class OwnedFd {
   int fd_;
 };
 
+// A folder (not a link to one) of this user's that only this user may enter.
+bool isPrivateFolder(const QByteArray& path) {
+  struct stat info {};
+  return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+         (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+// Whether the process at the other end of `fd` is this user's.
 bool sameUser(int fd) {
   ucred peer{};
   socklen_t size = sizeof peer;
@@ -99,9 +107,18 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::socketPathFor(const QString& display) {
-  QString dir = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-  if (dir.isEmpty() || !QFileInfo(dir).isDir()) dir = QDir::tempPath();
-  return QDir(dir).filePath(QStringLiteral("tavro-%1-%2").arg(::getuid()).arg(displayPart(display)));
+  const QString name = QStringLiteral("tavro-%1-%2").arg(::getuid()).arg(displayPart(display));
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && isPrivateFolder(runtime)) return QDir(QFile::decodeName(runtime)).filePath(name);
+  // In the shared temporary folder the socket lies in a folder of this user's own that no
+  // one else may enter: another user could otherwise put a socket of theirs in its place
+  // first and receive this user's files. A folder of that name that is not such a one
+  // gives no socket at all: the player then runs alone.
+  const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("tavro-%1").arg(::getuid()));
+  const QByteArray folderBytes = QFile::encodeName(folder);
+  ::mkdir(folderBytes.constData(), S_IRWXU);
+  if (!isPrivateFolder(folderBytes)) return {};
+  return QDir(folder).filePath(name);
 }
 
 QByteArray SingleInstance::requestFor(const QStringList& params, const QString& workingDir) {
@@ -151,6 +168,7 @@ SingleInstance::Outcome SingleInstance::claimOrHandOver(const QByteArray& reques
 SingleInstance::Outcome SingleInstance::reserve(const QByteArray& request) {
   // Two starts at once must not both find no player and both listen: the check and the
   // claim happen under a lock (one a crashed holder does not keep).
+  if (socketPath_.isEmpty()) return Outcome::Unavailable;
   auto lock = std::make_unique<QLockFile>(socketPath_ + QStringLiteral(".lock"));
   if (!lock->tryLock(kLockMs)) return Outcome::Unavailable;
   switch (handOver(request)) {
@@ -158,6 +176,10 @@ SingleInstance::Outcome SingleInstance::reserve(const QByteArray& request) {
       return Outcome::HandedOver;
     case Delivery::Failed:
       // A player answers but does not take the request: it keeps its socket.
+      return Outcome::Unavailable;
+    case Delivery::Impostor:
+      // Another user's program listens at the path: it is told nothing, and its socket
+      // (which this user may not remove) stays where it is.
       return Outcome::Unavailable;
     case Delivery::NoPlayer:
       break;
@@ -214,6 +236,7 @@ SingleInstance::Delivery SingleInstance::handOver(const QByteArray& request) {
   } while (connected != 0 && errno == EINTR);
   // A connect retried after a signal may find itself made already.
   if (connected != 0 && errno != EISCONN) return Delivery::NoPlayer;
+  if (!sameUser(fd.get())) return Delivery::Impostor;
   const QByteArray line = request + '\n';
   for (qsizetype sent = 0; sent < line.size();) {
     const ssize_t n =

@@ -51,7 +51,9 @@ class SingleInstance : public QObject {
   void serve(PlayerControls& controls);
 
   // The socket for this user on `display` (the X display name, e.g. ":0" or ":0.0"):
-  // in $XDG_RUNTIME_DIR, else in the temporary folder.
+  // in $XDG_RUNTIME_DIR, else in a folder of this user's alone in the temporary folder
+  // (made when missing); empty when that folder is not this user's alone. A start with an
+  // empty path runs its player alone.
   static QString socketPathFor(const QString& display);
   // The request of a start with the command-line words `params` (file names as
   // commandLineWords gives them): the files they name by the rule of a first start (the
@@ -68,7 +70,12 @@ class SingleInstance : public QObject {
   static QString workingDirectory();
 
  private:
-  enum class Delivery { NoPlayer, Delivered, Failed };
+  enum class Delivery {
+    NoPlayer,   // nobody listens at the socket
+    Delivered,  // a player of this user took the request
+    Failed,     // a player of this user answered but did not take it
+    Impostor    // the program at the socket is not this user's: it was told nothing
+  };
   // One client's connection while its line comes in.
   struct Client {
     int fd = -1;

@@ -4,10 +4,12 @@
 #include "desktop/single_instance.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -144,10 +147,105 @@ TEST_F(SingleInstanceTest, SocketIsNamedForUserAndDisplay) {
   EXPECT_NE(SingleInstance::socketPathFor(QStringLiteral(":1")), zero);
   EXPECT_NE(SingleInstance::socketPathFor(QStringLiteral("host:0")), zero);
   EXPECT_FALSE(QFileInfo(SingleInstance::socketPathFor(QStringLiteral("a/b:0"))).fileName().contains(u'/'));
-  qunsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(QFileInfo(SingleInstance::socketPathFor(QStringLiteral(":0"))).absolutePath(),
-            QFileInfo(QDir::tempPath()).absoluteFilePath());
   qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+// Without a runtime folder (or with one others may enter) the socket lies in a folder of
+// the user's alone in the temporary folder; a folder of that name that is not the user's
+// alone gives no socket, and a start then runs alone.
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheSocketIsInAPrivateOne) {
+  const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+  const QByteArray savedTemp = qgetenv("TMPDIR");
+  const QString shared = dir_.filePath(QStringLiteral("shared"));
+  ASSERT_TRUE(QDir().mkdir(shared));
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  qputenv("TMPDIR", QFile::encodeName(shared));
+  const QByteArray folder = QFile::encodeName(shared) + "/tavro-" + QByteArray::number(::getuid());
+  const QString open = dir_.filePath(QStringLiteral("open"));
+  ASSERT_TRUE(QDir().mkdir(open));
+  ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+  for (const QByteArray& runtime : {QByteArray(), QFile::encodeName(open), QByteArray("/no/such/folder")}) {
+    SCOPED_TRACE(runtime.constData());
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    const QString path = SingleInstance::socketPathFor(QStringLiteral(":0"));
+    EXPECT_EQ(QFile::encodeName(QFileInfo(path).absolutePath()), folder);
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_uid, ::getuid());
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+  }
+  qunsetenv("XDG_RUNTIME_DIR");
+  // Opened to others, or a link to a folder of the user's: neither is the private folder.
+  ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+  EXPECT_EQ(SingleInstance::socketPathFor(QStringLiteral(":0")), QString());
+  ASSERT_EQ(::rmdir(folder.constData()), 0);
+  ASSERT_EQ(::symlink(QFile::encodeName(dir_.path()).constData(), folder.constData()), 0);
+  const QString none = SingleInstance::socketPathFor(QStringLiteral(":0"));
+  EXPECT_EQ(none, QString());
+  SingleInstance start(none);
+  EXPECT_EQ(start.claimOrHandOver({}), SingleInstance::Outcome::Unavailable);
+  qputenv("XDG_RUNTIME_DIR", savedRuntime);
+  if (savedTemp.isNull()) {
+    qunsetenv("TMPDIR");
+  } else {
+    qputenv("TMPDIR", savedTemp);
+  }
+}
+
+// Another user who listens at the socket's path first (a socket open to everyone) is
+// told nothing: the start does not hand its file to it but runs its own player.
+TEST_F(SingleInstanceTest, AnotherUsersSocketIsToldNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to become another user";
+  ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0777), 0);
+  int ready[2], heard[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(heard), 0);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The impostor: user nobody, its socket at the path, open to all; it writes what it
+    // receives to `heard`.
+    constexpr uid_t kNobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+        ::setresuid(kNobody, kNobody, kNobody) != 0)
+      ::_exit(125);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socket_);
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(path.constData(), 0777) != 0 || ::listen(fd, 8) != 0)
+      ::_exit(124);
+    if (::write(ready[1], "r", 1) != 1) ::_exit(123);
+    const int client = ::accept(fd, nullptr, nullptr);
+    char bytes[256];
+    for (ssize_t n; client >= 0 && (n = ::read(client, bytes, sizeof bytes)) > 0;) {
+      if (::write(heard[1], bytes, std::size_t(n)) != n) break;
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(heard[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the impostor could not listen";
+
+  const QString song = dir_.filePath(QStringLiteral("private song.xm"));
+  touch(song);
+  SingleInstance start(socket_);
+  EXPECT_EQ(start.claimOrHandOver(SingleInstance::requestFor({song}, dir_.path())),
+            SingleInstance::Outcome::Unavailable);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  QByteArray received;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(heard[0], chunk, sizeof chunk)) > 0;) received.append(chunk, n);
+  ::close(ready[0]);
+  ::close(heard[0]);
+  EXPECT_EQ(received, QByteArray());
 }
 
 TEST_F(SingleInstanceTest, SecondStartHandsItsFileOrAsksForTheFace) {
