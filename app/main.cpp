@@ -109,6 +109,8 @@ int main(int argc, char* argv[]) {
   tavro::player::MainWindow d(tavro::util::chooseSettingsFolder(tavro::util::executableDirectory(),
                                                                 tavro::util::userSettingsFolder()),
                               params);
+  // A player that is ending takes no start's file: from "Salir" on, a start plays alone.
+  instance->stopListeningOnClose(&d);
   d.setOutputOpening(&output);
   tavro::browser::PlaylistBrowser list;
   d.setPlaylistBrowser(&list);

@@ -7,7 +7,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -28,7 +30,18 @@ namespace {
 
 // How long a start waits for a player to take its connection and its line.
 constexpr int kHandOverSeconds = 1;
+// How long a start waits for the player to say it took the request.
+constexpr int kAnswerSeconds = 5;
 constexpr int kLockMs = 3000;
+// How long a start looks for a player to answer, or for the lock, before it runs alone.
+constexpr int kStartMs = 10000;
+// The connections kept at once while their lines come in, and how long each is given.
+constexpr std::size_t kMaxClients = 32;
+constexpr int kClientIdleMs = 2000;
+// How long the socket is left unwatched when no descriptor is left to take a connection.
+constexpr int kRetryMs = 250;
+// What the player answers when it has taken a request.
+constexpr char kTaken[] = {'o', 'k', '\n'};
 // A request is one line: file URLs separated by spaces. Anything longer is not ours.
 constexpr qint64 kMaxRequest = 1024 * 1024;
 constexpr char kFileScheme[] = "file://";
@@ -98,7 +111,15 @@ bool sameUser(int fd) {
 }  // namespace
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent), socketPath_(std::move(socketPath)) {}
+    : QObject(parent), socketPath_(std::move(socketPath)) {
+  idleTimer_.setInterval(kClientIdleMs / 4);
+  connect(&idleTimer_, &QTimer::timeout, this, &SingleInstance::dropIdleClients);
+  retryTimer_.setSingleShot(true);
+  retryTimer_.setInterval(kRetryMs);
+  connect(&retryTimer_, &QTimer::timeout, this, [this] {
+    if (listenNotifier_ != nullptr) listenNotifier_->setEnabled(true);
+  });
+}
 
 SingleInstance::~SingleInstance() {
   for (Client& client : clients_) ::close(client.fd);
@@ -166,36 +187,59 @@ SingleInstance::Outcome SingleInstance::claimOrHandOver(const QByteArray& reques
 }
 
 SingleInstance::Outcome SingleInstance::reserve(const QByteArray& request) {
-  // Two starts at once must not both find no player and both listen: the check and the
-  // claim happen under a lock (one a crashed holder does not keep).
   if (socketPath_.isEmpty()) return Outcome::Unavailable;
-  auto lock = std::make_unique<QLockFile>(socketPath_ + QStringLiteral(".lock"));
-  if (!lock->tryLock(kLockMs)) return Outcome::Unavailable;
-  switch (handOver(request)) {
-    case Delivery::Delivered:
-      return Outcome::HandedOver;
-    case Delivery::Failed:
-      // A player answers but does not take the request: it keeps its socket.
-      return Outcome::Unavailable;
-    case Delivery::Impostor:
-      // Another user's program listens at the path: it is told nothing, and its socket
-      // (which this user may not remove) stays where it is.
-      return Outcome::Unavailable;
-    case Delivery::NoPlayer:
-      break;
+  const QDeadlineTimer deadline(kStartMs);
+  for (;;) {
+    // A player that listens takes the request at once, whoever holds the lock.
+    switch (handOver(request, nullptr)) {
+      case Delivery::Delivered:
+        return Outcome::HandedOver;
+      case Delivery::Failed:
+      case Delivery::Impostor:
+        return Outcome::Unavailable;
+      case Delivery::NoPlayer:
+        break;
+    }
+    // Two starts at once must not both find no player and both listen: the check and the
+    // claim happen under a lock (one a crashed holder does not keep).
+    auto lock = std::make_unique<QLockFile>(socketPath_ + QStringLiteral(".lock"));
+    if (lock->tryLock(int(std::min<qint64>(kLockMs, std::max<qint64>(0, deadline.remainingTime()))))) {
+      switch (handOver(request, lock.get())) {
+        case Delivery::Delivered:
+          return Outcome::HandedOver;
+        case Delivery::Failed:
+          // A player answers but does not take the request: it keeps its socket.
+          return Outcome::Unavailable;
+        case Delivery::Impostor:
+          // Another user's program listens at the path: it is told nothing, and its
+          // socket (which this user may not remove) stays where it is.
+          return Outcome::Unavailable;
+        case Delivery::NoPlayer:
+          break;
+      }
+      // Nobody answers: whatever is at the socket's path was left by a player that ended
+      // without removing it.
+      ::unlink(QFile::encodeName(socketPath_).constData());
+      lock_ = std::move(lock);
+      return Outcome::Reserved;
+    }
+    // Another start holds the lock: it is becoming the player, which then answers, or it
+    // waits for one. Only when none has answered for long does this start run alone.
+    if (deadline.hasExpired()) return Outcome::Unavailable;
   }
-  // Nobody answers: whatever is at the socket's path was left by a player that ended
-  // without removing it.
-  ::unlink(QFile::encodeName(socketPath_).constData());
-  lock_ = std::move(lock);
-  return Outcome::Reserved;
 }
 
 SingleInstance::Outcome SingleInstance::listen() {
   if (lock_ == nullptr) return Outcome::Unavailable;
   const bool listening = openListening();
   lock_.reset();
-  return listening ? Outcome::Claimed : Outcome::Unavailable;
+  if (!listening) return Outcome::Unavailable;
+  // Starts are answered from now on, whenever the event loop runs; what they ask waits
+  // for serve.
+  listenNotifier_ = std::make_unique<QSocketNotifier>(listenFd_, QSocketNotifier::Read);
+  connect(listenNotifier_.get(), &QSocketNotifier::activated, this, &SingleInstance::acceptPending);
+  QTimer::singleShot(0, this, &SingleInstance::acceptPending);
+  return Outcome::Claimed;
 }
 
 bool SingleInstance::openListening() {
@@ -204,8 +248,8 @@ bool SingleInstance::openListening() {
   OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (fd.get() < 0) return false;
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) return false;
-  // In the temporary folder others could reach the socket: only this user may. Until the
-  // mode is set, a connection from anyone else is refused when it is taken (sameUser).
+  // Only this user may reach the socket. Until the mode is set, a connection from anyone
+  // else is refused when it is taken (sameUser).
   if (::chmod(address->sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(fd.get(), SOMAXCONN) != 0) {
     ::unlink(address->sun_path);
     return false;
@@ -217,26 +261,61 @@ bool SingleInstance::openListening() {
 void SingleInstance::closeListening() {
   if (listenFd_ < 0) return;
   listenNotifier_.reset();
-  ::close(std::exchange(listenFd_, -1));
+  retryTimer_.stop();
+  // The name goes before the socket: once the socket is closed, a new start may put its
+  // own at the name, which must then stay.
   ::unlink(QFile::encodeName(socketPath_).constData());
+  ::close(std::exchange(listenFd_, -1));
 }
 
-SingleInstance::Delivery SingleInstance::handOver(const QByteArray& request) {
+void SingleInstance::stopListening() {
+  closeListening();
+  while (!clients_.empty()) dropClient(clients_.front().fd);
+  idleTimer_.stop();
+  controls_ = nullptr;
+  pending_.clear();
+}
+
+void SingleInstance::stopListeningOnClose(QObject* window) { window->installEventFilter(this); }
+
+bool SingleInstance::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Close) stopListening();
+  return QObject::eventFilter(watched, event);
+}
+
+SingleInstance::Delivery SingleInstance::handOver(const QByteArray& request, QLockFile* heldLock) {
   const std::optional<sockaddr_un> address = addressOf(socketPath_);
   if (!address) return Delivery::NoPlayer;
   OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return Delivery::NoPlayer;
   // A local socket's connect and send both wait for at most the send timeout: a player
-  // whose queue of connections is full, or that does not read, is given a second.
-  const timeval timeout{kHandOverSeconds, 0};
-  ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  // whose queue of connections is full, or that does not read, is given a second. The
+  // answer may take longer: a player that is starting answers once its window is up.
+  const timeval sendTimeout{kHandOverSeconds, 0};
+  const timeval answerTimeout{kAnswerSeconds, 0};
+  ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+  ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &answerTimeout, sizeof answerTimeout);
   int connected;
   do {
     connected = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
   } while (connected != 0 && errno == EINTR);
   // A connect retried after a signal may find itself made already.
-  if (connected != 0 && errno != EISCONN) return Delivery::NoPlayer;
+  if (connected != 0 && errno != EISCONN) {
+    switch (errno) {
+      case ENOENT:
+      case ECONNREFUSED:
+      case ENOTDIR:
+        return Delivery::NoPlayer;  // no socket there, or one nobody listens on
+      case EACCES:
+      case EPERM:
+        return Delivery::Impostor;  // a socket this user may not reach
+      default:
+        return Delivery::Failed;  // a player is there but takes no one (its queue is full)
+    }
+  }
   if (!sameUser(fd.get())) return Delivery::Impostor;
+  // A player of this user's listens: no other start can claim the socket now.
+  if (heldLock != nullptr) heldLock->unlock();
   const QByteArray line = request + '\n';
   for (qsizetype sent = 0; sent < line.size();) {
     const ssize_t n =
@@ -245,36 +324,72 @@ SingleInstance::Delivery SingleInstance::handOver(const QByteArray& request) {
     if (n <= 0) return Delivery::Failed;
     sent += n;
   }
-  return Delivery::Delivered;
+  // The request is the player's only when it says so.
+  char answer[sizeof kTaken] = {};
+  qsizetype got = 0;
+  while (got < qsizetype(sizeof answer)) {
+    const ssize_t n = ::recv(fd.get(), answer + got, sizeof answer - std::size_t(got), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Delivery::Failed;
+    got += n;
+  }
+  return std::memcmp(answer, kTaken, sizeof answer) == 0 ? Delivery::Delivered : Delivery::Failed;
 }
 
 void SingleInstance::serve(PlayerControls& controls) {
   controls_ = &controls;
-  if (listenFd_ < 0 || listenNotifier_ != nullptr) return;
-  listenNotifier_ = std::make_unique<QSocketNotifier>(listenFd_, QSocketNotifier::Read);
-  connect(listenNotifier_.get(), &QSocketNotifier::activated, this, &SingleInstance::acceptPending);
-  // Starts that came before wait in the socket's queue, their lines with them.
-  QTimer::singleShot(0, this, &SingleInstance::acceptPending);
+  // What came before is served at the next turn of the event loop.
+  QTimer::singleShot(0, this, &SingleInstance::servePending);
+}
+
+void SingleInstance::servePending() {
+  // In order; a load that runs the event loop may let a later one through meanwhile.
+  while (controls_ != nullptr && !pending_.empty()) {
+    const QByteArray request = pending_.front();
+    pending_.pop_front();
+    serveRequest(request);
+  }
 }
 
 void SingleInstance::acceptPending() {
+  if (listenFd_ < 0) return;
   for (;;) {
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;  // EAGAIN: none waits; anything else comes round with the next one
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;  // none waits
+      // Out of descriptors (or of memory): a client held longest makes room; with none
+      // to let go, the socket is left unwatched for a moment, since while a start waits
+      // it stays readable and watching it would only spin.
+      if (!clients_.empty()) {
+        dropClient(clients_.front().fd);
+        continue;
+      }
+      listenNotifier_->setEnabled(false);
+      retryTimer_.start();
+      return;
     }
     if (!sameUser(fd)) {
       ::close(fd);
       continue;
     }
+    // Only so many connections are kept while their lines come in: the one held longest
+    // goes for a new one.
+    if (clients_.size() >= kMaxClients) dropClient(clients_.front().fd);
     Client& client = clients_.emplace_back();
     client.fd = fd;
+    client.deadline = QDeadlineTimer(kClientIdleMs);
     client.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     connect(client.notifier.get(), &QSocketNotifier::activated, this, [this, fd] { readClient(fd); });
+    if (!idleTimer_.isActive()) idleTimer_.start();
     // The line may have come in whole before the connection was taken.
     readClient(fd);
   }
+}
+
+void SingleInstance::dropIdleClients() {
+  while (!clients_.empty() && clients_.front().deadline.hasExpired()) dropClient(clients_.front().fd);
+  if (clients_.empty()) idleTimer_.stop();
 }
 
 void SingleInstance::readClient(int fd) {
@@ -293,9 +408,11 @@ void SingleInstance::readClient(int fd) {
     if (end >= 0) {
       // A line longer than any request is not ours, nor is one cut at the limit.
       if (end < kMaxRequest) {
-        // A load runs the event loop and may show a box: it happens after this handler,
-        // once the connection is done with.
-        QTimer::singleShot(0, this, [this, request = line.left(end).trimmed()] { serveRequest(request); });
+        // The start ends once told; a load runs the event loop and may show a box, so it
+        // happens after this handler, once the connection is done with.
+        ::send(fd, kTaken, sizeof kTaken, MSG_NOSIGNAL | MSG_DONTWAIT);
+        pending_.push_back(line.left(end).trimmed());
+        QTimer::singleShot(0, this, &SingleInstance::servePending);
       }
       break;
     }
@@ -313,6 +430,11 @@ void SingleInstance::dropClient(int fd) {
   found->notifier.release()->deleteLater();
   ::close(fd);
   clients_.erase(found);
+  // A descriptor is free again: the socket may be watched again.
+  if (listenNotifier_ != nullptr && !listenNotifier_->isEnabled()) {
+    retryTimer_.stop();
+    listenNotifier_->setEnabled(true);
+  }
 }
 
 void SingleInstance::serveRequest(const QByteArray& request) {

@@ -1,7 +1,10 @@
 // One player per user and X display. A start first asks a local socket named for the
-// user and the display: when a player answers, the start hands it a one-line request
-// (the files to play, or nothing to bring the face into view) and ends; otherwise it
-// becomes the player that answers, removing the socket a crashed player left behind.
+// user and the display: when a player of the same user listens, the start hands it a
+// one-line request (the files to play, or nothing to bring the face into view) and ends
+// once the player answers that it took it; when none listens, it becomes the player that
+// answers, removing the socket a crashed player left behind. A player that listens but
+// does not answer, or another user's program at the socket, leaves the start to run
+// its own player.
 //
 // The socket is a plain Unix-domain socket watched by QSocketNotifier: Qt's own local
 // socket classes would bring Qt Network, and with it Kerberos and a proxy library, into
@@ -9,9 +12,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -43,12 +49,19 @@ class SingleInstance : public QObject {
   // left and keeps the claim to itself (Reserved), holding off other starts until listen
   // (which needs the application object) opens the socket: they then hand over to it.
   Outcome reserve(const QByteArray& request);
-  // Opens the reserved socket; Claimed, or Unavailable when it cannot be opened.
+  // Opens the reserved socket; Claimed, or Unavailable when it cannot be opened. From
+  // then on (needing the application object) starts are told their requests are taken
+  // whenever the event loop runs; the requests wait for serve.
   Outcome listen();
-  // From now on requests that arrive go to `controls`: one file is opened, several are
-  // opened as files chosen together, an empty request raises the face. Requests that
-  // came before are served at the next turn of the event loop.
+  // From now on requests go to `controls`: one file is opened, several are opened as
+  // files chosen together, an empty request raises the face. Requests that came before
+  // are served at the next turn of the event loop.
   void serve(PlayerControls& controls);
+  // Takes no request any more, and serves none of those taken: a start from now on runs
+  // its own player. For a player that is ending.
+  void stopListening();
+  // Stops listening as soon as `window` is asked to close.
+  void stopListeningOnClose(QObject* window);
 
   // The socket for this user on `display` (the X display name, e.g. ":0" or ":0.0"):
   // in $XDG_RUNTIME_DIR, else in a folder of this user's alone in the temporary folder
@@ -80,14 +93,20 @@ class SingleInstance : public QObject {
   struct Client {
     int fd = -1;
     QByteArray line;
+    QDeadlineTimer deadline;  // dropped when its line has not come by then
     std::unique_ptr<QSocketNotifier> notifier;
   };
-  Delivery handOver(const QByteArray& request);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Sends `request` to a player at the socket and waits for it to take it; `heldLock`, if
+  // any, is let go once a player of this user's is found there.
+  Delivery handOver(const QByteArray& request, QLockFile* heldLock);
   bool openListening();
   void closeListening();
   void acceptPending();
   void readClient(int fd);
   void dropClient(int fd);
+  void dropIdleClients();
+  void servePending();
   void serveRequest(const QByteArray& request);
 
   QString socketPath_;
@@ -95,7 +114,13 @@ class SingleInstance : public QObject {
   std::unique_ptr<QLockFile> lock_;
   int listenFd_ = -1;
   std::unique_ptr<QSocketNotifier> listenNotifier_;
+  // Oldest first.
   std::vector<Client> clients_;
+  QTimer idleTimer_;
+  // Brings back the socket's watch after a moment without descriptors.
+  QTimer retryTimer_;
+  // Requests taken and not yet served, oldest first.
+  std::deque<QByteArray> pending_;
   PlayerControls* controls_ = nullptr;
 };
 

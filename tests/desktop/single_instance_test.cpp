@@ -12,11 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
@@ -57,6 +59,23 @@ bool spinUntil(Predicate done) {
 
 class SingleInstanceTest : public ::testing::Test {
  protected:
+  // Another start with `request`, as another process would make it: on a thread of its
+  // own while this one's event loop turns for the player, until the start knows its
+  // outcome.
+  SingleInstance::Outcome startAnother(const QByteArray& request) {
+    std::atomic<bool> done = false;
+    SingleInstance::Outcome outcome = SingleInstance::Outcome::Unavailable;
+    std::thread start([&] {
+      SingleInstance instance(socket_);
+      outcome = instance.reserve(request);
+      done = true;
+    });
+    QDeadlineTimer deadline(20000);
+    while (!done && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    start.join();
+    return outcome;
+  }
+
   // QTemporaryDir would remove names by their UTF-8 reading and miss those that are not.
   ~SingleInstanceTest() override {
     std::filesystem::remove_all(QFile::encodeName(dir_.path()).toStdString());
@@ -256,14 +275,12 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsFileOrAsksForTheFace) {
 
   const QString song = dir_.filePath(QStringLiteral("a song.xm"));
   touch(song);
-  SingleInstance second(socket_);
-  EXPECT_EQ(second.claimOrHandOver(SingleInstance::requestFor({song}, dir_.path())),
+  EXPECT_EQ(startAnother(SingleInstance::requestFor({song}, dir_.path())),
             SingleInstance::Outcome::HandedOver);
   EXPECT_TRUE(spinUntil([&] { return !controls.calls.isEmpty(); }));
   EXPECT_EQ(controls.calls, QStringList{QStringLiteral("open ") + song});
 
-  SingleInstance third(socket_);
-  EXPECT_EQ(third.claimOrHandOver({}), SingleInstance::Outcome::HandedOver);
+  EXPECT_EQ(startAnother({}), SingleInstance::Outcome::HandedOver);
   EXPECT_TRUE(spinUntil([&] { return controls.calls.size() == 2; }));
   EXPECT_EQ(controls.calls.value(1), QStringLiteral("raise"));
 }
@@ -287,8 +304,7 @@ TEST_F(SingleInstanceTest, SecondStartHandsEveryFileItNames) {
                              QStringLiteral("open ") + latin1,
                              QStringLiteral("open list ") + one + u'|' + latin1};
   for (const QStringList& words : starts) {
-    SingleInstance another(socket_);
-    EXPECT_EQ(another.claimOrHandOver(SingleInstance::requestFor(words, QStringLiteral("/"))),
+    EXPECT_EQ(startAnother(SingleInstance::requestFor(words, QStringLiteral("/"))),
               SingleInstance::Outcome::HandedOver);
   }
   EXPECT_TRUE(spinUntil([&] { return controls.calls.size() == 3; }));
@@ -299,8 +315,7 @@ TEST_F(SingleInstanceTest, RequestsBeforeServingAreServedAfterwards) {
   FakeControls controls;
   SingleInstance first(socket_);
   ASSERT_EQ(first.claimOrHandOver({}), SingleInstance::Outcome::Claimed);
-  SingleInstance second(socket_);
-  ASSERT_EQ(second.claimOrHandOver({}), SingleInstance::Outcome::HandedOver);
+  ASSERT_EQ(startAnother({}), SingleInstance::Outcome::HandedOver);
   first.serve(controls);
   EXPECT_TRUE(spinUntil([&] { return !controls.calls.isEmpty(); }));
   EXPECT_EQ(controls.calls, QStringList{QStringLiteral("raise")});
@@ -323,6 +338,8 @@ TEST_F(SingleInstanceTest, AStartWaitsForAReservedSocketToListen) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(done);
   EXPECT_EQ(first.listen(), SingleInstance::Outcome::Claimed);
+  // The start is told once the player's event loop turns, before it serves.
+  EXPECT_TRUE(spinUntil([&] { return done.load(); }));
   second.join();
   EXPECT_EQ(outcome, SingleInstance::Outcome::HandedOver);
   first.serve(controls);
@@ -330,15 +347,51 @@ TEST_F(SingleInstanceTest, AStartWaitsForAReservedSocketToListen) {
   EXPECT_EQ(controls.calls, QStringList{QStringLiteral("raise")});
 }
 
+// A start that holds the lock a long time (one starting slowly, or waiting for a player)
+// keeps no other start from handing its file to the player that answers.
+TEST_F(SingleInstanceTest, AHeldLockKeepsNoStartFromAnAnsweringPlayer) {
+  FakeControls controls;
+  SingleInstance first(socket_);
+  ASSERT_EQ(first.claimOrHandOver({}), SingleInstance::Outcome::Claimed);
+  first.serve(controls);
+  QLockFile held(socket_ + QStringLiteral(".lock"));
+  ASSERT_TRUE(held.tryLock(0));
+  const QString song = dir_.filePath(QStringLiteral("song.xm"));
+  touch(song);
+  EXPECT_EQ(startAnother(SingleInstance::requestFor({song}, dir_.path())),
+            SingleInstance::Outcome::HandedOver);
+  EXPECT_TRUE(spinUntil([&] { return !controls.calls.isEmpty(); }));
+  EXPECT_EQ(controls.calls, QStringList{QStringLiteral("open ") + song});
+}
+
+// A player that is asked to close ("Salir") takes no request from then on, and serves
+// none it took: the next start runs its own player.
+TEST_F(SingleInstanceTest, APlayerThatClosesLeavesTheNextStartItsOwn) {
+  FakeControls controls;
+  QObject window;
+  SingleInstance first(socket_);
+  ASSERT_EQ(first.claimOrHandOver({}), SingleInstance::Outcome::Claimed);
+  first.serve(controls);
+  first.stopListeningOnClose(&window);
+  QCloseEvent close;
+  QCoreApplication::sendEvent(&window, &close);
+  EXPECT_FALSE(QFileInfo::exists(socket_));
+  std::thread start([this] {
+    SingleInstance second(socket_);
+    EXPECT_EQ(second.reserve({}), SingleInstance::Outcome::Reserved);
+  });
+  start.join();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(controls.calls.isEmpty()) << controls.calls.join(u',').toStdString();
+}
+
 TEST_F(SingleInstanceTest, ARequestThatIsNotAFileDoesNothing) {
   FakeControls controls;
   SingleInstance first(socket_);
   ASSERT_EQ(first.claimOrHandOver({}), SingleInstance::Outcome::Claimed);
   first.serve(controls);
-  SingleInstance second(socket_);
-  EXPECT_EQ(second.claimOrHandOver("http://example.org/a.mod"), SingleInstance::Outcome::HandedOver);
-  SingleInstance third(socket_);
-  EXPECT_EQ(third.claimOrHandOver({}), SingleInstance::Outcome::HandedOver);
+  EXPECT_EQ(startAnother("http://example.org/a.mod"), SingleInstance::Outcome::HandedOver);
+  EXPECT_EQ(startAnother({}), SingleInstance::Outcome::HandedOver);
   // Requests are served in order: once the face is raised the first one was passed over.
   EXPECT_TRUE(spinUntil([&] { return !controls.calls.isEmpty(); }));
   EXPECT_EQ(controls.calls, QStringList{QStringLiteral("raise")});
@@ -362,8 +415,7 @@ TEST_F(SingleInstanceTest, StaleSocketIsReplaced) {
   SingleInstance first(socket_);
   ASSERT_EQ(first.claimOrHandOver({}), SingleInstance::Outcome::Claimed);
   first.serve(controls);
-  SingleInstance second(socket_);
-  EXPECT_EQ(second.claimOrHandOver({}), SingleInstance::Outcome::HandedOver);
+  EXPECT_EQ(startAnother({}), SingleInstance::Outcome::HandedOver);
   EXPECT_TRUE(spinUntil([&] { return !controls.calls.isEmpty(); }));
 }
 
@@ -419,8 +471,7 @@ TEST_F(SingleInstanceTest, WhatIsNotAWholeLineIsDropped) {
     EXPECT_TRUE(spinUntil([&] { return sent.load(); }));
     client.join();
   }
-  SingleInstance last(socket_);
-  EXPECT_EQ(last.claimOrHandOver({}), SingleInstance::Outcome::HandedOver);
+  EXPECT_EQ(startAnother({}), SingleInstance::Outcome::HandedOver);
   EXPECT_TRUE(spinUntil([&] { return !controls.calls.isEmpty(); }));
   EXPECT_EQ(controls.calls, QStringList{QStringLiteral("raise")});
   ::close(silent);
