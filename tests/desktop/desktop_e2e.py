@@ -13,14 +13,16 @@ tests of tests/e2e do, with their helpers.
 import glob
 import os
 import re
+import resource
 import signal
+import socket
 import subprocess
 import sys
 import time
 from urllib.parse import quote
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from tavro_e2e import Failure, Player, Skipped, check, log, main, onset, wait_for  # noqa: E402
+from tavro_e2e import Display, Failure, Player, Skipped, check, log, main, onset, wait_for  # noqa: E402
 
 SERVICE = "org.mpris.MediaPlayer2.tavro"
 OBJECT = "/org/mpris/MediaPlayer2"
@@ -29,11 +31,20 @@ TRANSPORT = "org.mpris.MediaPlayer2.Player"
 
 
 def runtime_dir(c):
-    return os.path.join(c.work, "runtime")
+    path = os.path.join(c.work, "runtime")
+    os.makedirs(path, mode=0o700, exist_ok=True)
+    return path
 
 
-def sockets(c):
-    return [p for p in glob.glob(os.path.join(runtime_dir(c), "tavro-*")) if not p.endswith(".lock")]
+def sockets(c, folder=None):
+    return [p for p in glob.glob(os.path.join(folder or runtime_dir(c), "tavro-*")) if not p.endswith(".lock")]
+
+
+def own_runtime_dir(work):
+    """A runtime folder for one round of a case."""
+    path = os.path.join(work, "runtime")
+    os.makedirs(path, mode=0o700)
+    return path
 
 
 def start_first(c, *args, extra_env=None):
@@ -184,6 +195,109 @@ def case_stale_socket(c):
     wait_for("sound of the file", lambda: onset(again.samples()), 20)
     start_again(c, "third")
     check(again.proc.poll() is None, "the player ended")
+
+
+def cpu_ns(pid):
+    """Nanoseconds on a CPU so far of every thread of `pid`."""
+    total = 0
+    for stat in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+        try:
+            with open(stat) as f:
+                total += int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass  # a thread that ended meanwhile
+    return total
+
+
+def case_held_connections(c):
+    """A neighbour of the same user holds 1100 connections to the player's socket, more
+    than the player's 1024 descriptors: the player does not spin, and a start with a file
+    afterwards either has it played or plays it itself; here the player takes it."""
+    path = c.module("after the flood", 8, 16)
+    p = start_first(c)
+    resource.prlimit(p.proc.pid, resource.RLIMIT_NOFILE, (1024, 1024))
+    held = []
+    try:
+        for _ in range(1100):
+            s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            s.settimeout(1.0)
+            try:
+                s.connect(sockets(c)[0])
+            except OSError:
+                s.close()
+                break
+            held.append(s)
+        log(f"{len(held)} connections held")
+        check(len(held) > 1024, f"only {len(held)} connections could be made")
+        time.sleep(1.0)
+        before, started = cpu_ns(p.proc.pid), time.monotonic()
+        time.sleep(2.0)
+        share = (cpu_ns(p.proc.pid) - before) / 1e9 / (time.monotonic() - started)
+        log(f"the player used {share * 100:.1f} % of a core while the connections were held")
+        check(share < 0.25, f"the player spins: {share * 100:.1f} % of a core")
+        start_again(c, "second", path)
+        wait_for("the handed file's title on the first player", lambda: p.name(p.main) == "after the flood", 10)
+    finally:
+        for s in held:
+            s.close()
+
+
+def case_burst_of_starts(c):
+    """Twenty starts at once, each with a file, and no player yet: one player remains,
+    with one window; every other start ends with status 0. Three rounds."""
+    files = [c.module(f"burst {i}", 2, 16) for i in range(20)]
+    c.x = Display()
+    for round_ in range(3):
+        runtime = own_runtime_dir(os.path.join(c.work, f"round{round_}"))
+        starts = []
+        try:
+            for i, path in enumerate(files):
+                work = os.path.join(c.work, f"round{round_}", f"start{i}")
+                os.makedirs(work)
+                starts.append(Player(c.x, c.opts.tavro, work, [path], extra_env={"XDG_RUNTIME_DIR": runtime}))
+            wait_for("all starts but one to end", lambda: sum(q.proc.poll() is None for q in starts) <= 1, 20)
+            time.sleep(1.0)  # a start that would run alone has its window up by then
+            running = [q for q in starts if q.proc.poll() is None]
+            log(f"round {round_}: {len(running)} player(s) running")
+            check(len(running) == 1, f"round {round_}: {len(running)} players run")
+            ended = [q.proc.returncode for q in starts if q.proc.poll() is not None]
+            check(all(rc == 0 for rc in ended), f"round {round_}: starts ended with {ended}")
+            player = running[0]
+            player.main_window()
+            check(len(player.windows()) == 1, f"round {round_}: windows {player.windows()}")
+        finally:
+            for q in starts:
+                q.close()
+
+
+def case_start_after_quit(c):
+    """A start with a file just after "Salir": the ending player ends, and the start runs
+    its own player, which plays the file."""
+    path = c.module("after salir", 8, 16)
+    for delay in (0.0, 0.3, 0.8):
+        work = os.path.join(c.work, f"after{delay}")
+        runtime = own_runtime_dir(work)
+        if c.x is None:
+            c.x = Display()
+        first = Player(c.x, c.opts.tavro, os.path.join(work, "first"), [], extra_env={"XDG_RUNTIME_DIR": runtime})
+        second = None
+        try:
+            first.main_window()
+            wait_for("the player's socket", lambda: sockets(c, runtime), 10)
+            first.menu_command("Up")  # the last item: Salir
+            time.sleep(delay)
+            second = Player(c.x, c.opts.tavro, os.path.join(work, "second"), [path],
+                            extra_env={"XDG_RUNTIME_DIR": runtime})
+            wait_for("the first player to end", lambda: first.proc.poll() is not None, 10)
+            check(first.proc.returncode == 0, f"the first player ended with {first.proc.returncode}")
+            second.main_window()
+            wait_for("the file's title on the new player", lambda: second.name(second.main) == "after salir", 10)
+            check(second.proc.poll() is None, "the new player ended")
+            log(f"{delay:.1f} s after Salir: the new start plays its own file")
+        finally:
+            for q in (first, second):
+                if q:
+                    q.close()
 
 
 # --- the session bus ---------------------------------------------------------------------
