@@ -26,8 +26,10 @@ constexpr qint64 kFileHeaderSize = 14;  // "BM", file size, two reserved words, 
 constexpr quint32 kCoreHeader = 12, kInfoHeader = 40, kOs2Header = 64, kV4Header = 108, kV5Header = 124;
 // Compressions: none, run lengths of bytes, run lengths of nibbles, colour masks.
 enum : quint32 { kUncompressed = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3 };
-// The reader's own limit on the pixel count.
-constexpr qint64 kMaxPixels = qint64{16384} * 16384;
+// A skin sheet is laid out for 159 x 96 pixels; a picture many times that on either side
+// is no skin, and decoding it would take memory a skin never needs (a small RLE file can
+// announce a gigabyte's worth of pixels).
+constexpr qint64 kMaxSkinSide = 4096;
 
 const QString kNotABitmap = QStringLiteral("El archivo no es un mapa de bits válido");
 const QString kCutOff =
@@ -83,7 +85,7 @@ std::optional<Header> readHeader(const uchar* data, qint64 size) {
                                 (h.compression == kRle8 && bits == 8) ||
                                 (h.compression == kBitFields && (bits == 16 || bits == 32));
   if (planes != 1 || !knownDepth || !knownCompression) return std::nullopt;
-  if (h.width <= 0 || h.height == 0 || h.width * std::abs(h.height) > kMaxPixels) return std::nullopt;
+  if (h.width <= 0 || h.height == 0) return std::nullopt;
 
   // After the info header: three colour masks where an older header asks for bit fields,
   // then the colour table of a bitmap of 8 bits or fewer.
@@ -190,6 +192,14 @@ BitmapFile readBitmapFile(const QString& path) {
   if (!header) return refused(kNotABitmap);
   const Header& h = *header;
   const qint64 rows = std::abs(h.height);
+  // Before anything is decoded, and so allocated.
+  if (h.width > kMaxSkinSide || rows > kMaxSkinSide) {
+    return refused(QStringLiteral("El mapa de bits es demasiado grande para una piel: %1 x %2 píxeles (como "
+                                  "mucho %3 x %3)")
+                       .arg(h.width)
+                       .arg(rows)
+                       .arg(kMaxSkinSide));
+  }
   const uchar* pixels = data + std::min(h.dataStart, length);
   const uchar* end = data + length;
   const bool rle = h.compression == kRle4 || h.compression == kRle8;

@@ -18,7 +18,8 @@ struct BitmapFile {
 // Reads the regular file at `path` as a Windows bitmap, whatever its name says. Refused,
 // with a message: a file that cannot be opened; anything that is not a bitmap the
 // decoder reads (another image format, a header it does not know, a compression other
-// than none, RLE4, RLE8 or bit fields); a file shorter than its header's pixel data
+// than none, RLE4, RLE8 or bit fields); a picture wider or higher than 4096 pixels, far
+// beyond any skin, before it is decoded; a file shorter than its header's pixel data
 // needs (whole rows of the computed stride, or the header's compressed size); an RLE
 // stream that ends before its end-of-bitmap mark, or whose runs or moves leave the
 // image. Pixels an RLE stream legitimately skips (moves, early line and bitmap ends)

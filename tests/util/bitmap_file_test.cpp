@@ -274,6 +274,37 @@ TEST_F(BitmapFileTest, PixelsAnRleStreamSkipsAreColourZero) {
   EXPECT_EQ(read.image, Indexed(expected));
 }
 
+// A picture far larger than any skin is refused by its header alone, with a message of
+// its own, before its pixels are decoded (and allocated): a 16384 x 16384 RLE bitmap of
+// about a kilobyte would otherwise ask for a gigabyte. Up to the bound it is read.
+TEST_F(BitmapFileTest, PicturesLargerThanASkinAreRefused) {
+  const auto rle8 = [](int width, int height) {
+    QByteArray stream;
+    for (int i = 0; i < 512; ++i) stream += Bytes({2, 1});  // a few runs, then the end mark
+    return Bitmap({.width = width, .height = height, .bits = 8, .compression = 1, .colors = 3},
+                  stream + Bytes({0, 1}));
+  };
+  const QString tooLarge = QStringLiteral(
+      "El mapa de bits es demasiado grande para una piel: %1 x %2 píxeles (como mucho 4096 x 4096)");
+  struct Case {
+    int width, height;
+    bool read;
+  } cases[] = {{16384, 16384, false}, {4097, 1, false}, {1, -4097, false}, {4096, 2, true}, {4096, -1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const QByteArray file = rle8(c.width, c.height);
+    EXPECT_LT(file.size(), 1200);
+    const BitmapFile read = readBitmapFile(Write(file));
+    if (c.read) {
+      EXPECT_EQ(read.error, QString());
+      EXPECT_EQ(read.image.size(), QSize(c.width, std::abs(c.height)));
+    } else {
+      EXPECT_EQ(read.error, tooLarge.arg(c.width).arg(std::abs(c.height)));
+      EXPECT_TRUE(read.image.isNull());
+    }
+  }
+}
+
 // The bitmaps the program itself writes are read back as written.
 TEST_F(BitmapFileTest, BitmapsWrittenByQtRoundTrip) {
   QImage image(159, 96, QImage::Format_RGB32);
