@@ -301,10 +301,16 @@ void StreamChannel::interleave(const float* left, const float* right, float* out
 bool StreamChannel::seekFile(std::int64_t frame) {
   fileFrame_ = frame;
   if (sf_seek(file_.get(), frame, SEEK_SET) == frame) return true;
-  // Some encodings cannot seek: open the file again and read up to the frame.
+  // Some encodings cannot seek: open the file again and read up to the frame. The file at
+  // the path may have been replaced since the load: only one that reads as the same
+  // stream (rate, channels, encoding and the length its header tells) is taken.
   SF_INFO info{};
   SndfilePtr again(sf_open(path_.c_str(), SFM_READ, &info));
-  if (!again || info.channels != srcChannels_) return false;
+  SF_INFO loaded{};
+  sf_command(file_.get(), SFC_GET_CURRENT_SF_INFO, &loaded, sizeof loaded);
+  if (!again || info.channels != loaded.channels || info.samplerate != loaded.samplerate ||
+      info.format != loaded.format || info.frames != loaded.frames)
+    return false;
   file_ = std::move(again);
   for (std::int64_t left = frame; left > 0;) {
     const sf_count_t n =

@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "tests/audio/audio_fixture.h"
 
@@ -126,6 +127,24 @@ TEST_F(AudioTest, UnknownLengthSoughtPastItsEndEnds) {
   EXPECT_EQ(Peak(s), 0);
   EXPECT_EQ(BASS_ChannelIsActive(h), CHANNEL_STOPPED);
   EXPECT_EQ(BASS_StreamGetLength(h), DWORD(ref.frames * 4));
+}
+
+// A seek the file cannot make itself reads the stream's file again up to the place: a
+// file put in its place since (here one of half the rate, which would play at twice its
+// speed) is not taken for it.
+TEST_F(AudioTest, ASeekReadsNoFilePutInTheStreamsPlace) {
+  const std::string path = FlacWithoutSampleCount(dir.Path());
+  const HSTREAM h = Open(path);
+  ASSERT_NE(h, 0u);
+  ASSERT_TRUE(BASS_StreamPlay(h, AUDIO_FALSE, 0));
+  MixSeconds(0.1);
+  const std::string other = dir.File("other.flac");
+  fixtures::WriteTone(other, 22050, 2, 60.0, 0.5, kFlac);
+  ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+  ASSERT_TRUE(BASS_ChannelSetPosition(h, 15 * 44100 * 4));  // past the 10 seconds the stream has
+  const Samples s = MixSeconds(0.2);
+  EXPECT_EQ(Peak(s), 0);
+  EXPECT_EQ(BASS_ChannelIsActive(h), CHANNEL_STOPPED);
 }
 
 }  // namespace
