@@ -171,15 +171,7 @@ QStringList SingleInstance::filesOfRequest(const QByteArray& request) {
   return files;
 }
 
-QString SingleInstance::workingDirectory() {
-  QByteArray dir(4096, Qt::Uninitialized);
-  while (::getcwd(dir.data(), std::size_t(dir.size())) == nullptr) {
-    if (errno != ERANGE) return QDir::currentPath();
-    dir.resize(dir.size() * 2);
-  }
-  dir.truncate(qsizetype(std::strlen(dir.constData())));
-  return util::fileNameFromBytes(dir);
-}
+QString SingleInstance::workingDirectory() { return util::workingFolder(); }
 
 SingleInstance::Outcome SingleInstance::claimOrHandOver(const QByteArray& request) {
   const Outcome reserved = reserve(request);

@@ -69,7 +69,7 @@ class MainWindow : public QWidget {
   // The loaded track and its playback, for the desktop's controls.
   Playback& playback() { return playback_; }
   // The directory the open dialog starts in: where the last track came from.
-  QString lastDirectory() const { return openDialog.initialDir; }
+  QString lastDirectory() const { return openDialog.folder(); }
 
   // Loading and transport.
   void loadTrack(const QString& fileName);

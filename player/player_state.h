@@ -25,6 +25,10 @@ struct SkinSheet {
 struct OpenDialog {
   QString initialDir;
   QStringList filters;
+  // The folder the player was started in, which an empty initial folder (a bare file
+  // name's) stands for.
+  QString startFolder;
+  QString folder() const { return initialDir.isEmpty() ? startFolder : initialDir; }
 };
 
 struct PlayerState {

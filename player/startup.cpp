@@ -61,6 +61,7 @@ void MainWindow::initialize() {
   // The user's configuration folder is made by the first write, not by a start.
   state.settings->makeFolderOnWrite();
   openDialog.initialDir = state.settings->readString(keys::kTavro, keys::kLastDir, QStringLiteral("."));
+  openDialog.startFolder = tavro::util::workingFolder();
   openDialog.filters = {
       QStringLiteral("Música|") + musicPatterns(),
       QStringLiteral("Modulos musicales (mo3/xm/mod/s3m/it/mtm)|") + originalModulePatterns(),

@@ -151,7 +151,7 @@ void MainWindow::rememberLastDir(const QString& dir) {
 }
 
 void MainWindow::chooseTrack() {
-  const QStringList files = tavro::player::ui().openFiles(this, openDialog.initialDir, openDialog.filters);
+  const QStringList files = tavro::player::ui().openFiles(this, openDialog.folder(), openDialog.filters);
   if (files.isEmpty()) return;
   // Several chosen files are a list: the first plays, Next and the end of a track go on.
   playFiles(files);

@@ -2,8 +2,12 @@
 #include "util/file_names.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 
 namespace tavro::util {
 namespace {
@@ -97,6 +101,16 @@ QStringList commandLineWords(int argc, const char* const* argv) {
   QStringList words;
   for (int i = 1; i < argc; ++i) words << fileNameFromBytes(QByteArray(argv[i]));
   return words;
+}
+
+QString workingFolder() {
+  QByteArray dir(4096, Qt::Uninitialized);
+  while (::getcwd(dir.data(), std::size_t(dir.size())) == nullptr) {
+    if (errno != ERANGE) return QDir::currentPath();
+    dir.resize(dir.size() * 2);
+  }
+  dir.truncate(qsizetype(std::strlen(dir.constData())));
+  return fileNameFromBytes(dir);
 }
 
 }  // namespace tavro::util

@@ -21,6 +21,10 @@ bool isExistingFile(const QString& name);
 // letters they most likely are.
 QString readableFileName(const QString& name);
 
+// The process's working folder with every byte of its name kept (QDir's decodes the name
+// as UTF-8 and loses bytes that are not).
+QString workingFolder();
+
 // The command line's words after the program's name, each decoded as a file name.
 QStringList commandLineWords(int argc, const char* const* argv);
 

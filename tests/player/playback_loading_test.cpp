@@ -105,17 +105,25 @@ TEST_F(LoadingTest, StreamLengthIsCountedInUnitsOf1000Bytes) {
   EXPECT_EQ(inside(w).playback().length(), 5000);
 }
 
+// A bare file name writes an empty LastDir, which stands for the folder the player was
+// started in: "Cargar" and the browser open there, in this run and the next.
 TEST_F(LoadingTest, BareFileNameWritesAnEmptyLastDir) {
-  MainWindow& w = Start();
   Wav(QStringLiteral("here.wav"), 0.5);
   const QString cwd = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  MainWindow& w = Start();
   d->loadTrack(QStringLiteral("here.wav"));
-  QDir::setCurrent(cwd);
   EXPECT_NE(inside(w).playback().streamHandle(), 0u);
   EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral("here"));
   EXPECT_EQ(LastDir(), QString());
   EXPECT_EQ(inside(w).openDialog().initialDir, QString());
+  d->chooseTrack();
+  EXPECT_EQ(ui.lastInitialDir, dir.path());
+  EXPECT_EQ(w.lastDirectory(), dir.path());
+  d.reset();
+  MainWindow& again = Start();
+  QDir::setCurrent(cwd);
+  EXPECT_EQ(again.lastDirectory(), dir.path());
 }
 
 TEST_F(LoadingTest, PlaylistPathOnlyPlaysTheCurrentTrackAgain) {
