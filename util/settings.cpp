@@ -8,6 +8,7 @@
 #include "util/settings.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -286,6 +287,49 @@ bool fitsOnOneLine(const QString& section, const QString& key, const QString& va
   return !(k.startsWith(u'[') || k.startsWith(u';') || k.startsWith(u'#'));
 }
 
+// The lock between processes around a write: an advisory lock on a file beside the
+// settings file (its name with ".lock" added), which is never removed, so that every
+// writer locks the same file. Where the folder takes no new file the settings file is
+// rewritten in place, keeping its inode: the settings file itself is locked then. A lock
+// that another process holds for longer than a write takes is waited for a while, then
+// the write is refused.
+class WriteLock {
+ public:
+  explicit WriteLock(const QString& fileName) {
+    fd_ = ::open(QFile::encodeName(fileName + QStringLiteral(".lock")).constData(),
+                 O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd_ < 0) fd_ = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Nothing to lock: the write cannot go ahead either, and says so itself.
+    if (fd_ < 0) {
+      held_ = true;
+      return;
+    }
+    constexpr int kWaitMs = 2000, kStepMs = 5;
+    for (int waited = 0; !held_; waited += kStepMs) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+      } else if (errno != EWOULDBLOCK && errno != EINTR) {
+        held_ = true;  // a file system without locks: as before there were any
+      } else if (waited >= kWaitMs) {
+        break;
+      } else {
+        ::usleep(kStepMs * 1000);
+      }
+    }
+  }
+  ~WriteLock() {
+    if (fd_ >= 0) ::close(fd_);  // and with it the lock
+  }
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+
+  bool held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
 }  // namespace
 
 SettingsWriteError::SettingsWriteError(const QString& fileName)
@@ -311,9 +355,44 @@ bool SettingsFile::readBool(const QString& section, const QString& key, bool def
   return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
+QByteArray SettingsFile::withValue(const QByteArray& data, const QString& section, const QString& key,
+                                   const QString& value) {
+  const QByteArray eol = lineEnding(data);
+  const QByteArray valueBytes = value.toUtf8();
+  const Location loc = locate(data, section, key);
+  if (loc.key) return data.left(loc.key->begin) + loc.keyName + '=' + valueBytes + data.mid(loc.key->end);
+  const QByteArray line = key.trimmed().toUtf8() + '=' + valueBytes + eol;
+  if (loc.sectionFound)
+    return data.left(loc.insertAt) + (loc.insertNeedsEol ? eol : QByteArray()) + line +
+           data.mid(loc.insertAt);
+  QByteArray out = data;
+  if (!out.isEmpty() && !out.endsWith('\n')) out += eol;
+  return out + '[' + section.trimmed().toUtf8() + ']' + eol + line;
+}
+
 void SettingsFile::writeString(const QString& section, const QString& key, const QString& value) {
+  // Never written, so never owed either.
   if (!fitsOnOneLine(section, key, value)) throw SettingsWriteError(fileName_);
+  // The refused writes before this one are owed to the file: they go with it, and this
+  // value goes after them (it wins over an owed value of the same key).
+  const auto sameKey = [&](const Edit& e) {
+    return e.section.trimmed().compare(section.trimmed(), Qt::CaseInsensitive) == 0 &&
+           e.key.trimmed().compare(key.trimmed(), Qt::CaseInsensitive) == 0;
+  };
+  owed_.erase(std::remove_if(owed_.begin(), owed_.end(), sameKey), owed_.end());
+  owed_.push_back(Edit{section, key, value});
+  writeOwed();
+  owed_.clear();
+}
+
+void SettingsFile::writeOwed() const {
+  // The folder first: the lock lies in it.
   if (makesFolder_) makeSettingsFolder(QFileInfo(fileName_).path());
+  // Another player may write the same file: each read, change and replace happens under
+  // a lock between processes, so that neither replaces the file with a copy that lacks
+  // the other's change.
+  const WriteLock lock(fileName_);
+  if (!lock.held()) throw SettingsWriteError(fileName_);
 
   QByteArray data;
   const bool exists = QFileInfo::exists(fileName_);
@@ -325,24 +404,8 @@ void SettingsFile::writeString(const QString& section, const QString& key, const
     if (current.status != Status::kReadable) throw SettingsWriteError(fileName_);
     data = std::move(current.data);
   }
-
-  const QByteArray eol = lineEnding(data);
-  const QByteArray valueBytes = value.toUtf8();
-  const Location loc = locate(data, section, key);
-  QByteArray out;
-  if (loc.key) {
-    out = data.left(loc.key->begin) + loc.keyName + '=' + valueBytes + data.mid(loc.key->end);
-  } else {
-    const QByteArray line = key.trimmed().toUtf8() + '=' + valueBytes + eol;
-    if (loc.sectionFound) {
-      out =
-          data.left(loc.insertAt) + (loc.insertNeedsEol ? eol : QByteArray()) + line + data.mid(loc.insertAt);
-    } else {
-      out = data;
-      if (!out.isEmpty() && !out.endsWith('\n')) out += eol;
-      out += '[' + section.trimmed().toUtf8() + ']' + eol + line;
-    }
-  }
+  QByteArray out = data;
+  for (const Edit& e : owed_) out = withValue(out, e.section, e.key, e.value);
 
   // A file the reader would refuse is not written either.
   if (out.size() > kMaxFileSize) throw SettingsWriteError(fileName_);

@@ -4,8 +4,10 @@
 // takes no new file, the file is rewritten in place, its room reserved first).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <stdexcept>
+#include <vector>
 
 namespace tavro::util {
 
@@ -53,13 +55,30 @@ class SettingsFile {
   // Each write changes only the key's line (or adds it) and throws SettingsWriteError
   // when the file cannot be written, and for names or values that cannot stand on one
   // line (a line break, a key with "=", a section with "]"), which are never written.
+  // A value the system refused is owed to the file: it goes with the next write that
+  // succeeds (unless that write sets the same key), so that the file ends up holding
+  // every value the program set. Reads give what the file holds.
+  // Writes from several processes are serialised by a lock on a file beside this one.
   void writeString(const QString& section, const QString& key, const QString& value);
   void writeInteger(const QString& section, const QString& key, int value);
   void writeBool(const QString& section, const QString& key, bool value);
 
  private:
+  struct Edit {
+    QString section;
+    QString key;
+    QString value;
+  };
+  // `data` with the key set to `value`: its line changed, or a line (and section) added.
+  static QByteArray withValue(const QByteArray& data, const QString& section, const QString& key,
+                              const QString& value);
+  // Writes every owed edit, in order, in one replacement of the file.
+  void writeOwed() const;
+
   QString fileName_;
   bool makesFolder_ = false;
+  // Refused writes, oldest first; the last one is the write being made.
+  std::vector<Edit> owed_;
 };
 
 }  // namespace tavro::util

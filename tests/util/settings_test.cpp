@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <random>
@@ -378,6 +379,71 @@ TEST_F(SettingsTest, RefusedWriteFolderInPlace) {
             ("Unable to write to " + nowhere).toStdString());
 }
 
+// A value the system refused is written with the next write that succeeds, so that the
+// file ends up saying what the program set; a later value of the same key wins, and a
+// value that could never stand in the file is not owed.
+TEST_F(SettingsTest, RefusedWritesGoWithTheNextOne) {
+  Put("[Tavro]\nLoop=1\n");
+  SettingsFile ini(Path());
+  const QByteArray native = QFile::encodeName(Path());
+  ASSERT_EQ(::chmod(native.constData(), 0444), 0);
+  EXPECT_NE(Refusal(ini, QStringLiteral("Tavro"), QStringLiteral("Loop"), QStringLiteral("0")), "");
+  EXPECT_NE(Refusal(ini, QStringLiteral("GUI"), QStringLiteral("Dark"), QStringLiteral("40")), "");
+  EXPECT_NE(Refusal(ini, QStringLiteral("GUI"), QStringLiteral("Piel"), QStringLiteral("a\nb")), "");
+  EXPECT_EQ(Bytes(), QByteArray("[Tavro]\nLoop=1\n"));
+  ASSERT_EQ(::chmod(native.constData(), 0644), 0);
+  ini.writeString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), QStringLiteral("/music/"));
+  EXPECT_EQ(Bytes(), QByteArray("[Tavro]\nLoop=0\nLastDir=/music/\n[GUI]\nDark=40\n"));
+
+  // Owed once, then set again before it could be written: the new value.
+  ASSERT_EQ(::chmod(native.constData(), 0444), 0);
+  EXPECT_NE(Refusal(ini, QStringLiteral("Tavro"), QStringLiteral("Loop"), QStringLiteral("1")), "");
+  ASSERT_EQ(::chmod(native.constData(), 0644), 0);
+  ini.writeBool(QStringLiteral("tavro"), QStringLiteral("loop"), false);
+  EXPECT_EQ(Bytes(), QByteArray("[Tavro]\nLoop=0\nLastDir=/music/\n[GUI]\nDark=40\n"));
+  // Nothing is owed any more.
+  ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 41);
+  EXPECT_EQ(Bytes(), QByteArray("[Tavro]\nLoop=0\nLastDir=/music/\n[GUI]\nDark=41\n"));
+}
+
+// Two players writing one file at once, each its own keys: no write of either is lost
+// (each read, change and replace is locked against the other's).
+TEST_F(SettingsTest, TwoProcessesWritingOneFileLoseNothing) {
+  Put("[Tavro]\n");
+  constexpr int kWrites = 150;
+  std::fflush(nullptr);
+  pid_t writers[2];
+  for (int w = 0; w < 2; ++w) {
+    writers[w] = ::fork();
+    ASSERT_GE(writers[w], 0);
+    if (writers[w] == 0) {
+      SettingsFile ini(Path());
+      int status = 0;
+      for (int i = 0; i < kWrites; ++i) {
+        try {
+          ini.writeInteger(QStringLiteral("Tavro"), QStringLiteral("K%1_%2").arg(w).arg(i), i);
+        } catch (const SettingsWriteError&) {
+          status = 1;
+        }
+      }
+      ::_exit(status);
+    }
+  }
+  for (const pid_t pid : writers) {
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write was refused";
+  }
+  SettingsFile ini(Path());
+  int lost = 0;
+  for (int w = 0; w < 2; ++w) {
+    for (int i = 0; i < kWrites; ++i) {
+      if (ini.readInteger(QStringLiteral("Tavro"), QStringLiteral("K%1_%2").arg(w).arg(i), -1) != i) ++lost;
+    }
+  }
+  EXPECT_EQ(lost, 0) << "of " << 2 * kWrites << " writes";
+}
+
 // Names and values that would break the line structure are refused, not written.
 TEST_F(SettingsTest, RefusedWriteOfLineBreakingText) {
   const QByteArray before = "[GUI]\nDark=50\n";
@@ -430,8 +496,9 @@ TEST_F(SettingsTest, InterruptedWriteNeverTruncates) {
 
   EXPECT_EQ(message, ("Unable to write to " + Path()).toStdString());
   EXPECT_EQ(Bytes(), before);
+  // The lock file stays; no temporary copy does.
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
-            QStringList{QStringLiteral("Tavro.INI")});
+            (QStringList{QStringLiteral("Tavro.INI"), QStringLiteral("Tavro.INI.lock")}));
   // The next write, with room again, goes through with the other keys intact.
   ini.writeInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 60);
   EXPECT_EQ(ini.readInteger(QStringLiteral("Tavro"), QStringLiteral("Loop"), 0), 1);
