@@ -1,6 +1,6 @@
 // The main window's controls for the desktop: the commands run as the menu runs them
-// (any exception shown in the box, never let through to the caller), and the track read
-// from and set on the playback.
+// (any exception shown in the box once the caller has its answer, never let through to
+// it), and the track read from and set on the playback.
 #include "player/desktop_controls.h"
 
 #include <algorithm>
@@ -15,29 +15,29 @@ using tavro::desktop::PlaybackStatus;
 DesktopControls::DesktopControls(MainWindow& window) : window_(window), playback_(window.playback()) {}
 
 void DesktopControls::play() {
-  runHandler([this] { window_.play(); });
+  runHandlerAnsweringFirst([this] { window_.play(); });
 }
 
 void DesktopControls::pause() {
-  runHandler([this] { window_.pause(); });
+  runHandlerAnsweringFirst([this] { window_.pause(); });
 }
 
 void DesktopControls::stop() {
-  runHandler([this] { window_.stop(); });
+  runHandlerAnsweringFirst([this] { window_.stop(); });
 }
 
 void DesktopControls::next() {
-  runHandler([this] { window_.next(); });
+  runHandlerAnsweringFirst([this] { window_.next(); });
 }
 
 void DesktopControls::previous() {
-  runHandler([this] { window_.previous(); });
+  runHandlerAnsweringFirst([this] { window_.previous(); });
 }
 
 bool DesktopControls::loop() const { return playback_.loop(); }
 
 void DesktopControls::setLoop(bool on) {
-  if (on != loop()) runHandler([this] { window_.toggleLoop(); });
+  if (on != loop()) runHandlerAnsweringFirst([this] { window_.toggleLoop(); });
 }
 
 int DesktopControls::volume() const { return playback_.volume(); }
@@ -82,7 +82,7 @@ void DesktopControls::raiseFace() {
 }
 
 void DesktopControls::quit() {
-  runHandler([this] { window_.quit(); });
+  runHandlerAnsweringFirst([this] { window_.quit(); });
 }
 
 void DesktopControls::openFile(const QString& path) { open({path}); }
@@ -100,7 +100,7 @@ void DesktopControls::open(const QStringList& files) {
   QStringList next = files;
   while (!next.isEmpty()) {
     queued_.clear();
-    runHandler([this, &next] {
+    runHandlerAnsweringFirst([this, &next] {
       // One file as a double-click in the browser loads it; several as the command line's.
       if (next.size() == 1) {
         window_.loadTrack(next.first());

@@ -2,6 +2,7 @@
 #include "player/exception_box.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "player/ui_seam.h"
@@ -23,6 +24,14 @@ void showExceptionBox(const QString& message) {
 
 void showOutOfMemoryBox() {
   showExceptionBox(QStringLiteral("No hay memoria suficiente para terminar la operación"));
+}
+
+void showExceptionBoxLater(const QString& message) {
+  QTimer::singleShot(0, [message] { showExceptionBox(message); });
+}
+
+void showOutOfMemoryBoxLater() {
+  QTimer::singleShot(0, [] { showOutOfMemoryBox(); });
 }
 
 }  // namespace tavro::player

@@ -35,4 +35,22 @@ void runHandler(Handler&& handler) {
   }
 }
 
+// The same for a handler that answers a caller who waits meanwhile (a call on the
+// session bus, a start handing over its file): what it throws is shown at the next turn
+// of the event loop, once the handler has returned and the caller has its answer.
+void showExceptionBoxLater(const QString& message);
+void showOutOfMemoryBoxLater();
+template <typename Handler>
+void runHandlerAnsweringFirst(Handler&& handler) {
+  try {
+    handler();
+  } catch (const std::bad_alloc&) {
+    showOutOfMemoryBoxLater();
+  } catch (const std::exception& e) {
+    showExceptionBoxLater(QString::fromUtf8(e.what()));
+  } catch (...) {
+    showExceptionBoxLater(QStringLiteral("Error desconocido"));
+  }
+}
+
 }  // namespace tavro::player

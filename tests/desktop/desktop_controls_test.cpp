@@ -2,6 +2,8 @@
 // read back from the face and the layer, and that their commands are the window's.
 #include "player/desktop_controls.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -191,6 +193,27 @@ TEST_F(DesktopControlsTest, QuitIsSalir) {
   Start();
   Controls().quit();
   EXPECT_TRUE(inside(*d).closed());
+}
+
+// A command whose settings write is refused (a full disk) tells so once the caller (a
+// call on the session bus) has its answer; the value the player then shows is written
+// with the next write that succeeds.
+TEST_F(DesktopControlsTest, ARefusedSettingIsToldAfterTheCallAndWrittenLater) {
+  WriteIni("[Tavro]\nLoop=1\n");
+  Start();
+  ASSERT_TRUE(Controls().loop());
+  const QByteArray ini = QFile::encodeName(IniPath());
+  ASSERT_EQ(::chmod(ini.constData(), 0444), 0);
+  Controls().setLoop(false);
+  EXPECT_TRUE(ui.boxes.empty()) << "a box before the caller's answer";
+  EXPECT_FALSE(Controls().loop());
+  EXPECT_TRUE(Eventually([&] { return !ui.boxes.empty(); }, 2.0));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Unable to write to ") + IniPath());
+  ASSERT_EQ(::chmod(ini.constData(), 0644), 0);
+  Controls().openFile(Wav(QStringLiteral("next.wav"), 0.5));  // writes LastDir
+  EXPECT_TRUE(ReadIni().contains("Loop=0\n")) << ReadIni().toStdString();
+  EXPECT_TRUE(ReadIni().contains("LastDir=")) << ReadIni().toStdString();
 }
 
 }  // namespace
