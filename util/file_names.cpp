@@ -14,7 +14,12 @@ namespace {
 
 constexpr char16_t kFirstKeptByte = 0xDC80;  // stands for byte 0x80; U+DCFF for 0xFF
 
-bool isKeptByte(char16_t c) { return c >= kFirstKeptByte && c <= 0xDCFF; }
+// Whether unit `i` of `name` stands for a byte: one of U+DC80..U+DCFF on its own, not
+// the second unit of a character beyond U+FFFF (which may lie in the same range).
+bool isKeptByte(const QString& name, qsizetype i) {
+  const char16_t c = name.at(i).unicode();
+  return c >= kFirstKeptByte && c <= 0xDCFF && (i == 0 || !name.at(i - 1).isHighSurrogate());
+}
 
 // The length of the valid UTF-8 sequence at `i`, or 0 when none starts there.
 int utf8SequenceAt(const QByteArray& bytes, qsizetype i) {
@@ -67,18 +72,18 @@ QString fileNameFromBytes(const QByteArray& bytes) {
 
 QByteArray fileNameBytes(const QString& name) {
   bool kept = false;
-  for (const QChar c : name) kept = kept || isKeptByte(c.unicode());
+  for (qsizetype i = 0; i < name.size() && !kept; ++i) kept = isKeptByte(name, i);
   if (!kept) return QFile::encodeName(name);
   QByteArray bytes;
   QString run;
-  for (const QChar c : name) {
-    if (!isKeptByte(c.unicode())) {
-      run += c;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    if (!isKeptByte(name, i)) {
+      run += name.at(i);
       continue;
     }
     bytes += QFile::encodeName(run);
     run.clear();
-    bytes += static_cast<char>(0x80 + (c.unicode() - kFirstKeptByte));
+    bytes += static_cast<char>(0x80 + (name.at(i).unicode() - kFirstKeptByte));
   }
   return bytes + QFile::encodeName(run);
 }
@@ -91,8 +96,9 @@ bool isExistingFile(const QString& name) {
 
 QString readableFileName(const QString& name) {
   QString readable = name;
-  for (QChar& c : readable) {
-    if (isKeptByte(c.unicode())) c = QChar(static_cast<char16_t>(0x80 + (c.unicode() - kFirstKeptByte)));
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    if (isKeptByte(name, i))
+      readable[i] = QChar(static_cast<char16_t>(0x80 + (name.at(i).unicode() - kFirstKeptByte)));
   }
   return readable;
 }

@@ -23,6 +23,10 @@ TEST(FileNames, EveryNameComesBackAsItsBytes) {
       {__LINE__, "\xed\xa0\x80 surrogate", false},
       {__LINE__, "cut \xe2\x82", false},
       {__LINE__, "\x80\xff", false},
+      // A character beyond U+FFFF whose second UTF-16 unit lies where kept bytes stand
+      // (U+10080), beside a byte that is no UTF-8.
+      {__LINE__, "/\xf0\x90\x82\x80.xm", true},
+      {__LINE__, "/\xf0\xf0\x90\x82\x80 \xfa.xm", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -33,6 +37,8 @@ TEST(FileNames, EveryNameComesBackAsItsBytes) {
     }
   }
   EXPECT_EQ(readableFileName(fileNameFromBytes("m\xfasica")), QStringLiteral("música"));
+  EXPECT_EQ(readableFileName(fileNameFromBytes("\xf0\x90\x82\x80\xfa")),
+            QString::fromUtf8("\xf0\x90\x82\x80\xc3\xba"));
   const char* argv[] = {"tavro", "/a", "-reverse", "m\xfasica.xm"};
   EXPECT_EQ(commandLineWords(4, argv), (QStringList{QStringLiteral("/a"), QStringLiteral("-reverse"),
                                                     fileNameFromBytes("m\xfasica.xm")}));
