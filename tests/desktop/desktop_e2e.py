@@ -467,6 +467,47 @@ def case_media_player(c):
         bus.close()
 
 
+def case_refused_setting_over_bus(c):
+    """LoopStatus set over the bus while the settings file takes no writes (a full disk,
+    here a read-only file): the caller has its answer at once and the box comes after it;
+    once the file takes writes again, the next write (LastDir, of a file opened over the
+    bus) carries the refused Loop=0 too."""
+    from tavro_faults import is_dialog
+    module = c.module("refused", 8, 16)
+    other = c.module("later", 8, 16)
+    bus = Bus(c.work)
+    try:
+        p = c.start(module, ini_text="[Tavro]\nLoop=1\n", extra_env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        p.main_window()
+        wait_for("the service on the bus", bus.has_service, 10)
+        check(bus.get(TRANSPORT, "LoopStatus") == "'Track'", "Loop=1 not read")
+        known = set(p.windows())
+        os.chmod(p.ini, 0o444)
+        started = time.monotonic()
+        try:
+            answer = subprocess.run(["gdbus", "call", "--address", bus.address, "--dest", SERVICE, "--object-path",
+                                     OBJECT, "--method", "org.freedesktop.DBus.Properties.Set", "--", TRANSPORT,
+                                     "LoopStatus", "<'None'>"], capture_output=True, text=True, timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure("no answer to Set LoopStatus within 10 s")
+        took = time.monotonic() - started
+        log(f"Set LoopStatus answered in {took:.3f} s: {answer.returncode} {answer.stderr.strip()}")
+        check(answer.returncode == 0, f"Set LoopStatus failed: {answer.stderr.strip()}")
+        check(took < 2.0, f"Set LoopStatus took {took:.2f} s")
+        box = p.find_window("the box after the answer", lambda wid: wid not in known and is_dialog(p.x, wid), 10)
+        p.x.xdotool("windowfocus", "--sync", box, check_rc=False)
+        p.keys("Return")
+        wait_for("the box to close", lambda: box not in p.windows(), 10)
+        check(bus.get(TRANSPORT, "LoopStatus") == "'None'", "the player does not show Loop off")
+        check(p.ini_value("Tavro", "Loop") == "1", "the read-only file changed")
+        os.chmod(p.ini, 0o644)
+        bus.call(f"{TRANSPORT}.OpenUri", "file://" + quote(os.path.realpath(other)))
+        wait_for("the file opened over the bus", lambda: metadata(bus).get("xesam:title") == "later", 10)
+        check(p.ini_value("Tavro", "Loop") == "0", f"Loop={p.ini_value('Tavro', 'Loop')} after the next write")
+    finally:
+        bus.close()
+
+
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 if __name__ == "__main__":
