@@ -125,7 +125,9 @@ def run_row(row, opts):
                 problems.append(f"{label}: {name} ({pid}) lived on")
                 os.kill(pid, signal.SIGKILL)
             if sig != signal.SIGKILL:
-                left = [e for e in os.listdir(tmp) if e != "harness.log"]
+                # The harness's own work folders: a screenshot's ImageMagick, killed with the
+                # harness, may leave its magick-* temporaries, which are not the harness's to remove.
+                left = [e for e in os.listdir(tmp) if e.startswith("tavro-")]
                 if left:
                     problems.append(f"{label}: the harness left {left} behind")
         finally:
