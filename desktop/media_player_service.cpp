@@ -84,6 +84,9 @@ MediaPlayerService::Shown MediaPlayerService::current() const {
   s.title = controls_.title();
   s.file = controls_.filePath();
   s.length = controls_.lengthMicroseconds();
+  s.canNext = controls_.canGoNext();
+  s.canPrevious = controls_.canGoPrevious();
+  s.canPlay = controls_.canPlay();
   return s;
 }
 
@@ -97,6 +100,9 @@ void MediaPlayerService::refresh() {
   if (!sameTrack || now.length != shown_.length) changed.insert(QStringLiteral("Metadata"), metadata());
   if (now.length.has_value() != shown_.length.has_value())
     changed.insert(QStringLiteral("CanSeek"), now.length.has_value());
+  if (now.canNext != shown_.canNext) changed.insert(QStringLiteral("CanGoNext"), now.canNext);
+  if (now.canPrevious != shown_.canPrevious) changed.insert(QStringLiteral("CanGoPrevious"), now.canPrevious);
+  if (now.canPlay != shown_.canPlay) changed.insert(QStringLiteral("CanPlay"), now.canPlay);
 
   const qint64 ms = clock_.elapsed();
   if (shown_.status == PlaybackStatus::Playing) playedMs_ += ms - lastRefreshMs_;

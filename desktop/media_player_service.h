@@ -50,6 +50,9 @@ class MediaPlayerService : public QObject, protected QDBusContext {
   qlonglong position() const;
   QVariantMap metadata() const;
   bool canSeek() const;
+  bool canGoNext() const { return controls_.canGoNext(); }
+  bool canGoPrevious() const { return controls_.canGoPrevious(); }
+  bool canPlay() const { return controls_.canPlay(); }
   void quit();
   void raise();
   void playPause();
@@ -75,6 +78,9 @@ class MediaPlayerService : public QObject, protected QDBusContext {
     QString title;
     QString file;
     std::optional<std::int64_t> length;
+    bool canNext = false;
+    bool canPrevious = false;
+    bool canPlay = false;
   };
   Shown current() const;
   QDBusObjectPath trackId() const;
@@ -139,9 +145,9 @@ class MediaPlayerTransportAdaptor : public QDBusAbstractAdaptor {
   Q_PROPERTY(QVariantMap Metadata READ metadata)
   Q_PROPERTY(double Volume READ volume WRITE setVolume)
   Q_PROPERTY(qlonglong Position READ position)
-  Q_PROPERTY(bool CanGoNext READ always)
-  Q_PROPERTY(bool CanGoPrevious READ always)
-  Q_PROPERTY(bool CanPlay READ always)
+  Q_PROPERTY(bool CanGoNext READ canGoNext)
+  Q_PROPERTY(bool CanGoPrevious READ canGoPrevious)
+  Q_PROPERTY(bool CanPlay READ canPlay)
   Q_PROPERTY(bool CanPause READ always)
   Q_PROPERTY(bool CanSeek READ canSeek)
   Q_PROPERTY(bool CanControl READ always)
@@ -159,6 +165,9 @@ class MediaPlayerTransportAdaptor : public QDBusAbstractAdaptor {
   void setVolume(double value) { service_->setVolume(value); }
   qlonglong position() const { return service_->position(); }
   bool canSeek() const { return service_->canSeek(); }
+  bool canGoNext() const { return service_->canGoNext(); }
+  bool canGoPrevious() const { return service_->canGoPrevious(); }
+  bool canPlay() const { return service_->canPlay(); }
   bool always() const { return true; }
 
  public slots:

@@ -44,6 +44,11 @@ class PlayerControls {
   // The loaded file's absolute path; empty when none is loaded.
   virtual QString filePath() const = 0;
   virtual PlaybackStatus status() const = 0;
+  // Whether Next and Previous would play something (a file after or before this one in
+  // the list or the folder), and whether Play would (a track is loaded).
+  virtual bool canGoNext() const = 0;
+  virtual bool canGoPrevious() const = 0;
+  virtual bool canPlay() const = 0;
 
   // Shows the face, not minimised, above other windows.
   virtual void raiseFace() = 0;

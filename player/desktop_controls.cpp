@@ -36,6 +36,26 @@ void DesktopControls::previous() {
 
 bool DesktopControls::loop() const { return playback_.loop(); }
 
+void DesktopControls::updateSteps() const {
+  const QString place = window_.stepPlace();
+  if (place == stepsPlace_) return;
+  stepsPlace_ = place;
+  canNext_ = window_.canStep(1);
+  canPrevious_ = window_.canStep(-1);
+}
+
+bool DesktopControls::canGoNext() const {
+  updateSteps();
+  return canNext_;
+}
+
+bool DesktopControls::canGoPrevious() const {
+  updateSteps();
+  return canPrevious_;
+}
+
+bool DesktopControls::canPlay() const { return playback_.channel() != 0; }
+
 void DesktopControls::setLoop(bool on) {
   if (on != loop()) runHandlerAnsweringFirst([this] { window_.toggleLoop(); });
 }

@@ -32,6 +32,9 @@ class DesktopControls final : public tavro::desktop::PlayerControls {
   QString title() const override;
   QString filePath() const override;
   tavro::desktop::PlaybackStatus status() const override;
+  bool canGoNext() const override;
+  bool canGoPrevious() const override;
+  bool canPlay() const override;
   void raiseFace() override;
   void quit() override;
   void openFile(const QString& path) override;
@@ -41,12 +44,18 @@ class DesktopControls final : public tavro::desktop::PlayerControls {
   // One file loaded alone, or several as the list; a request made during the load is
   // served once it is done.
   void open(const QStringList& files);
+  // Whether Next and Previous would play something, asked of the window again only when
+  // its place changes (the answer lists the folder; the bus asks ten times a second).
+  void updateSteps() const;
 
   // The window's commands; the track itself is the playback's.
   MainWindow& window_;
   Playback& playback_;
   bool loading_ = false;
   QStringList queued_;  // asked for during a load
+  mutable QString stepsPlace_;
+  mutable bool canNext_ = false;
+  mutable bool canPrevious_ = false;
 };
 
 }  // namespace tavro::player

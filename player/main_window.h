@@ -83,6 +83,11 @@ class MainWindow : public QWidget {
   void next();
   void previous();
   void toggleLoop();
+  // Whether stepTrack(step) would load a file now.
+  bool canStep(int step) const;
+  // What canStep depends on: the current file and the list's place (it lists the folder
+  // to answer, so its callers ask again only when this changes).
+  QString stepPlace() const;
 
   // Skin commands.
   void useBuiltInSkin();

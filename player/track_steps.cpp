@@ -98,6 +98,20 @@ void MainWindow::stepTrack(int step) {
   trackList.endedByItself(playback_.activity(), playback_.stopped());
 }
 
+bool MainWindow::canStep(int step) const {
+  if (trackList.active()) return trackList.neighbour(step).has_value();
+  if (trackList.currentFile().isEmpty()) return false;
+  const QFileInfo current(trackList.currentFile());
+  return !tavro::util::folderNeighbour(tavro::player::browserListing(current.absolutePath()),
+                                       current.fileName(), step)
+              .isEmpty();
+}
+
+QString MainWindow::stepPlace() const {
+  return trackList.currentFile() + QLatin1Char('\n') +
+         QString::number(trackList.active() ? trackList.current() : -1);
+}
+
 void MainWindow::continueChosenFiles() {
   if (!trackList.active() || steppingTrack) return;
   if (queuedTrack.heard()) {

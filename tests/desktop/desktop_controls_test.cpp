@@ -36,6 +36,9 @@ TEST_F(DesktopControlsTest, NothingLoaded) {
   EXPECT_EQ(Controls().positionMicroseconds(), 0);
   EXPECT_TRUE(Controls().filePath().isEmpty());
   EXPECT_FALSE(Controls().seekTo(0));
+  EXPECT_FALSE(Controls().canPlay());
+  EXPECT_FALSE(Controls().canGoNext());
+  EXPECT_FALSE(Controls().canGoPrevious());
   const std::uint16_t volume = inside(*d).playback().volume();
   Controls().setVolume(40);  // as the slot: no channel, nothing to set
   EXPECT_EQ(inside(*d).playback().volume(), volume);
@@ -166,12 +169,19 @@ TEST_F(DesktopControlsTest, SeveralFilesAreTheList) {
   const QString c = Wav(QStringLiteral("c.wav"), 1.0);
   Controls().openFiles({c, a});
   EXPECT_EQ(Controls().filePath(), QFileInfo(c).absoluteFilePath());
+  EXPECT_TRUE(Controls().canPlay());
+  EXPECT_TRUE(Controls().canGoNext());
+  EXPECT_FALSE(Controls().canGoPrevious()) << "the list's first file";
   EXPECT_TRUE(Eventually([&] { return Controls().status() == PlaybackStatus::Playing; }));
   Controls().next();
   EXPECT_EQ(Controls().filePath(), QFileInfo(a).absoluteFilePath());
+  EXPECT_FALSE(Controls().canGoNext()) << "the list's last file";
+  EXPECT_TRUE(Controls().canGoPrevious());
   Controls().next();  // the list's end
   EXPECT_EQ(Controls().filePath(), QFileInfo(a).absoluteFilePath());
   Controls().openFile(c);
+  EXPECT_FALSE(Controls().canGoNext()) << "the folder's last file";
+  EXPECT_TRUE(Controls().canGoPrevious());
   Controls().previous();  // through the folder now
   EXPECT_EQ(Controls().filePath(), QFileInfo(b).absoluteFilePath());
 }

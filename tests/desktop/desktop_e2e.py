@@ -386,8 +386,10 @@ def case_media_player(c):
             got = bus.get(ROOT, name)
             check(got == value, f"{name} is {got}, expected {value}")
         check("'audio/x-xm'" in bus.get(ROOT, "SupportedMimeTypes"), "xm not among the MIME types")
-        for name in ["CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek", "CanControl"]:
+        for name in ["CanGoNext", "CanPlay", "CanPause", "CanSeek", "CanControl"]:
             check(bus.get(TRANSPORT, name) == "true", f"{name} is not true")
+        # The module is the first of its folder (before ramp.wav): nothing to step back to.
+        check(bus.get(TRANSPORT, "CanGoPrevious") == "false", "CanGoPrevious at the folder's first file")
         check(bus.get(TRANSPORT, "Rate") == "1.0", "rate")
 
         check(bus.get(TRANSPORT, "PlaybackStatus") == "'Playing'", "not playing after the start")

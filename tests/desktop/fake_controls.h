@@ -41,6 +41,9 @@ class FakeControls : public PlayerControls {
   QString title() const override { return name; }
   QString filePath() const override { return file; }
   PlaybackStatus status() const override { return state; }
+  bool canGoNext() const override { return hasNext; }
+  bool canGoPrevious() const override { return hasPrevious; }
+  bool canPlay() const override { return !file.isEmpty(); }
   void raiseFace() override { calls << QStringLiteral("raise"); }
   void quit() override { calls << QStringLiteral("quit"); }
   void openFile(const QString& path) override {
@@ -60,6 +63,8 @@ class FakeControls : public PlayerControls {
   QString name;
   QString file;
   QString nextFile;  // what next() loads; empty: there is no next track
+  bool hasNext = true;
+  bool hasPrevious = true;
   QStringList calls;
 
  private:

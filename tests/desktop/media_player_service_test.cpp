@@ -396,6 +396,14 @@ TEST_F(MediaPlayerServiceTest, ChangesTheFaceShowsAreAnnounced) {
   EXPECT_EQ(listener_.changes.value(0),
             (QVariantMap{{QStringLiteral("PlaybackStatus"), QStringLiteral("Paused")}}));
 
+  // The step buttons follow what a step would play.
+  listener_.changes.clear();
+  controls_.hasNext = false;
+  ASSERT_TRUE(spinUntil([&] { return !listener_.changes.isEmpty(); }));
+  EXPECT_FALSE(listener_.changes.value(0).value(QStringLiteral("CanGoNext"), true).toBool());
+  EXPECT_FALSE(property(kPlayer, QStringLiteral("CanGoNext")).toBool());
+  EXPECT_TRUE(property(kPlayer, QStringLiteral("CanGoPrevious")).toBool());
+
   listener_.changes.clear();
   controls_.looping = true;
   controls_.channelVolume = 80;
