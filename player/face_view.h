@@ -67,6 +67,9 @@ class FaceView {
   QRegion takeMeterChanges();
   // Compositions of the face or the meter so far.
   unsigned compositions() const { return compositions_; }
+  // What the last compositions of the face and the meter were made from.
+  const FaceInputs& composedFace() const { return composedFace_; }
+  const MeterInputs& composedMeter() const { return composedMeter_; }
 
   // Copies `face` (window pixels) of the face buffer and `meter` (strip pixels, the strip
   // at `strip` in the window) of the meter buffer straight into `window`'s backing store

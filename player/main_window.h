@@ -173,6 +173,8 @@ class MainWindow : public QWidget {
   // (tick_.wake()): the window's and the strip's events, the menu's commands, the
   // transport, a load, a composition from outside the tick, the browser shown or hidden.
   int restingTicks() const;
+  // Whether the last tick's compositions changed nothing but the display's text.
+  bool onlyTheMarqueeMoved(const FaceInputs& faceBefore, const MeterInputs& meterBefore) const;
   // The marquee brought to where `ticks` more ticks with nothing playing would have left it.
   void catchUpTicks(std::int64_t ticks);
   // Rebuilds the lit and unlit meter images from the settings.

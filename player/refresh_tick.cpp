@@ -30,12 +30,24 @@ void MainWindow::onTick() {
   // The tray's frames change with the tick rather than wake the program on their own.
   tray->followTick(tickAt, TickScheduler::kShownTick);
   const unsigned composed = view_.compositions();
+  const FaceInputs faceBefore = view_.composedFace();
+  const MeterInputs meterBefore = view_.composedMeter();
   refreshFace();
   continueChosenFiles();
-  if (view_.compositions() == composed && tick_.isActive()) {
+  // A tick that drew nothing new, or only the marquee's step, may rest: nothing but an
+  // event or the marquee's next step changes the face then.
+  if ((view_.compositions() == composed || onlyTheMarqueeMoved(faceBefore, meterBefore)) &&
+      tick_.isActive()) {
     const int ticks = restingTicks();
     if (ticks != 0) tick_.rest(tickAt, ticks);
   }
+}
+
+bool MainWindow::onlyTheMarqueeMoved(const FaceInputs& faceBefore, const MeterInputs& meterBefore) const {
+  FaceInputs face = view_.composedFace();
+  face.displayText = faceBefore.displayText;
+  face.buffer = faceBefore.buffer;  // the buffer a composition leaves is a new one
+  return face == faceBefore && view_.composedMeter() == meterBefore;
 }
 
 int MainWindow::restingTicks() const {

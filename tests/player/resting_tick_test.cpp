@@ -125,6 +125,20 @@ TEST_F(RestingTickTest, RestsOnlyWhileNothingButAnEventCanChangeTheFace) {
   }
 }
 
+// The marquee's step is the only change while a title scrolls with nothing playing: the
+// tick that draws it rests at once until the next step, rather than running one more
+// tick first (twice the wake-ups).
+TEST_F(RestingTickTest, TheMarqueesStepRestsAtOnce) {
+  MainWindow& w = Start();
+  w.toggleWidth();
+  ASSERT_TRUE(Eventually([&] { return TickOf(w) == Tick::Steps; }, 1.0));
+  for (int step = 0; step < 3; ++step) {
+    const QString shown = inside(w).display().text();
+    ASSERT_TRUE(Eventually([&] { return inside(w).display().text() != shown; }, 1.0));
+    EXPECT_STREQ(Name(TickOf(w)), Name(Tick::Steps)) << "after step " << step;
+  }
+}
+
 // Each way in wakes the resting tick at once; once it rests again, another tick draws
 // nothing new: it has drawn what the change brought.
 TEST_F(RestingTickTest, WhatMayChangeTheFaceWakesTheTick) {
