@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -20,6 +21,29 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
 }
 
 }  // namespace
+
+void mapNextNormal(QWidget& window) {
+  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (x11 == nullptr || x11->connection() == nullptr || window.windowHandle() == nullptr) return;
+  xcb_connection_t* connection = x11->connection();
+  const auto id = xcb_window_t(window.winId());
+  // ICCCM's WM_HINTS: nine 32-bit words, the first the flags, the third the initial state.
+  constexpr std::uint32_t kStateHint = 1u << 1, kNormalState = 1;
+  std::uint32_t hints[9] = {};
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr);
+  if (reply != nullptr && reply->format == 32 && reply->type == XCB_ATOM_WM_HINTS) {
+    const int words = std::min(xcb_get_property_value_length(reply) / 4, 9);
+    std::memcpy(hints, xcb_get_property_value(reply), std::size_t(words) * 4);
+  }
+  std::free(reply);
+  if ((hints[0] & kStateHint) && hints[2] == kNormalState) return;
+  hints[0] |= kStateHint;
+  hints[2] = kNormalState;
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
+                      hints);
+  xcb_flush(connection);
+}
 
 void skipTaskbar(QWidget& window) {
   auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;

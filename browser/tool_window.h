@@ -12,4 +12,9 @@ namespace tavro::browser {
 // show, as the window manager forgets a window's states when it is hidden.
 void skipTaskbar(QWidget& window);
 
+// Makes the window's next map a normal one. Qt leaves the "iconic" initial state in the
+// window's hints after a minimise, and keeps it when the window manager (a task bar)
+// restores the window: hidden and shown again, the window would then be mapped minimised.
+void mapNextNormal(QWidget& window);
+
 }  // namespace tavro::browser

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "browser/playlist_browser.h"
+#include "browser/tool_window.h"
 #include "player/logic/face_layout.h"
 #include "player/main_window.h"
 #include "player/popup_menu.h"
@@ -20,6 +21,9 @@ void MainWindow::toggleShown() {
     hide();
     return;
   }
+  // Minimised once, then restored by the window manager (a task bar) and hidden here,
+  // the window's hints still ask for a minimised map.
+  if (!isVisible()) tavro::browser::mapNextNormal(*this);
   showNormal();
   raise();
   activateWindow();

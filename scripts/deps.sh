@@ -20,14 +20,15 @@ run_packages=(
   desktop-file-utils shared-mime-info fonts-dejavu-core
 )
 
-# Testing: unit tests and benchmarks, the real program under Xvfb with a window manager,
+# Testing: unit tests and benchmarks, the real program under Xvfb with window managers
+# (icewm with its tray, openbox beside a stand-alone tray),
 # a tray host (trayer: Debian 12 has no stalonetray), a session bus and a private sound
 # server, gdbus to talk to the player on that bus, the sanitizer builds and the symbolizer
 # that names their reports' frames (llvm: clang only recommends it), the layout check.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-xserver-utils xclip imagemagick python3
-  icewm trayer dbus-daemon dbus-bin libglib2.0-bin
+  icewm openbox trayer dbus-daemon dbus-bin libglib2.0-bin
   pulseaudio pulseaudio-utils
   clang libclang-rt-14-dev clang-format llvm
 )

@@ -61,6 +61,20 @@ class Desktop:
         self.wait_shown("the window manager's task bar", proc)
         return proc
 
+    def openbox(self):
+        """openbox, which has no task bar: ready once it owns the window manager's check."""
+        proc = self.start("openbox")
+
+        def probe():
+            if proc.poll() is not None:
+                raise Failure(f"openbox ended with {proc.returncode}")
+            out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.c.x.env,
+                                 capture_output=True, text=True).stdout
+            return "window id" in out
+        wait_for("openbox", probe, 20)
+        time.sleep(0.3)
+        return proc
+
     def wait_shown(self, what, proc):
         def probe():
             if proc.poll() is not None:
@@ -204,6 +218,32 @@ def case_tray_minimise(c):
             click_icon(c, icon)
             wait_for(f"the face shown again ({round})", lambda: face_shown(c), 10)
             time.sleep(AFTER_CLICK)
+    finally:
+        d.close()
+
+
+def case_tray_after_restore(c):
+    """Under openbox with a stand-alone tray: Minimizar, the face restored by the window
+    manager (as a task bar does), then two clicks on the icon: the first hides the face,
+    the second shows it normal, not minimised."""
+    start_display(c)
+    d = Desktop(c)
+    try:
+        d.openbox()
+        d.trayer()
+        p = start_player(c)
+        p.main_window()
+        icon = icon_window(c)
+        p.menu_command("Up", "Up")  # Salir, Minimizar
+        wait_for("the face minimised", lambda: wm_state(c, p.main) == "Iconic", 10)
+        p.x.xdotool("windowactivate", p.main)  # what a task bar's button asks
+        wait_for("the face restored by the window manager", lambda: face_shown(c), 10)
+        time.sleep(AFTER_CLICK)
+        click_icon(c, icon)
+        wait_for("the face hidden by a click", lambda: map_state(c, p.main) == "IsUnMapped", 10)
+        time.sleep(AFTER_CLICK)
+        click_icon(c, icon)
+        wait_for("the face shown normal by the next click", lambda: face_shown(c), 10)
     finally:
         d.close()
 
