@@ -81,11 +81,11 @@ constexpr int kBlockFrames = 1024;
 constexpr int kMixFrames = 2 * kBlockFrames;
 // Mixes of one output callback, the lock let go between them.
 constexpr int kMixesPerCallback = 4;
-// Frames of the device buffer, which one output callback fills (about 171 ms at 48000
-// Hz). On a sound server SDL's thread wakes several times for every buffer, each wake-up
-// costing more than the mixing of a module: at 4096 frames it woke 78 times a second for
-// 3.1 ms of a core each second, at 8192 35 times for 1.3 ms. What a call changes is heard
-// up to a buffer later, which a player does not notice.
+// Frames of SDL's device buffer, which one output callback fills. On a sound server
+// SDL's thread wakes several times for every buffer, each wake-up costing more than the
+// mixing of a module, so a larger buffer costs less (the commit that chose this size has
+// the figures). On SDL what a call changes is heard up to a buffer later; the output on
+// the sound server (PulseOutput) keeps no such buffer.
 constexpr int kDeviceFrames = kMixesPerCallback * kMixFrames;
 // How long the device Init opens waits for a first channel to play before it closes (a
 // start-up reads and plays the track of its command line straight after Init).
@@ -260,8 +260,8 @@ class ModuleChannel final : public Channel {
   // `sound` says, at its first subsong. No lock is needed or taken. Fails with
   // AUDIO_ERR_FILE_FORMAT when libopenmpt refuses the bytes.
   static LoadedPtr parse(std::span<const std::byte> bytes, DWORD flags, const ModuleSound& sound = {});
-  // libopenmpt does a set-up of its own once per process, in the first module it creates
-  // (about 17 ms here, against 3 ms for a module after it). Any thread, no lock: done on a
+  // libopenmpt does a set-up of its own once per process, in the first module it creates,
+  // which costs several times a later module's load. Any thread, no lock: done on a
   // thread of its own while Init opens the device, a first load right after Init finds it
   // done, or under way.
   static void prepareLibrary() noexcept;

@@ -4,10 +4,10 @@
 //
 // Threading contract
 // - Every function may be called from one application thread (the GUI thread). Before
-//   that thread's first call, one other thread may call BASS_Init, BASS_MusicLoad,
-//   BASS_StreamCreateFile, the free functions and BASS_ErrorGetCode (the player opens the
-//   output and its first track while its window is built); calls from several threads
-//   at once are serialised internally.
+//   that thread's first call, one other thread may call BASS_GetVersion, BASS_Init,
+//   BASS_MusicLoad, BASS_StreamCreateFile, the free functions and BASS_ErrorGetCode
+//   (the player opens the output and its first track while its window is built); calls
+//   from several threads at once are serialised internally.
 // - Mixing runs on the output's own thread, in mixes of two blocks of at most 1024
 //   frames. On the desktop's sound server (libpulse, chosen when BASS_Init's device is
 //   -1 and SDL_AUDIODRIVER is unset or empty) the server asks for a mix at a time and

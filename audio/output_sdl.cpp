@@ -24,7 +24,7 @@ constexpr auto kLossCheck = std::chrono::milliseconds(500);
 // How often a lost device is tried again.
 constexpr auto kReopenInterval = std::chrono::seconds(1);
 // How long the device stays open once nothing plays: what was mixed before is heard to
-// its end (a device buffer here, about 171 ms, and up to as much in the sound server),
+// its end (a device buffer here, kDeviceFrames, and up to as much in the sound server),
 // and a pause undone at once does not reopen it.
 constexpr auto kLinger = std::chrono::milliseconds(400);
 
