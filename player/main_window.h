@@ -216,7 +216,9 @@ class MainWindow : public QWidget {
   void stepVolume(int steps);
   // "Tamaño": the chosen scale (1, 2, 3) remembered and the face drawn at it.
   void setFaceScale(int scale);
-  // The module sound now in moduleSound_: heard at once, marked in the menu, remembered.
+  // The module sound now in moduleSound_: heard at once and marked in the menu; chosen,
+  // also remembered.
+  void useModuleSound();
   void chooseModuleSound();
   // Draws the face at the remembered scale (the screen's ratio when none is), keeping
   // the window's bottom-right corner where it is.

@@ -6,11 +6,15 @@
 
 namespace tavro::player {
 
-void MainWindow::chooseModuleSound() {
+void MainWindow::useModuleSound() {
   applyModuleSound(moduleSound_);
   menu_->markSeparation(moduleSound_.separationPercent);
   menu_->markInterpolation(moduleSound_.interpolationTaps);
   menu_->setChecked(PopupMenu::Item::AmigaSound, moduleSound_.amigaResampler);
+}
+
+void MainWindow::chooseModuleSound() {
+  useModuleSound();
   writeModuleSound(*state.settings, moduleSound_);
 }
 

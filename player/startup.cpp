@@ -77,10 +77,7 @@ void MainWindow::initialize() {
   menu_->setChecked(PopupMenu::Item::Loop, state.settings->readBool(keys::kTavro, keys::kLoop, false));
   // How modules sound, before the first one loads (the layer keeps it across its start).
   moduleSound_ = readModuleSound(*state.settings);
-  applyModuleSound(moduleSound_);
-  menu_->markSeparation(moduleSound_.separationPercent);
-  menu_->markInterpolation(moduleSound_.interpolationTaps);
-  menu_->setChecked(PopupMenu::Item::AmigaSound, moduleSound_.amigaResampler);
+  useModuleSound();
   holdBackSessionBus();
   if (BASS_GetVersion() != AUDIO_VERSION_WORD) {
     showAudioError(QStringLiteral("Error al cargar BASS"));
