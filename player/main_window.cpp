@@ -20,7 +20,7 @@ static void initResources() { Q_INIT_RESOURCE(resources); }
 namespace tavro::player {
 
 MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
-    : appDir(dir), params(commandLine) {
+    : session_(commandLine), appDir(dir) {
   tavro::player::setExceptionBoxOwner(this);
   initResources();
   setObjectName(QStringLiteral("mainWindow"));
@@ -63,11 +63,10 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
   playback_.setShownChanged([this] { composeFace(); });
 
   builtInSheet.picture = tavro::player::builtInSkinSheet();
-  builtInSheet.enabled = false;
 
   tick_.setHooks({
       .tick = [this] { runHandler([this] { onTick(); }); },
-      .canRun = [this] { return !closed && showsFace(); },
+      .canRun = [this] { return !session_.closed() && showsFace(); },
       .catchUp = [this](std::int64_t ticks) { catchUpTicks(ticks); },
   });
 
@@ -129,7 +128,7 @@ void MainWindow::buildMenu() {
 }
 
 MainWindow::~MainWindow() {
-  if (!closed) shutDown();
+  if (!session_.closed()) shutDown();
   // The strip hands its events to this window, which is gone once this body ends: it
   // goes first, before the widget's own destruction hides it and sends it events.
   delete levelStrip;
@@ -207,7 +206,7 @@ void MainWindow::changeEvent(QEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
-  if (!closed) runHandler([this] { shutDown(); });
+  if (!session_.closed()) runHandler([this] { shutDown(); });
   // Closing the main window ends the program, whatever else is open.
   QCoreApplication::quit();
 }

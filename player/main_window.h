@@ -36,6 +36,7 @@
 #include "player/playback.h"
 #include "player/player_state.h"
 #include "player/queued_track.h"
+#include "player/session.h"
 #include "player/tick_scheduler.h"
 #include "player/track_info_window.h"
 
@@ -65,7 +66,7 @@ class MainWindow : public QWidget {
   void setPlaylistBrowser(tavro::browser::PlaylistBrowser* browser);
   // The output opened ahead of the window: the first show takes its outcome instead of
   // opening the output itself (when it gives one).
-  void setOutputOpening(tavro::player::OutputOpening* opening) { outputOpening = opening; }
+  void setOutputOpening(tavro::player::OutputOpening* opening) { session_.setOutputOpening(opening); }
   // The loaded track and its playback, for the desktop's controls.
   Playback& playback() { return playback_; }
   // The directory the open dialog starts in: where the last track came from.
@@ -231,9 +232,9 @@ class MainWindow : public QWidget {
 
   // The objects, the state the window keeps itself, and the widgets it owns.
   Playback playback_;
+  tavro::player::Session session_;
   tavro::player::PlayerState state;
   QString appDir;
-  QStringList params;
   tavro::player::SkinSheet builtInSheet;
   tavro::player::SkinSheet activeSheet;
   QWidget* meterPanel = nullptr;
@@ -242,7 +243,6 @@ class MainWindow : public QWidget {
   tavro::player::FaceView view_;
   tavro::player::DisplayLine display_;
   tavro::player::TrayIcon* tray = nullptr;
-  tavro::player::OutputOpening* outputOpening = nullptr;
   tavro::player::OpenDialog openDialog;
   tavro::player::TrackList trackList;
   tavro::player::QueuedTrack queuedTrack;  // the list's next file, opened ahead
@@ -260,8 +260,6 @@ class MainWindow : public QWidget {
 
   // True once the user has been told that the settings file takes no writes.
   bool settingsRefusalTold = false;
-  // True once shutDown has released everything.
-  bool closed = false;
 };
 
 }  // namespace tavro::player

@@ -14,11 +14,9 @@
 
 namespace tavro::player {
 
-// A skin sheet and its enabled flag (the built-in sheet's flag is the one-shot start flag
-// of the first show).
+// A skin sheet.
 struct SkinSheet {
   QImage picture;
-  bool enabled = false;
 };
 
 // The open dialog's settings; the dialog itself is shown through the UI seam.

@@ -94,7 +94,7 @@ bool MainWindow::watchesTrackEnd() const {
 
 void MainWindow::fitTickToWindow() {
   // The tick runs from the first show until shutdown.
-  if (!builtInSheet.enabled || closed) return;
+  if (!session_.firstShown() || session_.closed()) return;
   if (!showsFace()) {
     tick_.fitAway(watchesTrackEnd());
     return;

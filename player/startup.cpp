@@ -86,8 +86,7 @@ void MainWindow::initialize() {
 }
 
 void MainWindow::firstShow() {
-  if (builtInSheet.enabled) return;
-  builtInSheet.enabled = true;
+  if (!session_.beginFirstShow()) return;
 
   // Sized and docked before anything can open a box, so that every box of the start-up
   // opens beside the docked window rather than where the window was created.
@@ -98,8 +97,8 @@ void MainWindow::firstShow() {
   watchScreen();
 
   // The output, opened ahead when the program entry started it, else here.
-  const std::optional<OutputOpening::Outcome> ahead =
-      outputOpening != nullptr ? outputOpening->take() : std::nullopt;
+  OutputOpening* const opening = session_.outputOpening();
+  const std::optional<OutputOpening::Outcome> ahead = opening != nullptr ? opening->take() : std::nullopt;
   if (ahead.has_value()) {
     if (!ahead->opened) showAudioError(QStringLiteral("Error en BASS_Init"), ahead->errorCode);
   } else if (!BASS_Init(-1, kOutputRate, 0, reinterpret_cast<void*>(winId()))) {
@@ -140,9 +139,9 @@ void MainWindow::firstShow() {
 
   // The command line's file comes last but for the tick: whatever the load meets, the
   // window is already sized, docked and skinned.
-  runHandler([this] { playFiles(util::filesOnCommandLine(params, util::isExistingFile)); });
+  runHandler([this] { playFiles(util::filesOnCommandLine(session_.commandLine(), util::isExistingFile)); });
   // A track read ahead that the load did not take (its file went in between).
-  if (outputOpening != nullptr) outputOpening->releaseTrack();
+  if (opening != nullptr) opening->releaseTrack();
 
   // Shown before the window is mapped, so that it is there from the first frame on.
   meterPanel->show();
@@ -188,8 +187,7 @@ void MainWindow::tellSettingsStatus() {
 }
 
 void MainWindow::shutDown() {
-  if (closed) return;
-  closed = true;
+  if (!session_.beginShutdown()) return;
   tick_.stop();
   BASS_Stop();
   playback_.release();

@@ -103,7 +103,8 @@ void MainWindow::loadTrack(const QString& fileName) {
 
   // The command line's track may have been read ahead as the output opened; else it is
   // opened now, by the name's own bytes (also where they are no valid UTF-8).
-  if (!ahead.has_value() && outputOpening != nullptr) ahead = outputOpening->takeTrack(fileName);
+  if (OutputOpening* const opening = session_.outputOpening(); !ahead.has_value() && opening != nullptr)
+    ahead = opening->takeTrack(fileName);
   const tavro::player::OpenedTrack opened =
       ahead.has_value() ? *ahead : tavro::player::openTrackFile(tavro::util::fileNameBytes(fileName));
   becomeCurrentTrack(fileName, opened);

@@ -202,7 +202,7 @@ TEST_F(DesktopControlsTest, RaisedFaceIsShownAndNotMinimised) {
 TEST_F(DesktopControlsTest, QuitIsSalir) {
   Start();
   Controls().quit();
-  EXPECT_TRUE(inside(*d).closed());
+  EXPECT_TRUE(inside(*d).session().closed());
 }
 
 // A command whose settings write is refused (a full disk) tells so once the caller (a

@@ -21,7 +21,7 @@ TEST_F(StartupTest, FreshFolderStartsWithTheDefaults) {
   EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral(TAVRO_NAME_AND_VERSION));
   EXPECT_EQ(w.playback().channel(), 0u);
   EXPECT_EQ(inside(w).activeSheet().picture, inside(w).builtInSheet().picture);
-  EXPECT_TRUE(inside(w).builtInSheet().enabled);
+  EXPECT_TRUE(inside(w).session().firstShown());
   EXPECT_TRUE(inside(w).tickTimer().isActive());
   EXPECT_EQ(inside(w).tickTimer().interval(), 25);
   EXPECT_EQ(inside(w).view().faceBuffer().size(), QSize(136, 58));
@@ -112,7 +112,7 @@ TEST_F(StartupTest, CommandLineThatIsNoFileStartsEmpty) {
 TEST_F(StartupTest, CloseReleasesEverything) {
   MainWindow& w = Start();
   w.close();
-  EXPECT_TRUE(inside(w).closed());
+  EXPECT_TRUE(inside(w).session().closed());
   EXPECT_FALSE(inside(w).state().settings);
   EXPECT_TRUE(inside(w).view().faceBuffer().isNull());
   EXPECT_FALSE(inside(w).tickTimer().isActive());

@@ -182,7 +182,7 @@ TEST_F(WindowTest, PlayListFollowsTheBrowser) {
 TEST_F(WindowTest, SalirClosesAndReleases) {
   MainWindow& w = Start();
   inside(w).quitAction()->trigger();
-  EXPECT_TRUE(inside(w).closed());
+  EXPECT_TRUE(inside(w).session().closed());
   EXPECT_FALSE(w.isVisible());
   EXPECT_FALSE(inside(w).tickTimer().isActive());
 }

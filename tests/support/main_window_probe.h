@@ -37,7 +37,7 @@ class MainWindowProbe {
   player::TrayIcon* tray() const { return w_.tray; }
   QWidget* meterPanel() const { return w_.meterPanel; }
   LevelStrip* levelStrip() const { return w_.levelStrip; }
-  bool closed() const { return w_.closed; }
+  const player::Session& session() const { return w_.session_; }
   bool tickResting() const { return w_.tick_.resting(); }
   unsigned transfers() const { return w_.view_.transfers(); }
   // The resting tick's last tick moved `ago` into the past, as if it had rested so long.
