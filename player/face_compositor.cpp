@@ -206,7 +206,7 @@ void MainWindow::composeFace() {
   tick_.wake();
   const tavro::browser::PlaylistBrowser* browser = browser_.data();
   FaceInputs inputs;
-  inputs.sheet = activeSheet.picture.cacheKey();
+  inputs.sheet = skin_.active().cacheKey();
   inputs.volume = playback_.volume();
   inputs.client = size();
   inputs.pixelRatio = view_.pixelRatio();
@@ -222,7 +222,7 @@ void MainWindow::composeFace() {
     inputs.textColor = view_.textColor();
     inputs.smallFonts = smallFontsInstalled();
   }
-  QRegion changed = view_.composeFace(inputs, activeSheet.picture);
+  QRegion changed = view_.composeFace(inputs, skin_.active());
 
   // One synchronous transfer of what changed since the last one: the changed parts of
   // the face, and those of the level strip when paintMeter composed a new meter. Straight

@@ -39,7 +39,7 @@ void MainWindow::applyFaceScale() {
   keepOnScreen();
   // Everything is sent again at the new size.
   view_.sendAllAgain();
-  if (!activeSheet.picture.isNull()) composeFace();
+  if (!skin_.active().isNull()) composeFace();
   update();
 }
 

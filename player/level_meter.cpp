@@ -75,7 +75,7 @@ void MainWindow::buildMeterImages() {
 
 void MainWindow::paintMeter() {
   if (!showsFace()) return;
-  view_.composeMeter(meterLitHeights(state.levelLeft, state.levelRight), activeSheet.picture);
+  view_.composeMeter(meterLitHeights(state.levelLeft, state.levelRight), skin_.active());
 }
 
 void FaceView::composeMeter(MeterHeights lit, const QImage& sheet) {

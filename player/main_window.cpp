@@ -62,7 +62,7 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
   // A command that moves the track's volume or place shows it at once.
   playback_.setShownChanged([this] { composeFace(); });
 
-  builtInSheet.picture = tavro::player::builtInSkinSheet();
+  skin_.readBuiltIn();
 
   tick_.setHooks({
       .tick = [this] { runHandler([this] { onTick(); }); },

@@ -37,6 +37,7 @@
 #include "player/player_state.h"
 #include "player/queued_track.h"
 #include "player/session.h"
+#include "player/skin_sheets.h"
 #include "player/tick_scheduler.h"
 #include "player/track_info_window.h"
 
@@ -235,8 +236,7 @@ class MainWindow : public QWidget {
   tavro::player::Session session_;
   tavro::player::PlayerState state;
   QString appDir;
-  tavro::player::SkinSheet builtInSheet;
-  tavro::player::SkinSheet activeSheet;
+  tavro::player::SkinSheets skin_;
   QWidget* meterPanel = nullptr;
   LevelStrip* levelStrip = nullptr;
   tavro::player::TickScheduler tick_;

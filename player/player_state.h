@@ -14,11 +14,6 @@
 
 namespace tavro::player {
 
-// A skin sheet.
-struct SkinSheet {
-  QImage picture;
-};
-
 // The open dialog's settings; the dialog itself is shown through the UI seam.
 struct OpenDialog {
   QString initialDir;

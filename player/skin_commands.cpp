@@ -28,7 +28,7 @@ const QString kExportName = QStringLiteral("TAVRO_SKIN.BMP");
 
 void MainWindow::useBuiltInSkin() {
   state.settings->writeString(keys::kGui, keys::kPiel, keys::kSinPiel);
-  activeSheet.picture = builtInSheet.picture;
+  skin_.useBuiltIn();
   composeFace();
 }
 
@@ -37,7 +37,7 @@ void MainWindow::loadSkin() {
   if (chosen.isEmpty()) return;
   const QString path = QFileInfo(chosen).absoluteFilePath();
   // Throws before anything changes when the file is not a bitmap.
-  activeSheet.picture = loadBitmapFile(path);
+  skin_.load(path);
   state.settings->writeString(keys::kGui, keys::kPiel, path);
   composeFace();
 }
@@ -56,7 +56,7 @@ void MainWindow::exportBuiltInSkin() {
   QSaveFile file(path);
   const bool saved =
       file.open(QIODevice::WriteOnly) &&
-      QImageWriter(&file, "bmp").write(builtInSheet.picture.convertToFormat(QImage::Format_RGB888)) &&
+      QImageWriter(&file, "bmp").write(skin_.builtIn().convertToFormat(QImage::Format_RGB888)) &&
       file.commit();
   if (!saved) {
     throw std::runtime_error(QStringLiteral("No se puede escribir el archivo %1")
@@ -65,6 +65,6 @@ void MainWindow::exportBuiltInSkin() {
   }
 }
 
-void MainWindow::copySkin() { QGuiApplication::clipboard()->setImage(activeSheet.picture); }
+void MainWindow::copySkin() { QGuiApplication::clipboard()->setImage(skin_.active()); }
 
 }  // namespace tavro::player

@@ -114,18 +114,18 @@ void MainWindow::firstShow() {
 
   const QString piel = state.settings->readString(keys::kGui, keys::kPiel, keys::kSinPiel);
   if (piel == keys::kSinPiel) {
-    activeSheet.picture = builtInSheet.picture;
+    skin_.useBuiltIn();
   } else if (QFileInfo(piel).isFile()) {
     try {
-      activeSheet.picture = loadBitmapFile(piel);
+      skin_.load(piel);
     } catch (const std::exception& e) {
       // A saved skin that no longer reads as a bitmap: say so and carry on with the
       // built-in sheet, so that the rest of the start-up still happens.
       showExceptionBox(QString::fromUtf8(e.what()));
-      activeSheet.picture = builtInSheet.picture;
+      skin_.useBuiltIn();
     }
   } else {
-    activeSheet.picture = builtInSheet.picture;
+    skin_.useBuiltIn();
     // A refused write-back is said as any refused write is, and the start-up goes on:
     // the meter setting and the refresh tick still follow.
     runHandler([this] { state.settings->writeString(keys::kGui, keys::kPiel, keys::kSinPiel); });

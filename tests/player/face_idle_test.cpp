@@ -30,7 +30,7 @@ class IdleTickTest : public FaceTest {
   // every tick finds the same inputs, after one tick that drew them.
   MainWindow& StartSettled() {
     MainWindow& w = StartStill();
-    inside(w).activeSheet().picture = CoordinateSheet();
+    inside(w).skin().active() = CoordinateSheet();
     inside(w).playback().trackTitle() = QStringLiteral("Quieto");
     Tick(w);
     return w;
@@ -96,10 +96,10 @@ TEST_F(IdleTickTest, EachChangedInputComposesOnce) {
          t.setPalette(p);
        },
        true, false},
-      {"sheet drawn into", [](MainWindow& t) { inside(t).activeSheet().picture.setPixel(0, 0, 0xFF102030); },
-       true, false},
-      {"another sheet", [](MainWindow& t) { inside(t).activeSheet().picture = CoordinateSheet(150, 80); },
-       true, false},
+      {"sheet drawn into", [](MainWindow& t) { inside(t).skin().active().setPixel(0, 0, 0xFF102030); }, true,
+       false},
+      {"another sheet", [](MainWindow& t) { inside(t).skin().active() = CoordinateSheet(150, 80); }, true,
+       false},
       {"skin colours", [](MainWindow& t) { inside(t).skinColorsAction()->setChecked(true); }, false, true},
       {"generated colours", [](MainWindow& t) { inside(t).skinColorsAction()->setChecked(false); }, false,
        true},

@@ -91,7 +91,7 @@ TEST_F(MeterTest, SkinColoursComeFromTheSheet) {
   MainWindow& w = StartStill();
   QImage sheet = CoordinateSheet();
   sheet.setPixel(145, 51, qRgb(0, 0, 0));  // pure black in the left band is drawn white
-  inside(w).activeSheet().picture = sheet;
+  inside(w).skin().active() = sheet;
   inside(w).skinColorsAction()->setChecked(true);
 
   inside(w).state().levelLeft = 0;
@@ -125,7 +125,7 @@ TEST_F(MeterTest, TinySheetDrawsWhatItHas) {
   const QImage before = inside(w).view().meterBuffer();
   QImage tiny(1, 1, QImage::Format_RGB32);
   tiny.fill(qRgb(9, 9, 9));
-  inside(w).activeSheet().picture = tiny;
+  inside(w).skin().active() = tiny;
   inside(w).state().levelLeft = 128;
   inside(w).paintMeter();
   // (-3, -3) puts the one pixel outside the buffer; the bands are outside the sheet.
@@ -213,14 +213,13 @@ TEST_F(MeterTest, DefaultColoursRestoreRedGreenAndFortyPercent) {
 
 TEST_F(MeterTest, ColoursChangedInSkinModeShowOnceItIsLeft) {
   MainWindow& w = StartStill();
-  inside(w).activeSheet().picture = CoordinateSheet();
+  inside(w).skin().active() = CoordinateSheet();
   w.toggleSkinColors();
   ASSERT_TRUE(inside(w).skinColorsAction()->isChecked());
   ui.colorAnswer = QColor(0, 0, 255);
   w.pickHighColor();
   inside(w).paintMeter();
-  EXPECT_TRUE(
-      HoldsRegion(inside(w).view().meterBuffer(), 0, 0, inside(w).activeSheet().picture, 3, 3, 19, 52));
+  EXPECT_TRUE(HoldsRegion(inside(w).view().meterBuffer(), 0, 0, inside(w).skin().active(), 3, 3, 19, 52));
   w.toggleSkinColors();
   inside(w).paintMeter();
   EXPECT_EQ(inside(w).view().meterBuffer(), inside(w).view().unlitMeter());

@@ -21,7 +21,7 @@ TEST_F(FacePaintTest, NothingIsDrawnWhileHidden) {
   MainWindow& w = StartStill();
   w.hide();
   inside(w).view().faceBuffer().fill(qRgb(1, 2, 3));
-  inside(w).activeSheet().picture = CoordinateSheet();
+  inside(w).skin().active() = CoordinateSheet();
   inside(w).composeFace();
   EXPECT_EQ(inside(w).view().faceBuffer().pixel(70, 30), qRgb(1, 2, 3));
 }
@@ -29,7 +29,7 @@ TEST_F(FacePaintTest, NothingIsDrawnWhileHidden) {
 TEST_F(FacePaintTest, BackgroundIsTheSheetsTopLeft) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  inside(w).activeSheet().picture = sheet;
+  inside(w).skin().active() = sheet;
   inside(w).loopAction()->setChecked(false);
   inside(w).playback().length() = 10;  // no position fill
   inside(w).playback().position() = 0;
@@ -39,7 +39,7 @@ TEST_F(FacePaintTest, BackgroundIsTheSheetsTopLeft) {
 TEST_F(FacePaintTest, VolumeFillsTheBottomRowsOfTheSlot) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  inside(w).activeSheet().picture = sheet;
+  inside(w).skin().active() = sheet;
   const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {2, 1}, {50, 25}, {98, 49}, {100, 50}};
   for (const auto& [volume, rows] : cases) {
     SCOPED_TRACE(::testing::Message() << "volume " << volume);
@@ -58,7 +58,7 @@ TEST_F(FacePaintTest, VolumeFillsTheBottomRowsOfTheSlot) {
 TEST_F(FacePaintTest, PositionFillsTheLeftColumnsOfTheBar) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  inside(w).activeSheet().picture = sheet;
+  inside(w).skin().active() = sheet;
   struct Case {
     int position, length, columns;
   };
@@ -84,7 +84,7 @@ TEST_F(FacePaintTest, PositionFillsTheLeftColumnsOfTheBar) {
 TEST_F(FacePaintTest, LoopAndPlaylistLightsShowWhereverTheMouseIs) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  inside(w).activeSheet().picture = sheet;
+  inside(w).skin().active() = sheet;
   PlaylistBrowser list;
   w.setPlaylistBrowser(&list);
   EXPECT_TRUE(ShowsBackground(Paint(w), 95, 27, 12, 12, sheet));
@@ -107,7 +107,7 @@ TEST_F(FacePaintTest, LoopAndPlaylistLightsShowWhereverTheMouseIs) {
 TEST_F(FacePaintTest, PressedElementShowsItsImageWhileTheMouseIsOverIt) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  inside(w).activeSheet().picture = sheet;
+  inside(w).skin().active() = sheet;
   struct Case {
     Element element;
     int mx, my;          // a point of the element
@@ -142,7 +142,7 @@ TEST_F(FacePaintTest, PressedElementShowsItsImageWhileTheMouseIsOverIt) {
 TEST_F(FacePaintTest, PressingOneHalfAndMovingIntoTheOtherShowsNoOverlay) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  inside(w).activeSheet().picture = sheet;
+  inside(w).skin().active() = sheet;
   inside(w).state().pressedElement = Element::Previous;
   inside(w).state().mouseX = 125;
   inside(w).state().mouseY = 5;  // the next half
@@ -160,7 +160,7 @@ TEST_F(FacePaintTest, PressingOneHalfAndMovingIntoTheOtherShowsNoOverlay) {
 TEST_F(FacePaintTest, CompactWindowDrawsOnlyBackgroundVolumeAndExpand) {
   MainWindow& w = StartStill(32, 58);
   const QImage sheet = CoordinateSheet();
-  inside(w).activeSheet().picture = sheet;
+  inside(w).skin().active() = sheet;
   inside(w).playback().volume() = 100;
   inside(w).playback().length() = 0;
   inside(w).loopAction()->setChecked(true);
@@ -184,7 +184,7 @@ TEST_F(FacePaintTest, CompactWindowDrawsOnlyBackgroundVolumeAndExpand) {
 TEST_F(FacePaintTest, ExpandedWindowShowsTheExpandLight) {
   MainWindow& w = StartStill(136, 115);
   const QImage sheet = CoordinateSheet();
-  inside(w).activeSheet().picture = sheet;
+  inside(w).skin().active() = sheet;
   EXPECT_TRUE(HoldsRegion(Paint(w), 82, 27, sheet, 99, 58, 12, 12));
   w.resize(136, 58);
   EXPECT_TRUE(ShowsBackground(Paint(w), 82, 27, 12, 12, sheet));
@@ -215,7 +215,7 @@ TEST_F(FacePaintTest, DisplayTextCharactersSitOnTheirOwnCentres) {
   if (util::PixelFont::smallFontsInstalled()) GTEST_SKIP() << "drawn with Small Fonts here";
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  inside(w).activeSheet().picture = sheet;
+  inside(w).skin().active() = sheet;
   inside(w).playback().length() = 10;
   const util::PixelFont& font = util::PixelFont::display();
   const QRgb ink = w.palette().color(QPalette::WindowText).rgb();
@@ -249,7 +249,7 @@ TEST_F(FacePaintTest, DisplayShowsAtMostNineCharacters) {
   if (util::PixelFont::smallFontsInstalled()) GTEST_SKIP() << "drawn with Small Fonts here";
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  inside(w).activeSheet().picture = sheet;
+  inside(w).skin().active() = sheet;
   inside(w).playback().length() = 10;
   inside(w).display().text() = QStringLiteral("ABCDEFGHI");
   const QImage nine = Paint(w);
@@ -265,7 +265,7 @@ TEST_F(FacePaintTest, DisplayShowsAtMostNineCharacters) {
 TEST_F(FacePaintTest, EmptyDisplayTextDrawsNoText) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  inside(w).activeSheet().picture = sheet;
+  inside(w).skin().active() = sheet;
   inside(w).playback().length() = 10;
   inside(w).display().text().clear();
   EXPECT_TRUE(ChangedInDisplay(Paint(w), sheet).columns.empty());
@@ -275,11 +275,11 @@ TEST_F(FacePaintTest, SmallerSheetLeavesTheRestAsLastPainted) {
   MainWindow& w = StartStill();
   inside(w).playback().length() = 10;
   const QImage sheet = CoordinateSheet();
-  inside(w).activeSheet().picture = sheet;
+  inside(w).skin().active() = sheet;
   Paint(w);
   QImage small(20, 10, QImage::Format_RGB32);
   small.fill(qRgb(200, 0, 0));
-  inside(w).activeSheet().picture = small;
+  inside(w).skin().active() = small;
   inside(w).playback().volume() = 100;
   inside(w).loopAction()->setChecked(true);
   const QImage& face = Paint(w);
@@ -292,7 +292,7 @@ TEST_F(FacePaintTest, SmallerSheetLeavesTheRestAsLastPainted) {
 TEST_F(FacePaintTest, WindowShowsTheFinishedFace) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
-  inside(w).activeSheet().picture = sheet;
+  inside(w).skin().active() = sheet;
   inside(w).playback().volume() = 60;
   inside(w).composeFace();
   const QImage onScreen = w.grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -82,13 +82,12 @@ void RunAsTheApplicationDoes(Command command) {
 
 TEST_F(SkinTest, DefaultSkinIsChosenAgain) {
   MainWindow& w = StartStill();
-  inside(w).activeSheet().picture = CoordinateSheet();
+  inside(w).skin().active() = CoordinateSheet();
   w.useBuiltInSkin();
   EXPECT_EQ(Piel(w), QStringLiteral("Sin Piel"));
-  EXPECT_EQ(inside(w).activeSheet().picture, inside(w).builtInSheet().picture);
+  EXPECT_EQ(inside(w).skin().active(), inside(w).skin().builtIn());
   // Painted at once.
-  EXPECT_TRUE(
-      ShowsBackground(inside(w).view().faceBuffer(), 0, 0, 136, 39, inside(w).builtInSheet().picture));
+  EXPECT_TRUE(ShowsBackground(inside(w).view().faceBuffer(), 0, 0, 136, 39, inside(w).skin().builtIn()));
 }
 
 TEST_F(SkinTest, LoadedSheetIsShownAndRemembered) {
@@ -100,13 +99,13 @@ TEST_F(SkinTest, LoadedSheetIsShownAndRemembered) {
     ui.pictureAnswer = path;
     w.loadSkin();
     EXPECT_EQ(ui.openPictureCalls, 1);
-    EXPECT_EQ(inside(w).activeSheet().picture, sheet);
+    EXPECT_EQ(inside(w).skin().active(), sheet);
     EXPECT_EQ(Piel(w), path);
     EXPECT_TRUE(ShowsBackground(inside(w).view().faceBuffer(), 0, 0, 136, 39, sheet));
   }
   d.reset();
   MainWindow& again = Start();
-  EXPECT_EQ(inside(again).activeSheet().picture, sheet);
+  EXPECT_EQ(inside(again).skin().active(), sheet);
 }
 
 TEST_F(SkinTest, RelativeChoiceIsStoredAsAFullPath) {
@@ -127,7 +126,7 @@ TEST_F(SkinTest, CancelledDialogChangesNothing) {
   ui.pictureAnswer.clear();
   w.loadSkin();
   EXPECT_EQ(ui.openPictureCalls, 1);
-  EXPECT_EQ(inside(w).activeSheet().picture, inside(w).builtInSheet().picture);
+  EXPECT_EQ(inside(w).skin().active(), inside(w).skin().builtIn());
   EXPECT_EQ(ReadIni(), ini);
 }
 
@@ -160,7 +159,7 @@ TEST_F(SkinTest, FileThatIsNotABitmapIsRefusedBeforeAnythingChanges) {
     RunAsTheApplicationDoes([&] { w.loadSkin(); });
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, QStringLiteral("El archivo no es un mapa de bits válido"));
-    EXPECT_EQ(inside(w).activeSheet().picture, inside(w).builtInSheet().picture);
+    EXPECT_EQ(inside(w).skin().active(), inside(w).skin().builtIn());
     EXPECT_EQ(ReadIni(), ini);
     EXPECT_EQ(inside(w).view().faceBuffer(), face);
   }
@@ -239,8 +238,8 @@ TEST_F(SkinTest, SheetsOfAnySizeAndDepthAreDrawnClipped) {
     ui.pictureAnswer = path;
     w.loadSkin();
     EXPECT_TRUE(ui.boxes.empty());
-    ASSERT_EQ(inside(w).activeSheet().picture.size(), c.image.size());
-    EXPECT_EQ(inside(w).activeSheet().picture.format(), QImage::Format_RGB32);
+    ASSERT_EQ(inside(w).skin().active().size(), c.image.size());
+    EXPECT_EQ(inside(w).skin().active().format(), QImage::Format_RGB32);
     inside(w).composeFace();
     inside(w).paintMeter();
     EXPECT_EQ(inside(w).view().faceBuffer().pixel(0, 0) & 0xFFFFFFu, c.image.pixel(0, 0) & 0xFFFFFFu);
@@ -259,12 +258,12 @@ TEST_F(SkinTest, ExportWritesTheBuiltInSheetWhateverIsActive) {
     old.write("an older file, overwritten without asking");
   }
   MainWindow& w = StartStill();
-  inside(w).activeSheet().picture = CoordinateSheet();
+  inside(w).skin().active() = CoordinateSheet();
   const QByteArray ini = ReadIni();
   w.exportBuiltInSkin();
   EXPECT_EQ(BmpBitsPerPixel(exported), 24);
-  EXPECT_EQ(QImage(exported).convertToFormat(QImage::Format_RGB32), inside(w).builtInSheet().picture);
-  EXPECT_EQ(inside(w).activeSheet().picture, CoordinateSheet());
+  EXPECT_EQ(QImage(exported).convertToFormat(QImage::Format_RGB32), inside(w).skin().builtIn());
+  EXPECT_EQ(inside(w).skin().active(), CoordinateSheet());
   EXPECT_EQ(ReadIni(), ini);
   EXPECT_TRUE(ui.boxes.empty());
 }
@@ -318,7 +317,7 @@ TEST_F(SkinTest, ExportMakesTheUsersSettingsFolder) {
   EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("config"))));
   d->exportBuiltInSkin();
   EXPECT_EQ(QImage(folder + QStringLiteral("/TAVRO_SKIN.BMP")).convertToFormat(QImage::Format_RGB32),
-            inside(*d).builtInSheet().picture);
+            inside(*d).skin().builtIn());
   EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup),
             QFile::Permissions());
   EXPECT_TRUE(ui.boxes.empty());
@@ -345,7 +344,7 @@ TEST_F(SkinTest, SkinColoursToggleAndAreStored) {
 
 TEST_F(SkinTest, ActiveSheetIsCopiedToTheClipboard) {
   MainWindow& w = StartStill();
-  inside(w).activeSheet().picture = CoordinateSheet();
+  inside(w).skin().active() = CoordinateSheet();
   QGuiApplication::clipboard()->clear();
   w.copySkin();
   EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), CoordinateSheet());

@@ -16,7 +16,7 @@ using TickTest = FaceTest;
 
 TEST_F(TickTest, NothingLoadedShowsSilenceAndTheScrollingTitle) {
   MainWindow& w = StartStill();
-  inside(w).activeSheet().picture = CoordinateSheet();
+  inside(w).skin().active() = CoordinateSheet();
   inside(w).state().levelLeft = 77;
   inside(w).state().levelRight = 77;
   inside(w).playback().position() = 33;
@@ -32,7 +32,7 @@ TEST_F(TickTest, NothingLoadedShowsSilenceAndTheScrollingTitle) {
   EXPECT_EQ(inside(w).state().levelLeft, 0);
   EXPECT_EQ(inside(w).state().levelRight, 0);
   EXPECT_EQ(inside(w).view().meterBuffer(), inside(w).view().unlitMeter());
-  EXPECT_TRUE(ShowsBackground(inside(w).view().faceBuffer(), 0, 0, 136, 27, inside(w).activeSheet().picture));
+  EXPECT_TRUE(ShowsBackground(inside(w).view().faceBuffer(), 0, 0, 136, 27, inside(w).skin().active()));
   // No channel, no position query.
   EXPECT_EQ(inside(w).playback().position(), 33);
   ASSERT_EQ(shown.size(), 11u);

@@ -72,7 +72,7 @@ class FaceTransferTest : public FaceTest {};
 // is, not the row between them.
 TEST_F(FaceTransferTest, SendsOnlyWhatChanged) {
   MainWindow& w = StartStill();
-  inside(w).activeSheet().picture = CoordinateSheet();
+  inside(w).skin().active() = CoordinateSheet();
   inside(w).playback().length() = 10;
   inside(w).display().text() = QStringLiteral("000x000");
   inside(w).state().levelLeft = 90;
@@ -141,7 +141,7 @@ TEST_F(FaceTransferTest, SendsOnlyWhatChanged) {
 
 TEST_F(FaceTransferTest, WindowFollowsEveryChange) {
   MainWindow& w = StartStill();
-  inside(w).activeSheet().picture = CoordinateSheet();
+  inside(w).skin().active() = CoordinateSheet();
   inside(w).playback().length() = 10;
   inside(w).display().text() = QStringLiteral("000x000");
   // Each step changes the state as a tick or a command would, then paints as the tick
@@ -166,7 +166,7 @@ TEST_F(FaceTransferTest, WindowFollowsEveryChange) {
          inside(t).state().levelLeft = 0;
          inside(t).state().levelRight = 0;
        }},
-      {"skin", [](MainWindow& t) { inside(t).activeSheet().picture = inside(t).builtInSheet().picture; }},
+      {"skin", [](MainWindow& t) { inside(t).skin().active() = inside(t).skin().builtIn(); }},
       {"compact", [](MainWindow& t) { t.resize(32, 58); }},
       {"level while compact", [](MainWindow& t) { inside(t).state().levelLeft = 128; }},
       {"wide again", [](MainWindow& t) { t.resize(136, 58); }},

@@ -14,7 +14,7 @@ using FirstShowTest = PlaybackTest;
 
 TEST_F(FirstShowTest, FaceAndMeterAreComposedBeforeTheFirstTick) {
   MainWindow& w = Start();
-  const QImage sheet = inside(w).builtInSheet().picture;
+  const QImage sheet = inside(w).skin().builtIn();
   const QImage face = inside(w).view().faceBuffer();
   // The face background of the sheet, not a blank buffer.
   ASSERT_NE(sheet.pixel(0, 0), qRgb(255, 255, 255));

@@ -45,8 +45,8 @@ TEST_F(SkinBitmapTest, RefusedSheetKeepsThePreviousOneAndPiel) {
   Start();
   ui.pictureAnswer = good;
   d->loadSkin();
-  const QImage previous = inside(*d).activeSheet().picture;
-  ASSERT_NE(previous, inside(*d).builtInSheet().picture);
+  const QImage previous = inside(*d).skin().active();
+  ASSERT_NE(previous, inside(*d).skin().builtIn());
 
   for (const QString& refused :
        {CutSheet(QStringLiteral("cut.bmp")), PngNamedBmp(QStringLiteral("png.bmp"))}) {
@@ -58,7 +58,7 @@ TEST_F(SkinBitmapTest, RefusedSheetKeepsThePreviousOneAndPiel) {
     const QString message = util::readBitmapFile(refused).error;
     EXPECT_FALSE(message.isEmpty());
     EXPECT_EQ(ui.boxes[0].text, message);
-    EXPECT_EQ(inside(*d).activeSheet().picture, previous);
+    EXPECT_EQ(inside(*d).skin().active(), previous);
     EXPECT_EQ(Piel(), good);
   }
 }
@@ -69,7 +69,7 @@ TEST_F(SkinBitmapTest, SavedSheetCutShortIsToldAtStartUpAndKept) {
   Start();
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text, util::readBitmapFile(cut).error);
-  EXPECT_EQ(inside(*d).activeSheet().picture, inside(*d).builtInSheet().picture);
+  EXPECT_EQ(inside(*d).skin().active(), inside(*d).skin().builtIn());
   EXPECT_EQ(Piel(), cut);
   EXPECT_TRUE(inside(*d).tickTimer().isActive());
 }

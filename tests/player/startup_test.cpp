@@ -20,7 +20,7 @@ TEST_F(StartupTest, FreshFolderStartsWithTheDefaults) {
   EXPECT_FALSE(inside(w).skinColorsAction()->isChecked());
   EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral(TAVRO_NAME_AND_VERSION));
   EXPECT_EQ(w.playback().channel(), 0u);
-  EXPECT_EQ(inside(w).activeSheet().picture, inside(w).builtInSheet().picture);
+  EXPECT_EQ(inside(w).skin().active(), inside(w).skin().builtIn());
   EXPECT_TRUE(inside(w).session().firstShown());
   EXPECT_TRUE(inside(w).tickTimer().isActive());
   EXPECT_EQ(inside(w).tickTimer().interval(), 25);
@@ -48,7 +48,7 @@ TEST_F(StartupTest, SavedSettingsAreRead) {
 TEST_F(StartupTest, VanishedSkinFileFallsBackAndIsForgotten) {
   WriteIni("[GUI]\nPiel=/nonexistent/skin.bmp\n");
   MainWindow& w = Start();
-  EXPECT_EQ(inside(w).activeSheet().picture, inside(w).builtInSheet().picture);
+  EXPECT_EQ(inside(w).skin().active(), inside(w).skin().builtIn());
   EXPECT_EQ(inside(w).state().settings->readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString()),
             QStringLiteral("Sin Piel"));
 }
@@ -60,19 +60,19 @@ TEST_F(StartupTest, SavedSkinFileIsLoaded) {
   ASSERT_TRUE(sheet.save(path, "BMP"));
   WriteIni(QByteArray("[GUI]\nPiel=") + path.toUtf8() + "\n");
   MainWindow& w = Start();
-  EXPECT_EQ(inside(w).activeSheet().picture.pixel(0, 0), qRgb(10, 20, 30));
+  EXPECT_EQ(inside(w).skin().active().pixel(0, 0), qRgb(10, 20, 30));
 }
 
 TEST_F(StartupTest, HidingAndShowingDoesNotStartAgain) {
   MainWindow& w = Start();
   w.move(100, 100);
   w.resize(136, 58);
-  inside(w).activeSheet().picture = QImage();
+  inside(w).skin().active() = QImage();
   w.hide();
   w.show();
   EXPECT_EQ(w.pos(), QPoint(100, 100));
   EXPECT_EQ(w.width(), 136);
-  EXPECT_TRUE(inside(w).activeSheet().picture.isNull());  // the skin was not chosen again
+  EXPECT_TRUE(inside(w).skin().active().isNull());  // the skin was not chosen again
   EXPECT_TRUE(ui.boxes.empty());
 }
 

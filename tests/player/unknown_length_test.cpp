@@ -42,8 +42,7 @@ TEST_F(UnknownLengthTest, BarStaysEmptyUntilTheLengthIsKnown) {
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
 
   // Played for a while: the bar stays as the sheet draws it unfilled.
-  const QImage empty =
-      inside(w).builtInSheet().picture.convertToFormat(QImage::Format_RGB32).copy(kPositionWindow);
+  const QImage empty = inside(w).skin().builtIn().convertToFormat(QImage::Format_RGB32).copy(kPositionWindow);
   ASSERT_TRUE(Eventually([&] { return Position() >= 4000; }));
   inside(w).onTick();
   EXPECT_GE(inside(w).playback().position(), 4);

@@ -48,7 +48,7 @@ class UnwritableSettingsTest : public PlaybackTest {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     checks.push_back({"compact size", w.size() == QSize(32, 58)});
     checks.push_back({"docked", w.pos() == QPoint(screen.width() - 32, screen.height() - 86)});
-    checks.push_back({"skin chosen", inside(w).activeSheet().picture == inside(w).builtInSheet().picture});
+    checks.push_back({"skin chosen", inside(w).skin().active() == inside(w).skin().builtIn()});
     checks.push_back({"tick running", inside(w).tickTimer().isActive()});
     checks.push_back({"first track plays", BASS_ChannelIsActive(Channel()) == CHANNEL_PLAYING});
     checks.push_back({"its title", inside(w).playback().trackTitle() == QStringLiteral("first")});

@@ -42,7 +42,7 @@ TEST_F(FileFaults, DeletedSkinKeepsDrawingAndTheNextStartFallsBack) {
   WriteIni("[Tavro]\nLoop=1\n[GUI]\nDark=20\nPiel=" + skin.toUtf8() + "\nBarraPiel=1\n");
 
   Start();
-  ASSERT_EQ(inside(*d).activeSheet().picture, sheet);
+  ASSERT_EQ(inside(*d).skin().active(), sheet);
   RunFor(100);
   const QImage drawn = FaceOutsideDisplay();
   EXPECT_EQ(inside(*d).view().faceBuffer().pixel(0, 0), sheet.pixel(0, 0));
@@ -50,7 +50,7 @@ TEST_F(FileFaults, DeletedSkinKeepsDrawingAndTheNextStartFallsBack) {
 
   ASSERT_TRUE(QFile::remove(skin));
   RunFor(300);  // a dozen ticks, each painting the face
-  EXPECT_EQ(inside(*d).activeSheet().picture, sheet);
+  EXPECT_EQ(inside(*d).skin().active(), sheet);
   EXPECT_EQ(FaceOutsideDisplay(), drawn);
   EXPECT_TRUE(ui.boxes.empty());
   const QByteArray whileRunning = ReadIni();
@@ -58,7 +58,7 @@ TEST_F(FileFaults, DeletedSkinKeepsDrawingAndTheNextStartFallsBack) {
 
   d.reset();
   Start();
-  EXPECT_EQ(inside(*d).activeSheet().picture, player::builtInSkinSheet());
+  EXPECT_EQ(inside(*d).skin().active(), player::builtInSkinSheet());
   EXPECT_TRUE(ui.boxes.empty());
   // "Sin Piel" written back, every other line as it was.
   EXPECT_EQ(ReadIni(), QByteArray(whileRunning).replace("Piel=" + skin.toUtf8(), "Piel=Sin Piel"));
@@ -119,7 +119,7 @@ TEST_F(FileFaults, MissingSkinWithAReadOnlySettingsFileStillStarts) {
   // The write-back of "Sin Piel" is refused and said; the start-up goes on to the end.
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Unable to write to ") + IniPath());
-  EXPECT_EQ(inside(*d).activeSheet().picture, player::builtInSkinSheet());
+  EXPECT_EQ(inside(*d).skin().active(), player::builtInSkinSheet());
   EXPECT_TRUE(inside(*d).skinColorsAction()->isChecked());
   EXPECT_TRUE(inside(*d).tickTimer().isActive());
 }

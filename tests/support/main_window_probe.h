@@ -14,6 +14,7 @@
 #include "tests/support/display_line_probe.h"
 #include "tests/support/face_view_probe.h"
 #include "tests/support/playback_probe.h"
+#include "tests/support/skin_sheets_probe.h"
 #include "tests/support/tick_probe.h"
 
 namespace tavro::testing {
@@ -30,8 +31,7 @@ class MainWindowProbe {
   PlaybackProbe playback() const { return PlaybackProbe(w_.playback_); }
   FaceViewProbe view() const { return FaceViewProbe(w_.view_); }
   DisplayLineProbe display() const { return DisplayLineProbe(w_.display_); }
-  player::SkinSheet& builtInSheet() const { return w_.builtInSheet; }
-  player::SkinSheet& activeSheet() const { return w_.activeSheet; }
+  SkinSheetsProbe skin() const { return SkinSheetsProbe(w_.skin_); }
   const player::OpenDialog& openDialog() const { return w_.openDialog; }
   QTimer& tickTimer() const { return TickProbe(w_.tick_).timer(); }
   player::TrayIcon* tray() const { return w_.tray; }
