@@ -15,14 +15,14 @@
 namespace tavro::player {
 
 void MainWindow::setFaceScale(int scale) {
-  state.settings->writeInteger(keys::kGui, keys::kEscala, tavro::player::validFaceScale(scale));
+  settings_.file()->writeInteger(keys::kGui, keys::kEscala, tavro::player::validFaceScale(scale));
   applyFaceScale();
 }
 
 void MainWindow::applyFaceScale() {
   const qreal ratio = devicePixelRatioF();
   const int scale = tavro::player::validFaceScale(
-      state.settings->readInteger(keys::kGui, keys::kEscala, tavro::player::defaultFaceScale(ratio)));
+      settings_.file()->readInteger(keys::kGui, keys::kEscala, tavro::player::defaultFaceScale(ratio)));
   menu_->markSize(scale);
   const int next = tavro::player::faceZoom(scale, ratio);
   if (next == view_.zoom()) return;

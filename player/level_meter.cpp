@@ -46,11 +46,11 @@ void pickMeterColor(QWidget* owner, util::SettingsFile& settings, const QString&
 }  // namespace
 
 void MainWindow::buildMeterImages() {
-  if (state.settings == nullptr) return;
+  if (settings_.file() == nullptr) return;
   QImage litMeter(kMeterWidth, kMeterHeight, QImage::Format_RGB32);
   QImage unlitMeter(kMeterWidth, kMeterHeight, QImage::Format_RGB32);
 
-  const util::SettingsFile& settings = *state.settings;
+  const util::SettingsFile& settings = *settings_.file();
   const auto high =
       static_cast<util::BgrColor>(settings.readInteger(keys::kGui, keys::kColor1, kDefaultColor1));
   const auto low =
@@ -118,23 +118,23 @@ void FaceView::composeMeter(MeterHeights lit, const QImage& sheet) {
 }
 
 void MainWindow::setUnlitBrightness(const QAction* item) {
-  state.settings->writeInteger(keys::kGui, keys::kDark, item->data().toInt());
+  settings_.file()->writeInteger(keys::kGui, keys::kDark, item->data().toInt());
   buildMeterImages();
 }
 
 void MainWindow::pickHighColor() {
-  pickMeterColor(this, *state.settings, keys::kColor1, kDefaultColor1);
+  pickMeterColor(this, *settings_.file(), keys::kColor1, kDefaultColor1);
   buildMeterImages();
 }
 
 void MainWindow::pickLowColor() {
-  pickMeterColor(this, *state.settings, keys::kColor2, kDefaultColor2);
+  pickMeterColor(this, *settings_.file(), keys::kColor2, kDefaultColor2);
   buildMeterImages();
 }
 
 void MainWindow::restoreDefaultColors() {
-  state.settings->writeInteger(keys::kGui, keys::kColor1, kDefaultColor1);
-  state.settings->writeInteger(keys::kGui, keys::kColor2, kDefaultColor2);
+  settings_.file()->writeInteger(keys::kGui, keys::kColor1, kDefaultColor1);
+  settings_.file()->writeInteger(keys::kGui, keys::kColor2, kDefaultColor2);
   // As a click on "40%": setUnlitBrightness stores its tag and rebuilds.
   menu_->backgroundAction(40)->trigger();
 }

@@ -20,7 +20,7 @@ static void initResources() { Q_INIT_RESOURCE(resources); }
 namespace tavro::player {
 
 MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
-    : session_(commandLine), appDir(dir) {
+    : session_(commandLine), settings_(dir) {
   tavro::player::setExceptionBoxOwner(this);
   initResources();
   setObjectName(QStringLiteral("mainWindow"));

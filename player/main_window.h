@@ -37,6 +37,7 @@
 #include "player/player_state.h"
 #include "player/queued_track.h"
 #include "player/session.h"
+#include "player/settings_store.h"
 #include "player/skin_sheets.h"
 #include "player/tick_scheduler.h"
 #include "player/track_info_window.h"
@@ -71,7 +72,7 @@ class MainWindow : public QWidget {
   // The loaded track and its playback, for the desktop's controls.
   Playback& playback() { return playback_; }
   // The directory the open dialog starts in: where the last track came from.
-  QString lastDirectory() const { return openDialog.folder(); }
+  QString lastDirectory() const { return settings_.openDialog().folder(); }
 
   // Loading and transport.
   void loadTrack(const QString& fileName);
@@ -147,9 +148,6 @@ class MainWindow : public QWidget {
   // The box of a failure of the audio layer, captioned with `code` (by default the
   // layer's last error code).
   void showAudioError(const QString& msg, std::optional<int> code = std::nullopt);
-  // Says at start-up why the settings read as their defaults, when the file is not one
-  // the player can use.
-  void tellSettingsStatus();
   // Stores the directory of a load; a refusal is told once a run and the load goes on.
   void rememberLastDir(const QString& dir);
 
@@ -235,7 +233,7 @@ class MainWindow : public QWidget {
   Playback playback_;
   tavro::player::Session session_;
   tavro::player::PlayerState state;
-  QString appDir;
+  tavro::player::SettingsStore settings_;
   tavro::player::SkinSheets skin_;
   QWidget* meterPanel = nullptr;
   LevelStrip* levelStrip = nullptr;
@@ -243,7 +241,6 @@ class MainWindow : public QWidget {
   tavro::player::FaceView view_;
   tavro::player::DisplayLine display_;
   tavro::player::TrayIcon* tray = nullptr;
-  tavro::player::OpenDialog openDialog;
   tavro::player::TrackList trackList;
   tavro::player::QueuedTrack queuedTrack;  // the list's next file, opened ahead
   bool steppingTrack = false;              // a step's load is under way
@@ -257,9 +254,6 @@ class MainWindow : public QWidget {
 
   // The popup menu and its items.
   std::unique_ptr<tavro::player::PopupMenu> menu_;
-
-  // True once the user has been told that the settings file takes no writes.
-  bool settingsRefusalTold = false;
 };
 
 }  // namespace tavro::player

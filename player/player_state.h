@@ -14,22 +14,11 @@
 
 namespace tavro::player {
 
-// The open dialog's settings; the dialog itself is shown through the UI seam.
-struct OpenDialog {
-  QString initialDir;
-  QStringList filters;
-  // The folder the player was started in, which an empty initial folder (a bare file
-  // name's) stands for.
-  QString startFolder;
-  QString folder() const { return initialDir.isEmpty() ? startFolder : initialDir; }
-};
-
 struct PlayerState {
-  std::int32_t dragAnchorX = 0;  // x of the left press in the level strip; 0: no drag
-  std::int32_t dragAnchorY = 0;  // y of that press
-  std::uint8_t levelRight = 0;   // right peak 0..128
-  std::uint8_t levelLeft = 0;    // left peak 0..128
-  std::unique_ptr<util::SettingsFile> settings;
+  std::int32_t dragAnchorX = 0;                // x of the left press in the level strip; 0: no drag
+  std::int32_t dragAnchorY = 0;                // y of that press
+  std::uint8_t levelRight = 0;                 // right peak 0..128
+  std::uint8_t levelLeft = 0;                  // left peak 0..128
   MouseButton faceButton = MouseButton::Left;  // button of the last face press
   Element pressedElement = Element::None;      // element under the last face press until the release
   std::uint16_t mouseX = 0;                    // last mouse x over the face

@@ -27,7 +27,7 @@ const QString kExportName = QStringLiteral("TAVRO_SKIN.BMP");
 }  // namespace
 
 void MainWindow::useBuiltInSkin() {
-  state.settings->writeString(keys::kGui, keys::kPiel, keys::kSinPiel);
+  settings_.file()->writeString(keys::kGui, keys::kPiel, keys::kSinPiel);
   skin_.useBuiltIn();
   composeFace();
 }
@@ -38,19 +38,19 @@ void MainWindow::loadSkin() {
   const QString path = QFileInfo(chosen).absoluteFilePath();
   // Throws before anything changes when the file is not a bitmap.
   skin_.load(path);
-  state.settings->writeString(keys::kGui, keys::kPiel, path);
+  settings_.file()->writeString(keys::kGui, keys::kPiel, path);
   composeFace();
 }
 
 void MainWindow::toggleSkinColors() {
   const bool on = !menu_->isChecked(PopupMenu::Item::SkinColors);
   menu_->setChecked(PopupMenu::Item::SkinColors, on);
-  state.settings->writeBool(keys::kGui, keys::kBarraPiel, on);
+  settings_.file()->writeBool(keys::kGui, keys::kBarraPiel, on);
 }
 
 void MainWindow::exportBuiltInSkin() {
-  const QString path = tavro::util::withTrailingSeparator(appDir, u'/') + kExportName;
-  tavro::util::makeSettingsFolder(appDir);
+  const QString path = tavro::util::withTrailingSeparator(settings_.folder(), u'/') + kExportName;
+  tavro::util::makeSettingsFolder(settings_.folder());
   // Written beside and renamed over an existing file, so that a failed export never
   // leaves half a bitmap behind.
   QSaveFile file(path);

@@ -15,7 +15,7 @@ void MainWindow::useModuleSound() {
 
 void MainWindow::chooseModuleSound() {
   useModuleSound();
-  writeModuleSound(*state.settings, moduleSound_);
+  writeModuleSound(*settings_.file(), moduleSound_);
 }
 
 void MainWindow::toggleAmigaSound() {

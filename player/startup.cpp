@@ -1,7 +1,6 @@
 // Start-up, shutdown and the one error box: what the main window does when it is
 // created, first shown and closed.
 #include <QAbstractEventDispatcher>
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,9 +19,6 @@
 #include "player/ui_seam.h"
 #include "util/file_names.h"
 #include "util/folder_order.h"
-#include "util/formats.h"
-#include "util/paths.h"
-#include "util/settings.h"
 
 namespace tavro::player {
 
@@ -32,51 +28,17 @@ namespace {
 
 constexpr int kTaskbarRoom = 28;
 
-// The patterns of the "Música" filter: the formats the player was made for and its
-// playlists first, as the filter always listed them, then every other playable format.
-QString musicPatterns() {
-  QStringList patterns = util::playableWildcards(true);
-  patterns << QStringLiteral("*.plx") << util::playlistWildcards();
-  for (const QString& pattern : util::playableWildcards()) {
-    if (!patterns.contains(pattern)) patterns << pattern;
-  }
-  return patterns.join(u';');
-}
-
-// The patterns of the "Modulos musicales" filter: the module formats its caption names.
-QString originalModulePatterns() {
-  QStringList patterns;
-  const QStringList originals = util::playableWildcards(true);
-  for (const QString& pattern : util::playableWildcards(util::FormatKind::Module)) {
-    if (originals.contains(pattern)) patterns << pattern;
-  }
-  return patterns.join(u';');
-}
-
 }  // namespace
 
 void MainWindow::initialize() {
-  const QString iniPath = util::withTrailingSeparator(appDir, util::kNativeSep) + QStringLiteral("Tavro.INI");
-  state.settings = std::make_unique<util::SettingsFile>(iniPath);
-  // The user's configuration folder is made by the first write, not by a start.
-  state.settings->makeFolderOnWrite();
-  openDialog.initialDir = state.settings->readString(keys::kTavro, keys::kLastDir, QStringLiteral("."));
-  openDialog.startFolder = tavro::util::workingFolder();
-  openDialog.filters = {
-      QStringLiteral("Música|") + musicPatterns(),
-      QStringLiteral("Modulos musicales (mo3/xm/mod/s3m/it/mtm)|") + originalModulePatterns(),
-      QStringLiteral("Wave (wav)|*.wav"),
-      QStringLiteral("Mpeg Layer I,II y III|*.mp1;*.mp2;*.mp3"),
-      QStringLiteral("Listas|*.plx;") + util::playlistWildcards().join(u';'),
-      QStringLiteral("Todo|*"),
-  };
+  settings_.open();
   state.dragAnchorX = 0;
   state.dragAnchorY = 0;
   buildMeterImages();
   view_.start();
-  menu_->setChecked(PopupMenu::Item::Loop, state.settings->readBool(keys::kTavro, keys::kLoop, false));
+  menu_->setChecked(PopupMenu::Item::Loop, settings_.file()->readBool(keys::kTavro, keys::kLoop, false));
   // How modules sound, before the first one loads (the layer keeps it across its start).
-  moduleSound_ = readModuleSound(*state.settings);
+  moduleSound_ = readModuleSound(*settings_.file());
   useModuleSound();
   holdBackSessionBus();
   if (BASS_GetVersion() != AUDIO_VERSION_WORD) {
@@ -106,13 +68,13 @@ void MainWindow::firstShow() {
   }
   BASS_Start();
 
-  tellSettingsStatus();
+  settings_.tellStatus();
 
   QPalette tips = QToolTip::palette();
   tips.setColor(QPalette::ToolTipBase, Qt::white);
   QToolTip::setPalette(tips);
 
-  const QString piel = state.settings->readString(keys::kGui, keys::kPiel, keys::kSinPiel);
+  const QString piel = settings_.file()->readString(keys::kGui, keys::kPiel, keys::kSinPiel);
   if (piel == keys::kSinPiel) {
     skin_.useBuiltIn();
   } else if (QFileInfo(piel).isFile()) {
@@ -128,10 +90,10 @@ void MainWindow::firstShow() {
     skin_.useBuiltIn();
     // A refused write-back is said as any refused write is, and the start-up goes on:
     // the meter setting and the refresh tick still follow.
-    runHandler([this] { state.settings->writeString(keys::kGui, keys::kPiel, keys::kSinPiel); });
+    runHandler([this] { settings_.file()->writeString(keys::kGui, keys::kPiel, keys::kSinPiel); });
   }
   menu_->setChecked(PopupMenu::Item::SkinColors,
-                    state.settings->readBool(keys::kGui, keys::kBarraPiel, false));
+                    settings_.file()->readBool(keys::kGui, keys::kBarraPiel, false));
   // The window is mapped after this event: it shows the face and the unlit meter from
   // the first frame on, not the blank buffer and the lit bars until the first tick.
   paintMeter();
@@ -168,24 +130,6 @@ void MainWindow::holdBackSessionBus() {
       Qt::SingleShotConnection);
 }
 
-void MainWindow::tellSettingsStatus() {
-  const QString file = QDir::toNativeSeparators(state.settings->fileName());
-  QString message;
-  switch (state.settings->status()) {
-    case util::SettingsFile::Status::kTooLarge:
-      message = QStringLiteral("El archivo de configuración %1 es demasiado grande: no se lee ni se guarda.");
-      break;
-    case util::SettingsFile::Status::kNotAFile:
-      message = QStringLiteral("%1 no es un archivo: la configuración no se lee ni se guarda.");
-      break;
-    default:
-      return;
-  }
-  // Said once: the writes it refuses from now on say nothing more.
-  settingsRefusalTold = true;
-  showExceptionBox(message.arg(file));
-}
-
 void MainWindow::shutDown() {
   if (!session_.beginShutdown()) return;
   tick_.stop();
@@ -193,7 +137,7 @@ void MainWindow::shutDown() {
   playback_.release();
   BASS_Free();
   view_.release();
-  state.settings.reset();
+  settings_.release();
 }
 
 void MainWindow::showAudioError(const QString& msg, std::optional<int> code) {

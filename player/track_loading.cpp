@@ -138,21 +138,11 @@ void MainWindow::becomeCurrentTrack(const QString& fileName, const tavro::player
     trackInfo_->showTrack(playback_.channel(), playback_.path());
 }
 
-void MainWindow::rememberLastDir(const QString& dir) {
-  openDialog.initialDir = dir;
-  try {
-    state.settings->writeString(keys::kTavro, keys::kLastDir, dir);
-  } catch (const tavro::util::SettingsWriteError& e) {
-    // A settings file that takes no writes (a read-only install) must not stop a load:
-    // said once, the directory is kept for this run only.
-    if (settingsRefusalTold) return;
-    settingsRefusalTold = true;
-    tavro::player::showExceptionBox(QString::fromUtf8(e.what()));
-  }
-}
+void MainWindow::rememberLastDir(const QString& dir) { settings_.rememberLastDir(dir); }
 
 void MainWindow::chooseTrack() {
-  const QStringList files = tavro::player::ui().openFiles(this, openDialog.folder(), openDialog.filters);
+  const QStringList files =
+      tavro::player::ui().openFiles(this, settings_.openDialog().folder(), settings_.openDialog().filters);
   if (files.isEmpty()) return;
   // Several chosen files are a list: the first plays, Next and the end of a track go on.
   playFiles(files);

@@ -36,7 +36,7 @@ void MainWindow::previous() { stepTrack(-1); }
 void MainWindow::toggleLoop() {
   const bool on = !menu_->isChecked(PopupMenu::Item::Loop);
   menu_->setChecked(PopupMenu::Item::Loop, on);
-  state.settings->writeBool(keys::kTavro, keys::kLoop, on);
+  settings_.file()->writeBool(keys::kTavro, keys::kLoop, on);
   // Whatever the Play item runs applies the new flag at once (and resumes or restarts the track).
   menu_->action(PopupMenu::Item::Play)->trigger();
 }

@@ -74,7 +74,7 @@ TEST_F(MeterTest, LevelsLightTheBottomRows) {
 TEST_F(MeterTest, BlackUnlitTopsAreDrawnWhiteButTheSeparatorStaysBlack) {
   MainWindow& w = StartStill();
   inside(w).setUnlitBrightness(inside(w).backgroundActions()[7]);
-  EXPECT_EQ(inside(w).state().settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), -1), 0);
+  EXPECT_EQ(inside(w).settings().file()->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), -1), 0);
   inside(w).state().levelLeft = 64;
   inside(w).state().levelRight = 32;
   inside(w).paintMeter();
@@ -149,7 +149,7 @@ TEST_F(MeterTest, BackgroundItemsStoreTheirTagAndRebuild) {
       {inside(w).backgroundActions()[6], 10}, {inside(w).backgroundActions()[7], 0}};
   for (const auto& [item, tag] : items) {
     item->trigger();  // through the menu's own connection
-    EXPECT_EQ(inside(w).state().settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), -1),
+    EXPECT_EQ(inside(w).settings().file()->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), -1),
               tag);
     EXPECT_FALSE(item->isChecked());
   }
@@ -165,7 +165,7 @@ TEST_F(MeterTest, HighColourIsChosenInTheDialog) {
   w.pickHighColor();
   EXPECT_EQ(ui.pickColorCalls, 1);
   EXPECT_EQ(ui.lastColorPreset, QColor(128, 64, 64));
-  EXPECT_EQ(inside(w).state().settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), -1),
+  EXPECT_EQ(inside(w).settings().file()->readInteger(QStringLiteral("GUI"), QStringLiteral("Color1"), -1),
             16711680);
   EXPECT_EQ(Pixel(inside(w).view().litMeter(), 0, 1), C(0, 2, 252));  // blue at the top, green below
 }
@@ -175,7 +175,7 @@ TEST_F(MeterTest, LowColourIsChosenInTheDialog) {
   ui.colorAnswer = QColor(255, 255, 255);
   w.pickLowColor();
   EXPECT_EQ(ui.lastColorPreset, QColor(0, 255, 0));  // the default green
-  EXPECT_EQ(inside(w).state().settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Color2"), -1),
+  EXPECT_EQ(inside(w).settings().file()->readInteger(QStringLiteral("GUI"), QStringLiteral("Color2"), -1),
             16777215);
   EXPECT_EQ(Pixel(inside(w).view().litMeter(), 0, 51), C(254, 206, 206));
 }
@@ -202,7 +202,7 @@ TEST_F(MeterTest, DefaultColoursRestoreRedGreenAndFortyPercent) {
   w.pickHighColor();
   w.restoreDefaultColors();
   const auto read = [&](const char* key) {
-    return inside(w).state().settings->readInteger(QStringLiteral("GUI"), QString::fromLatin1(key), -1);
+    return inside(w).settings().file()->readInteger(QStringLiteral("GUI"), QString::fromLatin1(key), -1);
   };
   EXPECT_EQ(read("Color1"), 255);
   EXPECT_EQ(read("Color2"), 65280);

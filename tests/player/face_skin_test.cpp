@@ -18,7 +18,7 @@ namespace {
 using SkinTest = FaceTest;
 
 QString Piel(MainWindow& w) {
-  return inside(w).state().settings->readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString());
+  return inside(w).settings().file()->readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString());
 }
 
 // The bits per pixel of a BMP file's header.

@@ -59,8 +59,8 @@ class PlaybackTest : public PlayerTest {
     return volume;
   }
   QString LastDir() const {
-    return inside(*d).state().settings->readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"),
-                                                   QStringLiteral("<none>"));
+    return inside(*d).settings().file()->readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"),
+                                                    QStringLiteral("<none>"));
   }
 
   // Polls `done` (with events processed) until it holds or `seconds` pass.

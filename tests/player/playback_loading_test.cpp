@@ -45,7 +45,7 @@ TEST_F(LoadingTest, TitlesAndWhereTheyArePublished) {
         << inside(w).levelStrip()->toolTip().toStdString();
     EXPECT_GT(inside(w).levelStrip()->toolTip().size(), title.size() + 4);  // the credit line follows
     EXPECT_EQ(LastDir(), dir.path() + u'/');
-    EXPECT_EQ(inside(w).openDialog().initialDir, dir.path() + u'/');
+    EXPECT_EQ(inside(w).settings().openDialog().initialDir, dir.path() + u'/');
     EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
     EXPECT_TRUE(inside(w).tray()->isAnimated());
     EXPECT_EQ(inside(w).playback().volume(), 100);
@@ -116,7 +116,7 @@ TEST_F(LoadingTest, BareFileNameWritesAnEmptyLastDir) {
   EXPECT_NE(inside(w).playback().streamHandle(), 0u);
   EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral("here"));
   EXPECT_EQ(LastDir(), QString());
-  EXPECT_EQ(inside(w).openDialog().initialDir, QString());
+  EXPECT_EQ(inside(w).settings().openDialog().initialDir, QString());
   d->chooseTrack();
   EXPECT_EQ(ui.lastInitialDir, dir.path());
   EXPECT_EQ(w.lastDirectory(), dir.path());
@@ -144,7 +144,7 @@ TEST_F(LoadingTest, PlaylistPathOnlyPlaysTheCurrentTrackAgain) {
   EXPECT_EQ(inside(w).display().text(), QStringLiteral("Cargando"));
   EXPECT_EQ(inside(w).display().offset(), 0);
   EXPECT_EQ(LastDir(), QStringLiteral("/nowhere/Lists/"));
-  EXPECT_EQ(inside(w).openDialog().initialDir, QStringLiteral("/nowhere/Lists/"));
+  EXPECT_EQ(inside(w).settings().openDialog().initialDir, QStringLiteral("/nowhere/Lists/"));
   EXPECT_EQ(inside(w).playback().musicHandle(), music);
   EXPECT_EQ(inside(w).playback().streamHandle(), 0u);
   EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral("Song"));
@@ -202,11 +202,11 @@ TEST_F(LoadingTest, RejectedFilesShowTheErrorAndLeaveNoTrack) {
     EXPECT_EQ(inside(w).playback().volume(), 77);                                // no channel to ask: kept
     EXPECT_EQ(inside(w).playback().length(), std::int32_t(0xFFFFFFFFu / 1000));  // the failed query, divided
     EXPECT_EQ(LastDir(), expectedDir);
-    EXPECT_EQ(inside(w).openDialog().initialDir, expectedDir);
+    EXPECT_EQ(inside(w).settings().openDialog().initialDir, expectedDir);
   }
   // Every other setting is as it was.
-  EXPECT_TRUE(inside(w).state().settings->readBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), false));
-  EXPECT_EQ(inside(w).state().settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 0), 30);
+  EXPECT_TRUE(inside(w).settings().file()->readBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), false));
+  EXPECT_EQ(inside(w).settings().file()->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 0), 30);
   EXPECT_TRUE(ReadIni().contains("; kept\r\n"));
 }
 
@@ -238,7 +238,7 @@ TEST_F(LoadingTest, RefusedLastDirWriteIsToldOnceAndTheLoadGoesOn) {
   EXPECT_NE(inside(w).playback().streamHandle(), 0u);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral("next"));
-  EXPECT_EQ(inside(w).openDialog().initialDir, dir.path() + u'/');
+  EXPECT_EQ(inside(w).settings().openDialog().initialDir, dir.path() + u'/');
 
   d->loadTrack(last);
   EXPECT_EQ(ui.boxes.size(), 1u);
@@ -286,7 +286,7 @@ TEST_F(LoadingTest, CancelledLoadCommandChangesNothing) {
   EXPECT_EQ(ui.openFilesCalls, 1);
   EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral(TAVRO_NAME_AND_VERSION));
   EXPECT_EQ(inside(w).display().text(), QString());
-  EXPECT_EQ(inside(w).openDialog().initialDir, QStringLiteral("."));
+  EXPECT_EQ(inside(w).settings().openDialog().initialDir, QStringLiteral("."));
   EXPECT_FALSE(ReadIni().contains("LastDir"));
 }
 

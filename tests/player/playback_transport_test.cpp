@@ -27,7 +27,7 @@ class TransportTest : public PlaybackTest {
     return w;
   }
   bool LoopSetting() const {
-    return inside(*d).state().settings->readBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), false);
+    return inside(*d).settings().file()->readBool(QStringLiteral("Tavro"), QStringLiteral("Loop"), false);
   }
 };
 

@@ -36,7 +36,7 @@ class SkinBitmapTest : public PlayerTest {
     return path;
   }
   QString Piel() const {
-    return inside(*d).state().settings->readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString());
+    return inside(*d).settings().file()->readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString());
   }
 };
 

@@ -15,7 +15,7 @@ using StartupTest = PlayerTest;
 
 TEST_F(StartupTest, FreshFolderStartsWithTheDefaults) {
   MainWindow& w = Start();
-  EXPECT_EQ(inside(w).openDialog().initialDir, QStringLiteral("."));
+  EXPECT_EQ(inside(w).settings().openDialog().initialDir, QStringLiteral("."));
   EXPECT_FALSE(inside(w).loopAction()->isChecked());
   EXPECT_FALSE(inside(w).skinColorsAction()->isChecked());
   EXPECT_EQ(inside(w).playback().trackTitle(), QStringLiteral(TAVRO_NAME_AND_VERSION));
@@ -40,7 +40,7 @@ TEST_F(StartupTest, CompactWindowIsDockedBottomRight) {
 TEST_F(StartupTest, SavedSettingsAreRead) {
   WriteIni("[Tavro]\r\nLastDir=/music/\r\nLoop=1\r\n[GUI]\r\nBarraPiel=1\r\n");
   MainWindow& w = Start();
-  EXPECT_EQ(inside(w).openDialog().initialDir, QStringLiteral("/music/"));
+  EXPECT_EQ(inside(w).settings().openDialog().initialDir, QStringLiteral("/music/"));
   EXPECT_TRUE(inside(w).loopAction()->isChecked());
   EXPECT_TRUE(inside(w).skinColorsAction()->isChecked());
 }
@@ -49,7 +49,7 @@ TEST_F(StartupTest, VanishedSkinFileFallsBackAndIsForgotten) {
   WriteIni("[GUI]\nPiel=/nonexistent/skin.bmp\n");
   MainWindow& w = Start();
   EXPECT_EQ(inside(w).skin().active(), inside(w).skin().builtIn());
-  EXPECT_EQ(inside(w).state().settings->readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString()),
+  EXPECT_EQ(inside(w).settings().file()->readString(QStringLiteral("GUI"), QStringLiteral("Piel"), QString()),
             QStringLiteral("Sin Piel"));
 }
 
@@ -113,7 +113,7 @@ TEST_F(StartupTest, CloseReleasesEverything) {
   MainWindow& w = Start();
   w.close();
   EXPECT_TRUE(inside(w).session().closed());
-  EXPECT_FALSE(inside(w).state().settings);
+  EXPECT_EQ(inside(w).settings().file(), nullptr);
   EXPECT_TRUE(inside(w).view().faceBuffer().isNull());
   EXPECT_FALSE(inside(w).tickTimer().isActive());
 }

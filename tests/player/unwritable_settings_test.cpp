@@ -65,7 +65,7 @@ class UnwritableSettingsTest : public PlaybackTest {
                                           BASS_ChannelIsActive(Channel()) == CHANNEL_PLAYING});
     checks.push_back({"no further box", ui.boxes.size() == 1});
     checks.push_back(
-        {"the dialog follows the loads", inside(w).openDialog().initialDir == dir.path() + u'/'});
+        {"the dialog follows the loads", inside(w).settings().openDialog().initialDir == dir.path() + u'/'});
     return checks;
   }
 

@@ -154,7 +154,7 @@ TEST_P(BrokenFiles, EachCopyPlaysOrShowsTheErrorBox) {
   EXPECT_GT(plays, 0);
 
   EXPECT_EQ(reliability::LinesWithout(ReadIni(), "LastDir"), reliability::LinesWithout(iniBefore, "LastDir"));
-  EXPECT_EQ(inside(*d).state().settings->readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), {}),
+  EXPECT_EQ(inside(*d).settings().file()->readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"), {}),
             folder + u'/');
 }
 

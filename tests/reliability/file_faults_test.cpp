@@ -74,10 +74,10 @@ TEST_F(FileFaults, DeletedSettingsFileIsRecreatedWithTheNextKeyAlone) {
   EXPECT_TRUE(inside(*d).loopAction()->isChecked());
   EXPECT_EQ(ReadIni(), QByteArray("[Tavro]\nLoop=1\n"));
   // The keys that went with the file read as their defaults from now on.
-  EXPECT_EQ(inside(*d).state().settings->readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"),
-                                                    QStringLiteral(".")),
+  EXPECT_EQ(inside(*d).settings().file()->readString(QStringLiteral("Tavro"), QStringLiteral("LastDir"),
+                                                     QStringLiteral(".")),
             QStringLiteral("."));
-  EXPECT_EQ(inside(*d).state().settings->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
+  EXPECT_EQ(inside(*d).settings().file()->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), 50), 50);
 
   inside(*d).skinColorsAction()->trigger();
   EXPECT_EQ(ReadIni(), QByteArray("[Tavro]\nLoop=1\n[GUI]\nBarraPiel=1\n"));

@@ -32,7 +32,7 @@ class MainWindowProbe {
   FaceViewProbe view() const { return FaceViewProbe(w_.view_); }
   DisplayLineProbe display() const { return DisplayLineProbe(w_.display_); }
   SkinSheetsProbe skin() const { return SkinSheetsProbe(w_.skin_); }
-  const player::OpenDialog& openDialog() const { return w_.openDialog; }
+  const player::SettingsStore& settings() const { return w_.settings_; }
   QTimer& tickTimer() const { return TickProbe(w_.tick_).timer(); }
   player::TrayIcon* tray() const { return w_.tray; }
   QWidget* meterPanel() const { return w_.meterPanel; }
