@@ -85,9 +85,8 @@ void MainWindow::wheelTurned(QPoint angleDelta, bool inverted) {
   // A desktop's reversed ("natural") scrolling is turned back, as Qt advises for a
   // slider: the wheel turned away from the hand raises the volume.
   const int delta = inverted ? -angleDelta.y() : angleDelta.y();
-  const tavro::player::WheelTurn turn = tavro::player::wheelTurn(wheelRemainder, delta);
-  wheelRemainder = turn.remainder;
-  if (turn.notches != 0) stepVolume(turn.notches);
+  const int notches = mouse_.turnWheel(delta);
+  if (notches != 0) stepVolume(notches);
 }
 
 void MainWindow::stepVolume(int steps) {

@@ -216,8 +216,8 @@ void MainWindow::composeFace() {
     inputs.length = playback_.length();
     inputs.playListShown = browser != nullptr && browser->isVisible();
     inputs.loop = playback_.loop();
-    inputs.hit = hitTest(state.mouseX, state.mouseY);
-    inputs.pressed = state.pressedElement;
+    inputs.hit = hitTest(mouse_.x(), mouse_.y());
+    inputs.pressed = mouse_.pressed();
     inputs.displayText = display_.text();
     inputs.textColor = view_.textColor();
     inputs.smallFonts = smallFontsInstalled();

@@ -19,35 +19,33 @@ namespace {
 // (a refused settings write), so that no pressed image stays on the face.
 class ReleaseGuard {
  public:
-  explicit ReleaseGuard(pl::Element& pressed) : pressed_(pressed) {}
-  ~ReleaseGuard() { pressed_ = pl::Element::None; }
+  explicit ReleaseGuard(pl::FaceMouse& mouse) : mouse_(mouse) {}
+  ~ReleaseGuard() { mouse_.release(); }
   ReleaseGuard(const ReleaseGuard&) = delete;
   ReleaseGuard& operator=(const ReleaseGuard&) = delete;
 
  private:
-  pl::Element& pressed_;
+  pl::FaceMouse& mouse_;
 };
 
 }  // namespace
 
 void MainWindow::facePressed(pl::MouseButton button, int x, int y) {
-  state.faceButton = button;
-  state.pressedElement = pl::hitTest(x, y);
+  mouse_.press(button, x, y);
   // A press in the volume slot or the position bar takes effect at once.
   faceMoved(x, y);
 }
 
 void MainWindow::faceMoved(int x, int y) {
-  state.mouseX = static_cast<std::uint16_t>(x);
-  state.mouseY = static_cast<std::uint16_t>(y);
-  const bool leftDrag = state.faceButton == pl::MouseButton::Left && playback_.channel() > 0;
+  mouse_.moveTo(x, y);
+  const bool leftDrag = mouse_.button() == pl::MouseButton::Left && playback_.channel() > 0;
   const pl::Element under = pl::hitTest(x, y);
 
-  if (leftDrag && state.pressedElement == pl::Element::Volume && under == pl::Element::Volume) {
+  if (leftDrag && mouse_.pressed() == pl::Element::Volume && under == pl::Element::Volume) {
     playback_.setVolume(pl::volumeFromRow(y));
   }
   // A stream that does not know its length yet has no share of it to go to.
-  if (leftDrag && state.pressedElement == pl::Element::Seek && under == pl::Element::Seek &&
+  if (leftDrag && mouse_.pressed() == pl::Element::Seek && under == pl::Element::Seek &&
       !playback_.lengthPending()) {
     playback_.seekTo(pl::seekTarget(playback_.isModule(), pl::seekPositionFromColumn(x, playback_.length())));
   }
@@ -55,9 +53,9 @@ void MainWindow::faceMoved(int x, int y) {
 
 void MainWindow::faceReleased(pl::MouseButton, int x, int y) {
   // Any button releases: a right or middle click on a button acts like a left one.
-  const ReleaseGuard guard(state.pressedElement);
-  if (pl::hitTest(x, y) != state.pressedElement) return;
-  switch (state.pressedElement) {
+  const ReleaseGuard guard(mouse_);
+  if (pl::hitTest(x, y) != mouse_.pressed()) return;
+  switch (mouse_.pressed()) {
     case pl::Element::PlayList:
       togglePlaylist();
       break;

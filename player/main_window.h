@@ -29,6 +29,7 @@
 #include <optional>
 
 #include "player/display_line.h"
+#include "player/face_mouse.h"
 #include "player/face_view.h"
 #include "player/level_strip.h"
 #include "player/logic/track_list.h"
@@ -240,11 +241,11 @@ class MainWindow : public QWidget {
   tavro::player::TickScheduler tick_;
   tavro::player::FaceView view_;
   tavro::player::DisplayLine display_;
+  tavro::player::FaceMouse mouse_;
   tavro::player::TrayIcon* tray = nullptr;
   tavro::player::TrackList trackList;
   tavro::player::QueuedTrack queuedTrack;  // the list's next file, opened ahead
   bool steppingTrack = false;              // a step's load is under way
-  int wheelRemainder = 0;                  // a wheel's turn short of a whole notch
   QPointer<tavro::browser::PlaylistBrowser> browser_;
   std::unique_ptr<tavro::player::TrackInfoWindow> trackInfo_;  // made when first shown
   tavro::player::ModuleSoundChoice moduleSound_;

@@ -15,14 +15,10 @@
 namespace tavro::player {
 
 struct PlayerState {
-  std::int32_t dragAnchorX = 0;                // x of the left press in the level strip; 0: no drag
-  std::int32_t dragAnchorY = 0;                // y of that press
-  std::uint8_t levelRight = 0;                 // right peak 0..128
-  std::uint8_t levelLeft = 0;                  // left peak 0..128
-  MouseButton faceButton = MouseButton::Left;  // button of the last face press
-  Element pressedElement = Element::None;      // element under the last face press until the release
-  std::uint16_t mouseX = 0;                    // last mouse x over the face
-  std::uint16_t mouseY = 0;                    // last mouse y over the face
+  std::int32_t dragAnchorX = 0;  // x of the left press in the level strip; 0: no drag
+  std::int32_t dragAnchorY = 0;  // y of that press
+  std::uint8_t levelRight = 0;   // right peak 0..128
+  std::uint8_t levelLeft = 0;    // left peak 0..128
 };
 
 }  // namespace tavro::player

@@ -73,12 +73,12 @@ TEST_F(IdleTickTest, EachChangedInputComposesOnce) {
        false},
       {"pressed Play",
        [](MainWindow& t) {
-         inside(t).state().mouseX = 40;
-         inside(t).state().mouseY = 10;
-         inside(t).state().pressedElement = player::Element::Play;
+         inside(t).mouse().x() = 40;
+         inside(t).mouse().y() = 10;
+         inside(t).mouse().pressed() = player::Element::Play;
        },
        true, false},
-      {"mouse off the pressed button", [](MainWindow& t) { inside(t).state().mouseX = 70; }, true, false},
+      {"mouse off the pressed button", [](MainWindow& t) { inside(t).mouse().x() = 70; }, true, false},
       {"expanded", [](MainWindow& t) { t.resize(136, 115); }, true, false},
       // What changes lies outside the compact window.
       {"compact", [](MainWindow& t) { t.resize(32, 58); }, true, false, false},

@@ -92,8 +92,8 @@ TEST_F(FacePaintTest, LoopAndPlaylistLightsShowWhereverTheMouseIs) {
 
   inside(w).loopAction()->setChecked(true);
   list.show();
-  inside(w).state().mouseX = 40;
-  inside(w).state().mouseY = 10;
+  inside(w).mouse().x() = 40;
+  inside(w).mouse().y() = 10;
   const QImage& face = Paint(w);
   EXPECT_TRUE(HoldsRegion(face, 95, 27, sheet, 111, 58, 12, 12));
   EXPECT_TRUE(HoldsRegion(face, 121, 27, sheet, 135, 58, 12, 12));
@@ -127,14 +127,14 @@ TEST_F(FacePaintTest, PressedElementShowsItsImageWhileTheMouseIsOverIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "element " << int(c.element));
-    inside(w).state().pressedElement = c.element;
-    inside(w).state().mouseX = static_cast<std::uint16_t>(c.mx);
-    inside(w).state().mouseY = static_cast<std::uint16_t>(c.my);
+    inside(w).mouse().pressed() = c.element;
+    inside(w).mouse().x() = static_cast<std::uint16_t>(c.mx);
+    inside(w).mouse().y() = static_cast<std::uint16_t>(c.my);
     EXPECT_TRUE(HoldsRegion(Paint(w), c.fx, c.fy, sheet, c.sx, c.sy, c.sw, c.sh));
     // Off the element the image goes at the next paint, and comes back over it.
-    inside(w).state().mouseX = 20;
+    inside(w).mouse().x() = 20;
     EXPECT_TRUE(ShowsBackground(Paint(w), c.fx, c.fy, c.sw, c.sh, sheet));
-    inside(w).state().mouseX = static_cast<std::uint16_t>(c.mx);
+    inside(w).mouse().x() = static_cast<std::uint16_t>(c.mx);
     EXPECT_TRUE(HoldsRegion(Paint(w), c.fx, c.fy, sheet, c.sx, c.sy, c.sw, c.sh));
   }
 }
@@ -143,14 +143,14 @@ TEST_F(FacePaintTest, PressingOneHalfAndMovingIntoTheOtherShowsNoOverlay) {
   MainWindow& w = StartStill();
   const QImage sheet = CoordinateSheet();
   inside(w).skin().active() = sheet;
-  inside(w).state().pressedElement = Element::Previous;
-  inside(w).state().mouseX = 125;
-  inside(w).state().mouseY = 5;  // the next half
+  inside(w).mouse().pressed() = Element::Previous;
+  inside(w).mouse().x() = 125;
+  inside(w).mouse().y() = 5;  // the next half
   EXPECT_TRUE(ShowsBackground(Paint(w), 109, 3, 24, 23, sheet));
   // The volume slot and the position bar have no pressed image.
-  inside(w).state().pressedElement = Element::Seek;
-  inside(w).state().mouseX = 120;
-  inside(w).state().mouseY = 50;
+  inside(w).mouse().pressed() = Element::Seek;
+  inside(w).mouse().x() = 120;
+  inside(w).mouse().y() = 50;
   inside(w).playback().length() = 10;
   EXPECT_TRUE(ShowsBackground(Paint(w), 34, 40, 100, 15, sheet));
 }
@@ -164,9 +164,9 @@ TEST_F(FacePaintTest, CompactWindowDrawsOnlyBackgroundVolumeAndExpand) {
   inside(w).playback().volume() = 100;
   inside(w).playback().length() = 0;
   inside(w).loopAction()->setChecked(true);
-  inside(w).state().pressedElement = Element::Play;
-  inside(w).state().mouseX = 40;
-  inside(w).state().mouseY = 10;
+  inside(w).mouse().pressed() = Element::Play;
+  inside(w).mouse().x() = 40;
+  inside(w).mouse().y() = 10;
   inside(w).display().text() = QStringLiteral("HHHHHHHHH");
   QImage want = sheet.copy(0, 0, 136, 58);
   for (int y = 0; y < 50; ++y) {

@@ -184,9 +184,9 @@ TEST_F(SkinTest, FaceSizedSheetShowsItsFaceAndNothingElse) {
   inside(w).playback().volume() = 100;
   inside(w).playback().length() = 0;
   inside(w).loopAction()->setChecked(true);
-  inside(w).state().pressedElement = player::Element::Play;
-  inside(w).state().mouseX = 40;
-  inside(w).state().mouseY = 10;
+  inside(w).mouse().pressed() = player::Element::Play;
+  inside(w).mouse().x() = 40;
+  inside(w).mouse().y() = 10;
   inside(w).display().text().clear();
   inside(w).composeFace();
   EXPECT_EQ(inside(w).view().faceBuffer(), sheet);
@@ -220,9 +220,9 @@ TEST_F(SkinTest, SheetsOfAnySizeAndDepthAreDrawnClipped) {
   MainWindow& w = StartStill(136, 115);
   inside(w).playback().volume() = 100;
   inside(w).loopAction()->setChecked(true);
-  inside(w).state().pressedElement = player::Element::Next;
-  inside(w).state().mouseX = 130;
-  inside(w).state().mouseY = 4;
+  inside(w).mouse().pressed() = player::Element::Next;
+  inside(w).mouse().x() = 130;
+  inside(w).mouse().y() = 4;
   inside(w).display().text() = QStringLiteral("123x045");
   inside(w).skinColorsAction()->setChecked(true);
   inside(w).state().levelLeft = 128;
@@ -274,9 +274,9 @@ TEST_F(SkinTest, ExportedSheetLoadedBackGivesTheSameFace) {
   inside(w).playback().length() = 40;
   inside(w).playback().position() = 17;
   inside(w).loopAction()->setChecked(true);
-  inside(w).state().pressedElement = player::Element::Pause;
-  inside(w).state().mouseX = 60;
-  inside(w).state().mouseY = 20;
+  inside(w).mouse().pressed() = player::Element::Pause;
+  inside(w).mouse().x() = 60;
+  inside(w).mouse().y() = 20;
   inside(w).display().text() = QStringLiteral("Cargando");
   inside(w).skinColorsAction()->setChecked(true);
   inside(w).state().levelLeft = 90;

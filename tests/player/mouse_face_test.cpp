@@ -42,13 +42,13 @@ TEST_F(MouseTest, PlayActsOnceAtTheRelease) {
   MainWindow& w = WideWithModule();
   w.stop();
   inside(w).facePressed(kLeft, kPlay.x(), kPlay.y());
-  EXPECT_EQ(inside(w).state().pressedElement, player::Element::Play);
+  EXPECT_EQ(inside(w).mouse().pressed(), player::Element::Play);
   EXPECT_TRUE(inside(w).playback().stopped());  // nothing at the press
   inside(w).faceReleased(kLeft, kPlay.x(), kPlay.y());
   EXPECT_FALSE(inside(w).playback().stopped());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   EXPECT_EQ(LOWORD(Position()), 0);
-  EXPECT_EQ(inside(w).state().pressedElement, player::Element::None);
+  EXPECT_EQ(inside(w).mouse().pressed(), player::Element::None);
 }
 
 TEST_F(MouseTest, ReleaseMustBeOverThePressedElement) {
@@ -58,7 +58,7 @@ TEST_F(MouseTest, ReleaseMustBeOverThePressedElement) {
   inside(w).faceReleased(kLeft, kPause.x(), kPause.y());
   EXPECT_TRUE(inside(w).playback().stopped());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_STOPPED);
-  EXPECT_EQ(inside(w).state().pressedElement, player::Element::None);
+  EXPECT_EQ(inside(w).mouse().pressed(), player::Element::None);
 
   // Off the button and back before the release: it acts.
   inside(w).facePressed(kLeft, kPlay.x(), kPlay.y());
@@ -73,17 +73,17 @@ TEST_F(MouseTest, ReleaseMustBeOverThePressedElement) {
 TEST_F(MouseTest, RightAndMiddleClicksActLikeLeftOnes) {
   MainWindow& w = WideWithModule();
   QTest::mouseClick(&w, Qt::RightButton, {}, kStop);
-  EXPECT_EQ(inside(w).state().faceButton, kRight);
+  EXPECT_EQ(inside(w).mouse().button(), kRight);
   EXPECT_TRUE(inside(w).playback().stopped());
   EXPECT_FALSE(inside(w).tray()->isAnimated());
   QTest::mouseClick(&w, Qt::MiddleButton, {}, kPlay);
-  EXPECT_EQ(inside(w).state().faceButton, kMiddle);
+  EXPECT_EQ(inside(w).mouse().button(), kMiddle);
   EXPECT_FALSE(inside(w).playback().stopped());
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PLAYING);
   QTest::mouseClick(&w, Qt::LeftButton, {}, kPause);
-  EXPECT_EQ(inside(w).state().faceButton, kLeft);
+  EXPECT_EQ(inside(w).mouse().button(), kLeft);
   EXPECT_EQ(BASS_ChannelIsActive(Channel()), CHANNEL_PAUSED);
-  EXPECT_EQ(inside(w).state().pressedElement, player::Element::None);
+  EXPECT_EQ(inside(w).mouse().pressed(), player::Element::None);
 }
 
 TEST_F(MouseTest, EachButtonRunsItsCommand) {
@@ -173,7 +173,7 @@ TEST_F(MouseTest, SeekingAStreamMovesToTheColumnsShareOfItsLength) {
   inside(w).faceMoved(84, 39);  // above the bar: nothing
   EXPECT_EQ(Position(), 0u);
   inside(w).faceReleased(kLeft, 84, 39);
-  EXPECT_EQ(inside(w).state().pressedElement, player::Element::None);
+  EXPECT_EQ(inside(w).mouse().pressed(), player::Element::None);
 }
 
 TEST_F(MouseTest, SeekingAModuleMovesToAnOrderAtRowZero) {
@@ -194,11 +194,11 @@ TEST_F(MouseTest, SeekingAModuleMovesToAnOrderAtRowZero) {
 TEST_F(MouseTest, PointerCoordinatesAreKeptAsUnsigned16Bits) {
   MainWindow& w = Start();
   inside(w).faceMoved(-1, -2);
-  EXPECT_EQ(inside(w).state().mouseX, 65535);
-  EXPECT_EQ(inside(w).state().mouseY, 65534);
+  EXPECT_EQ(inside(w).mouse().x(), 65535);
+  EXPECT_EQ(inside(w).mouse().y(), 65534);
   inside(w).faceMoved(120, 14);
-  EXPECT_EQ(inside(w).state().mouseX, 120);
-  EXPECT_EQ(inside(w).state().mouseY, 14);
+  EXPECT_EQ(inside(w).mouse().x(), 120);
+  EXPECT_EQ(inside(w).mouse().y(), 14);
 }
 
 TEST_F(MouseTest, ExpandGrowsInsideTheScreenAndCollapsingKeepsTheTop) {
@@ -235,7 +235,7 @@ TEST_F(MouseTest, ReleaseClearsThePressedElementEvenWhenTheCommandFails) {
   ASSERT_TRUE(QDir().mkdir(IniPath()));
   inside(w).facePressed(kLeft, kLoop.x(), kLoop.y());
   EXPECT_THROW(inside(w).faceReleased(kLeft, kLoop.x(), kLoop.y()), util::SettingsWriteError);
-  EXPECT_EQ(inside(w).state().pressedElement, player::Element::None);
+  EXPECT_EQ(inside(w).mouse().pressed(), player::Element::None);
 }
 
 }  // namespace

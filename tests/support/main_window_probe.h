@@ -12,6 +12,7 @@
 #include "player/popup_menu.h"
 #include "player/tray.h"
 #include "tests/support/display_line_probe.h"
+#include "tests/support/face_mouse_probe.h"
 #include "tests/support/face_view_probe.h"
 #include "tests/support/playback_probe.h"
 #include "tests/support/skin_sheets_probe.h"
@@ -31,6 +32,7 @@ class MainWindowProbe {
   PlaybackProbe playback() const { return PlaybackProbe(w_.playback_); }
   FaceViewProbe view() const { return FaceViewProbe(w_.view_); }
   DisplayLineProbe display() const { return DisplayLineProbe(w_.display_); }
+  FaceMouseProbe mouse() const { return FaceMouseProbe(w_.mouse_); }
   SkinSheetsProbe skin() const { return SkinSheetsProbe(w_.skin_); }
   const player::SettingsStore& settings() const { return w_.settings_; }
   QTimer& tickTimer() const { return TickProbe(w_.tick_).timer(); }
