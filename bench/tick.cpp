@@ -175,7 +175,7 @@ void BM_TickPart(benchmark::State& state) {
         benchmark::DoNotOptimize(BASS_ChannelGetPosition(channel));
         break;
       case 2:  // a new level every time, else nothing is composed
-        inside(w).state().levelLeft = odd ? 30 : 90;
+        inside(w).stripPanel().levels().left = odd ? 30 : 90;
         inside(w).paintMeter();
         break;
       case 3:  // a new volume every time, and the transfer of what it changed
@@ -184,8 +184,8 @@ void BM_TickPart(benchmark::State& state) {
         finishTransfer(paints, seen);
         break;
       case 5:  // a new level every time and nothing else, as most ticks of a playing track
-        inside(w).state().levelLeft = odd ? 60 : 70;
-        inside(w).state().levelRight = odd ? 50 : 45;
+        inside(w).stripPanel().levels().left = odd ? 60 : 70;
+        inside(w).stripPanel().levels().right = odd ? 50 : 45;
         inside(w).paintMeter();
         inside(w).composeFace();
         finishTransfer(paints, seen);

@@ -230,19 +230,20 @@ void MainWindow::composeFace() {
   // paint events putting the finished buffers on the window: the strip paints itself, so
   // with the face it is marked for painting first and goes out with the face's repaint,
   // and alone it is repainted by itself. A tick that changed nothing sends nothing.
-  const QRegion meterChanges = view_.takeMeterChanges() & levelStrip->rect();
+  LevelStrip* const strip = strip_->strip();
+  const QRegion meterChanges = view_.takeMeterChanges() & strip->rect();
   changed &= rect();
   if (changed.isEmpty() && meterChanges.isEmpty()) return;
   view_.countTransfer();
   // The strip covers its part of the face.
-  if (view_.sendStraight(*this, levelStrip->mapTo(this, QPoint(0, 0)), changed - meterPanel->geometry(),
+  if (view_.sendStraight(*this, strip->mapTo(this, QPoint(0, 0)), changed - strip_->panel()->geometry(),
                          meterChanges))
     return;
   if (!changed.isEmpty()) {
-    if (!meterChanges.isEmpty()) levelStrip->update(meterChanges);
+    if (!meterChanges.isEmpty()) strip->update(meterChanges);
     repaint(changed);
   } else {
-    levelStrip->repaint(meterChanges);
+    strip->repaint(meterChanges);
   }
 }
 

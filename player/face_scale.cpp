@@ -30,9 +30,7 @@ void MainWindow::applyFaceScale() {
   const QSize face = size() / view_.zoom();
   view_.setZoom(next);
   const int zoom = next;
-  meterPanel->setGeometry(layout::kMeter.x * zoom, layout::kMeter.y * zoom, layout::kMeter.w * zoom,
-                          layout::kMeter.h * zoom);
-  levelStrip->setGeometry(0, 0, layout::kMeter.w * zoom, layout::kMeter.h * zoom);
+  strip_->place(zoom);
   resize(face * zoom);
   // The bottom-right corner stays put (the docked corner), and the window on the screen.
   move(before.right() + 1 - width(), before.bottom() + 1 - height());

@@ -75,7 +75,8 @@ void MainWindow::buildMeterImages() {
 
 void MainWindow::paintMeter() {
   if (!showsFace()) return;
-  view_.composeMeter(meterLitHeights(state.levelLeft, state.levelRight), skin_.active());
+  const Levels levels = strip_->levels();
+  view_.composeMeter(meterLitHeights(levels.left, levels.right), skin_.active());
 }
 
 void FaceView::composeMeter(MeterHeights lit, const QImage& sheet) {

@@ -9,6 +9,7 @@
 
 #include "player/exception_box.h"
 #include "player/face_view.h"
+#include "player/logic/face_layout.h"
 
 namespace tavro::player {
 
@@ -67,6 +68,22 @@ void LevelStrip::contextMenuEvent(QContextMenuEvent* event) { handlers_.menu(eve
 void LevelStrip::wheelEvent(QWheelEvent* event) {
   event->accept();
   runHandler([&] { handlers_.wheel(event->angleDelta(), event->inverted()); });
+}
+
+LevelStripPanel::LevelStripPanel(QWidget& window, const FaceView& view, LevelStrip::Handlers handlers) {
+  panel_ = new QWidget(&window);
+  panel_->setObjectName(QStringLiteral("meterPanel"));
+  strip_ = new LevelStrip(view, std::move(handlers), panel_);
+  strip_->setObjectName(QStringLiteral("levelStrip"));
+  place(1);
+}
+
+LevelStripPanel::~LevelStripPanel() { delete strip_; }
+
+void LevelStripPanel::place(int zoom) {
+  panel_->setGeometry(layout::kMeter.x * zoom, layout::kMeter.y * zoom, layout::kMeter.w * zoom,
+                      layout::kMeter.h * zoom);
+  strip_->setGeometry(0, 0, layout::kMeter.w * zoom, layout::kMeter.h * zoom);
 }
 
 }  // namespace tavro::player

@@ -1,13 +1,20 @@
 // The level strip: the child widget at (3, 3) of the face that shows the level meter. It
 // puts the face view's finished meter buffer on screen and hands its events to the
-// handlers the main window gives it.
+// handlers the main window gives it. LevelStripPanel holds it in the face, with the peaks
+// it shows and the drag of the window it began.
 #pragma once
 
 #include <QPoint>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 
+#include "player/logic/meter_levels.h"
 #include "player/mouse_button.h"
+
+namespace tavro::testing {
+class LevelStripPanelProbe;
+}
 
 namespace tavro::player {
 
@@ -45,6 +52,47 @@ class LevelStrip : public QWidget {
  private:
   const FaceView& view_;
   Handlers handlers_;
+};
+
+// The level strip as the face holds it: a panel at the meter's place of the face with the
+// strip filling it, the peaks 0..128 the meter shows (the tick samples them), and the
+// drag of the window that a left press in the strip begins, anchored at the press.
+class LevelStripPanel {
+ public:
+  // The panel, a child of `window`, and the strip in it, at one window pixel a face pixel.
+  LevelStripPanel(QWidget& window, const FaceView& view, LevelStrip::Handlers handlers);
+  // The strip goes first: its events reach its handlers as long as it lives.
+  ~LevelStripPanel();
+  LevelStripPanel(const LevelStripPanel&) = delete;
+  LevelStripPanel& operator=(const LevelStripPanel&) = delete;
+
+  QWidget* panel() const { return panel_; }
+  LevelStrip* strip() const { return strip_; }
+  // Places the panel and the strip at `zoom` window pixels a face pixel.
+  void place(int zoom);
+
+  Levels levels() const { return levels_; }
+  void setLevels(Levels levels) { levels_ = levels; }
+
+  // The press the window is dragged by; none while its x is 0 (a press in the first
+  // column drags nothing).
+  std::int32_t dragAnchorX() const { return dragAnchorX_; }
+  std::int32_t dragAnchorY() const { return dragAnchorY_; }
+  bool dragging() const { return dragAnchorX_ != 0; }
+  void beginDrag(int x, int y) {
+    dragAnchorX_ = x;
+    dragAnchorY_ = y;
+  }
+  void endDrag() { beginDrag(0, 0); }
+
+ private:
+  friend class tavro::testing::LevelStripPanelProbe;
+
+  QWidget* panel_ = nullptr;
+  LevelStrip* strip_ = nullptr;
+  Levels levels_{0, 0};
+  std::int32_t dragAnchorX_ = 0;
+  std::int32_t dragAnchorY_ = 0;
 };
 
 }  // namespace tavro::player

@@ -9,7 +9,6 @@
 #include <QPainter>
 
 #include "player/exception_box.h"
-#include "player/logic/face_layout.h"
 #include "player/popup_menu.h"
 #include "player/skin_sheets.h"
 #include "player/tray.h"
@@ -39,12 +38,9 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
   view_.setTextColor(palette().color(QPalette::WindowText).rgb());
   resize(236, 206);
 
-  meterPanel = new QWidget(this);
-  meterPanel->setObjectName(QStringLiteral("meterPanel"));
-  meterPanel->setGeometry(layout::kMeter.x, layout::kMeter.y, layout::kMeter.w, layout::kMeter.h);
-  levelStrip = new LevelStrip(
-      view_,
-      {
+  strip_ = std::make_unique<LevelStripPanel>(
+      *this, view_,
+      LevelStrip::Handlers{
           .anyEvent = [this] { tick_.wake(); },
           .pressed = [this](MouseButton button, int x, int y) { stripPressed(button, x, y); },
           .released = [this](MouseButton button, int x, int y) { stripReleased(button, x, y); },
@@ -54,10 +50,7 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
                 if (menu_ != nullptr) menu_->menu()->popup(at);
               },
           .wheel = [this](QPoint angleDelta, bool inverted) { wheelTurned(angleDelta, inverted); },
-      },
-      meterPanel);
-  levelStrip->setObjectName(QStringLiteral("levelStrip"));
-  levelStrip->setGeometry(0, 0, layout::kMeter.w, layout::kMeter.h);
+      });
 
   // A command that moves the track's volume or place shows it at once.
   playback_.setShownChanged([this] { composeFace(); });
@@ -79,7 +72,7 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
   tray->setPopupMenu(menu_->menu());
   tray->setHint(tavro::player::trayCreditHint());
   // The icon is activated by initialize, once an event loop first waits.
-  levelStrip->setToolTip(tavro::player::stripCreditHint());
+  strip_->strip()->setToolTip(tavro::player::stripCreditHint());
   // The player is seldom the active window; its hints show all the same.
   setAttribute(Qt::WA_AlwaysShowToolTips);
 
@@ -120,10 +113,7 @@ void MainWindow::buildMenu() {
   };
   // The open menu takes the mouse, so the strip never sees the release of a left button
   // held when it opened: opening it ends a drag of the window.
-  hooks.opening = [this] {
-    state.dragAnchorX = 0;
-    state.dragAnchorY = 0;
-  };
+  hooks.opening = [this] { strip_->endDrag(); };
   menu_ = std::make_unique<tavro::player::PopupMenu>(*this, std::move(hooks));
 }
 
@@ -131,8 +121,7 @@ MainWindow::~MainWindow() {
   if (!session_.closed()) shutDown();
   // The strip hands its events to this window, which is gone once this body ends: it
   // goes first, before the widget's own destruction hides it and sends it events.
-  delete levelStrip;
-  levelStrip = nullptr;
+  strip_.reset();
 }
 
 bool MainWindow::event(QEvent* event) {

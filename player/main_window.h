@@ -35,7 +35,6 @@
 #include "player/logic/track_list.h"
 #include "player/module_sound_choice.h"
 #include "player/playback.h"
-#include "player/player_state.h"
 #include "player/queued_track.h"
 #include "player/session.h"
 #include "player/settings_store.h"
@@ -233,11 +232,9 @@ class MainWindow : public QWidget {
   // The objects, the state the window keeps itself, and the widgets it owns.
   Playback playback_;
   tavro::player::Session session_;
-  tavro::player::PlayerState state;
   tavro::player::SettingsStore settings_;
   tavro::player::SkinSheets skin_;
-  QWidget* meterPanel = nullptr;
-  LevelStrip* levelStrip = nullptr;
+  std::unique_ptr<tavro::player::LevelStripPanel> strip_;
   tavro::player::TickScheduler tick_;
   tavro::player::FaceView view_;
   tavro::player::DisplayLine display_;

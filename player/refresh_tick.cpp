@@ -53,7 +53,7 @@ bool MainWindow::onlyTheMarqueeMoved(const FaceInputs& faceBefore, const MeterIn
 int MainWindow::restingTicks() const {
   // With nothing loaded the query is not asked: it can only fail, at a cost.
   if (playback_.channel() != 0 && playback_.activity() == CHANNEL_PLAYING) return 0;
-  if (state.dragAnchorX != 0 || playback_.lengthPending() || watchesTrackEnd()) return 0;
+  if (strip_->dragging() || playback_.lengthPending() || watchesTrackEnd()) return 0;
   // The title scrolls on the display unless the compact window hides the display or a
   // module's position stands in its place: then the display changes at the next step.
   const bool wide = width() > layout::kCompactWidth * view_.zoom();
@@ -67,14 +67,13 @@ void MainWindow::catchUpTicks(std::int64_t ticks) {
 
 void MainWindow::refreshFace() {
   // With nothing loaded the query fails, which is silence.
-  const Levels levels = splitLevel(playback_.level());
-  state.levelRight = levels.right;
-  state.levelLeft = levels.left;
+  strip_->setLevels(splitLevel(playback_.level()));
   paintMeter();
 
-  if (state.dragAnchorX != 0) {
+  if (strip_->dragging()) {
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    move(dragTarget(QCursor::pos(), state.dragAnchorX, state.dragAnchorY, screen, size(), view_.zoom()));
+    move(dragTarget(QCursor::pos(), strip_->dragAnchorX(), strip_->dragAnchorY(), screen, size(),
+                    view_.zoom()));
   }
 
   display_.step(playback_.title());

@@ -32,8 +32,6 @@ constexpr int kTaskbarRoom = 28;
 
 void MainWindow::initialize() {
   settings_.open();
-  state.dragAnchorX = 0;
-  state.dragAnchorY = 0;
   buildMeterImages();
   view_.start();
   menu_->setChecked(PopupMenu::Item::Loop, settings_.file()->readBool(keys::kTavro, keys::kLoop, false));
@@ -106,7 +104,7 @@ void MainWindow::firstShow() {
   if (opening != nullptr) opening->releaseTrack();
 
   // Shown before the window is mapped, so that it is there from the first frame on.
-  meterPanel->show();
+  strip_->panel()->show();
   tick_.start();
 }
 
@@ -119,7 +117,7 @@ void MainWindow::firstShow() {
 // is over, or when one of its boxes waits for the user (the icon is there with the box, as
 // it would be with the icon made at once).
 void MainWindow::holdBackSessionBus() {
-  meterPanel->hide();
+  strip_->panel()->hide();
   QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
   if (loop == nullptr) {
     tray->setActive(true);

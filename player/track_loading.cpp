@@ -130,7 +130,7 @@ void MainWindow::becomeCurrentTrack(const QString& fileName, const tavro::player
   }
 
   const QString& title = playback_.title();
-  levelStrip->setToolTip(title + QStringLiteral("\r\n\r\n") + kCredit);
+  strip_->strip()->setToolTip(title + QStringLiteral("\r\n\r\n") + kCredit);
   setWindowTitle(title);
   tray->setHint(title);
   // The information window follows the track that plays.

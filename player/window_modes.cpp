@@ -39,22 +39,17 @@ void MainWindow::playOrPause() {
 
 void MainWindow::stripPressed(tavro::player::MouseButton button, int x, int y) {
   if (button == tavro::player::MouseButton::Left) {
-    state.dragAnchorX = x;
-    state.dragAnchorY = y;
+    strip_->beginDrag(x, y);
   } else if (button == tavro::player::MouseButton::Middle) {
     playOrPause();
   }
   // The right button opens the popup menu through the strip's context-menu event.
 }
 
-void MainWindow::stripReleased(tavro::player::MouseButton, int, int) {
-  state.dragAnchorX = 0;
-  state.dragAnchorY = 0;
-}
+void MainWindow::stripReleased(tavro::player::MouseButton, int, int) { strip_->endDrag(); }
 
 void MainWindow::toggleWidth() {
-  state.dragAnchorX = 0;
-  state.dragAnchorY = 0;
+  strip_->endDrag();
   resize(width() == layout::kCompactWidth * view_.zoom() ? layout::kFaceWidth * view_.zoom()
                                                          : layout::kCompactWidth * view_.zoom(),
          height());

@@ -44,8 +44,8 @@ TEST_F(MeterTest, ImagesFollowTheSettings) {
 
 TEST_F(MeterTest, SilenceShowsTheWholeUnlitImage) {
   MainWindow& w = StartStill();
-  inside(w).state().levelLeft = 0;
-  inside(w).state().levelRight = 0;
+  inside(w).stripPanel().levels().left = 0;
+  inside(w).stripPanel().levels().right = 0;
   inside(w).paintMeter();
   EXPECT_EQ(inside(w).view().meterBuffer(), inside(w).view().unlitMeter());
 }
@@ -59,8 +59,8 @@ TEST_F(MeterTest, LevelsLightTheBottomRows) {
   const Case cases[] = {{64, 1, 26, 26}, {0, 64, 0, 26}, {128, 2, 52, 52}, {128, 64, 52, 26}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.left) << "/" << int(c.right));
-    inside(w).state().levelLeft = c.left;
-    inside(w).state().levelRight = c.right;
+    inside(w).stripPanel().levels().left = c.left;
+    inside(w).stripPanel().levels().right = c.right;
     inside(w).paintMeter();
     const QImage& m = inside(w).view().meterBuffer();
     EXPECT_TRUE(HoldsRegion(m, 0, 0, inside(w).view().unlitMeter(), 0, 0, 9, 52 - c.lh));
@@ -75,8 +75,8 @@ TEST_F(MeterTest, BlackUnlitTopsAreDrawnWhiteButTheSeparatorStaysBlack) {
   MainWindow& w = StartStill();
   inside(w).setUnlitBrightness(inside(w).backgroundActions()[7]);
   EXPECT_EQ(inside(w).settings().file()->readInteger(QStringLiteral("GUI"), QStringLiteral("Dark"), -1), 0);
-  inside(w).state().levelLeft = 64;
-  inside(w).state().levelRight = 32;
+  inside(w).stripPanel().levels().left = 64;
+  inside(w).stripPanel().levels().right = 32;
   inside(w).paintMeter();
   const QImage& m = inside(w).view().meterBuffer();
   EXPECT_EQ(Pixel(m, 0, 0), C(255, 255, 255));
@@ -94,14 +94,14 @@ TEST_F(MeterTest, SkinColoursComeFromTheSheet) {
   inside(w).skin().active() = sheet;
   inside(w).skinColorsAction()->setChecked(true);
 
-  inside(w).state().levelLeft = 0;
-  inside(w).state().levelRight = 0;
+  inside(w).stripPanel().levels().left = 0;
+  inside(w).stripPanel().levels().right = 0;
   inside(w).paintMeter();
   EXPECT_TRUE(
       HoldsRegion(inside(w).view().meterBuffer(), 0, 0, sheet, 3, 3, 19, 52));  // the unlit window alone
 
-  inside(w).state().levelLeft = 64;   // 26 rows
-  inside(w).state().levelRight = 32;  // 13 rows
+  inside(w).stripPanel().levels().left = 64;   // 26 rows
+  inside(w).stripPanel().levels().right = 32;  // 13 rows
   inside(w).paintMeter();
   const QImage& m = inside(w).view().meterBuffer();
   EXPECT_TRUE(HoldsRegion(m, 0, 0, sheet, 3, 3, 9, 26));
@@ -113,7 +113,7 @@ TEST_F(MeterTest, SkinColoursComeFromTheSheet) {
   EXPECT_TRUE(HoldsRegion(m, 9, 0, sheet, 12, 3, 1, 26));
   EXPECT_TRUE(HoldsRegion(m, 9, 26, sheet, 149, 26, 1, 13));
   EXPECT_TRUE(HoldsRegion(m, 9, 39, sheet, 149, 39, 10, 13));
-  inside(w).state().levelRight = 0;  // the right column follows the left
+  inside(w).stripPanel().levels().right = 0;  // the right column follows the left
   inside(w).paintMeter();
   EXPECT_TRUE(HoldsRegion(inside(w).view().meterBuffer(), 9, 26, sheet, 149, 26, 10, 26));
 }
@@ -126,7 +126,7 @@ TEST_F(MeterTest, TinySheetDrawsWhatItHas) {
   QImage tiny(1, 1, QImage::Format_RGB32);
   tiny.fill(qRgb(9, 9, 9));
   inside(w).skin().active() = tiny;
-  inside(w).state().levelLeft = 128;
+  inside(w).stripPanel().levels().left = 128;
   inside(w).paintMeter();
   // (-3, -3) puts the one pixel outside the buffer; the bands are outside the sheet.
   EXPECT_EQ(inside(w).view().meterBuffer(), before);
@@ -228,7 +228,7 @@ TEST_F(MeterTest, ColoursChangedInSkinModeShowOnceItIsLeft) {
 
 TEST_F(MeterTest, StripShowsTheMeterBuffer) {
   MainWindow& w = StartStill();
-  inside(w).state().levelLeft = 100;
+  inside(w).stripPanel().levels().left = 100;
   inside(w).paintMeter();
   EXPECT_EQ(inside(w).levelStrip()->grab().toImage().convertToFormat(QImage::Format_RGB32),
             inside(w).view().meterBuffer());

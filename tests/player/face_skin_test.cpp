@@ -191,7 +191,7 @@ TEST_F(SkinTest, FaceSizedSheetShowsItsFaceAndNothingElse) {
   inside(w).composeFace();
   EXPECT_EQ(inside(w).view().faceBuffer(), sheet);
   inside(w).skinColorsAction()->setChecked(true);
-  inside(w).state().levelLeft = 128;
+  inside(w).stripPanel().levels().left = 128;
   inside(w).paintMeter();
   EXPECT_TRUE(HoldsRegion(inside(w).view().meterBuffer(), 0, 0, sheet, 3, 3, 19, 52));
 }
@@ -225,8 +225,8 @@ TEST_F(SkinTest, SheetsOfAnySizeAndDepthAreDrawnClipped) {
   inside(w).mouse().y() = 4;
   inside(w).display().text() = QStringLiteral("123x045");
   inside(w).skinColorsAction()->setChecked(true);
-  inside(w).state().levelLeft = 128;
-  inside(w).state().levelRight = 64;
+  inside(w).stripPanel().levels().left = 128;
+  inside(w).stripPanel().levels().right = 64;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = Path(QString::fromLatin1(c.name));
@@ -279,7 +279,7 @@ TEST_F(SkinTest, ExportedSheetLoadedBackGivesTheSameFace) {
   inside(w).mouse().y() = 20;
   inside(w).display().text() = QStringLiteral("Cargando");
   inside(w).skinColorsAction()->setChecked(true);
-  inside(w).state().levelLeft = 90;
+  inside(w).stripPanel().levels().left = 90;
   w.useBuiltInSkin();
   inside(w).paintMeter();
   const QImage face = inside(w).view().faceBuffer();
@@ -329,8 +329,8 @@ TEST_F(SkinTest, SkinColoursToggleAndAreStored) {
   inside(w).composeFace();
   const QImage meter = inside(w).view().meterBuffer();
   const QImage face = inside(w).view().faceBuffer();
-  inside(w).state().levelLeft = 128;        // would show at the next paint
-  inside(w).skinColorsAction()->trigger();  // through the menu
+  inside(w).stripPanel().levels().left = 128;  // would show at the next paint
+  inside(w).skinColorsAction()->trigger();     // through the menu
   EXPECT_TRUE(inside(w).skinColorsAction()->isChecked());
   EXPECT_TRUE(ReadIni().contains("BarraPiel=1"));
   // No repaint is asked for.

@@ -17,8 +17,8 @@ using TickTest = FaceTest;
 TEST_F(TickTest, NothingLoadedShowsSilenceAndTheScrollingTitle) {
   MainWindow& w = StartStill();
   inside(w).skin().active() = CoordinateSheet();
-  inside(w).state().levelLeft = 77;
-  inside(w).state().levelRight = 77;
+  inside(w).stripPanel().levels().left = 77;
+  inside(w).stripPanel().levels().right = 77;
   inside(w).playback().position() = 33;
   inside(w).view().meterBuffer().fill(Qt::black);
   inside(w).view().faceBuffer().fill(Qt::black);
@@ -29,8 +29,8 @@ TEST_F(TickTest, NothingLoadedShowsSilenceAndTheScrollingTitle) {
     if (inside(w).display().delay() == 0) shown.push_back(inside(w).display().text());
   }
   // The failed level query is silence, and both paints ran.
-  EXPECT_EQ(inside(w).state().levelLeft, 0);
-  EXPECT_EQ(inside(w).state().levelRight, 0);
+  EXPECT_EQ(inside(w).stripPanel().levels().left, 0);
+  EXPECT_EQ(inside(w).stripPanel().levels().right, 0);
   EXPECT_EQ(inside(w).view().meterBuffer(), inside(w).view().unlitMeter());
   EXPECT_TRUE(ShowsBackground(inside(w).view().faceBuffer(), 0, 0, 136, 27, inside(w).skin().active()));
   // No channel, no position query.
@@ -54,8 +54,8 @@ TEST_F(TickTest, ShortTitleIsShownAtTheNextTick) {
 TEST_F(TickTest, DragMovesTheWindowAfterTheCursor) {
   MainWindow& w = StartStill(136, 58);
   w.move(300, 300);
-  inside(w).state().dragAnchorX = 10;
-  inside(w).state().dragAnchorY = 20;
+  inside(w).stripPanel().dragAnchorX() = 10;
+  inside(w).stripPanel().dragAnchorY() = 20;
   QCursor::setPos(500, 300);
   ASSERT_EQ(QCursor::pos(), QPoint(500, 300));
   inside(w).onTick();
@@ -70,7 +70,7 @@ TEST_F(TickTest, DragMovesTheWindowAfterTheCursor) {
   EXPECT_EQ(w.pos(), QPoint(992, 710));
   EXPECT_EQ(w.size(), QSize(32, 58));
   // No anchor, no drag.
-  inside(w).state().dragAnchorX = 0;
+  inside(w).stripPanel().dragAnchorX() = 0;
   QCursor::setPos(400, 400);
   inside(w).onTick();
   EXPECT_EQ(w.pos(), QPoint(992, 710));

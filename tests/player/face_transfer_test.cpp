@@ -75,8 +75,8 @@ TEST_F(FaceTransferTest, SendsOnlyWhatChanged) {
   inside(w).skin().active() = CoordinateSheet();
   inside(w).playback().length() = 10;
   inside(w).display().text() = QStringLiteral("000x000");
-  inside(w).state().levelLeft = 90;
-  inside(w).state().levelRight = 90;
+  inside(w).stripPanel().levels().left = 90;
+  inside(w).stripPanel().levels().right = 90;
   inside(w).paintMeter();
   inside(w).composeFace();
   QCoreApplication::processEvents();
@@ -109,8 +109,8 @@ TEST_F(FaceTransferTest, SendsOnlyWhatChanged) {
   putMark(strip);
   const QImage meterBefore = inside(w).view().meterBuffer().copy();
   PaintRegions levels{&w, inside(w).levelStrip()};
-  inside(w).state().levelLeft = 100;
-  inside(w).state().levelRight = 80;
+  inside(w).stripPanel().levels().left = 100;
+  inside(w).stripPanel().levels().right = 80;
   inside(w).paintMeter();
   inside(w).composeFace();
   const QRegion meterChanges = showsChanges(meterBefore, inside(w).view().meterBuffer(), strip);
@@ -153,22 +153,22 @@ TEST_F(FaceTransferTest, WindowFollowsEveryChange) {
   const Step steps[] = {
       {"first paint", [](MainWindow&) {}},
       {"display text", [](MainWindow& t) { inside(t).display().text() = QStringLiteral("001x012"); }},
-      {"left level", [](MainWindow& t) { inside(t).state().levelLeft = 90; }},
+      {"left level", [](MainWindow& t) { inside(t).stripPanel().levels().left = 90; }},
       {"nothing", [](MainWindow&) {}},
       {"right level and position",
        [](MainWindow& t) {
-         inside(t).state().levelRight = 40;
+         inside(t).stripPanel().levels().right = 40;
          inside(t).playback().position() = 7;
        }},
       {"volume", [](MainWindow& t) { inside(t).playback().volume() = 55; }},
       {"silence",
        [](MainWindow& t) {
-         inside(t).state().levelLeft = 0;
-         inside(t).state().levelRight = 0;
+         inside(t).stripPanel().levels().left = 0;
+         inside(t).stripPanel().levels().right = 0;
        }},
       {"skin", [](MainWindow& t) { inside(t).skin().active() = inside(t).skin().builtIn(); }},
       {"compact", [](MainWindow& t) { t.resize(32, 58); }},
-      {"level while compact", [](MainWindow& t) { inside(t).state().levelLeft = 128; }},
+      {"level while compact", [](MainWindow& t) { inside(t).stripPanel().levels().left = 128; }},
       {"wide again", [](MainWindow& t) { t.resize(136, 58); }},
   };
   for (const Step& step : steps) {

@@ -50,16 +50,17 @@ TEST_F(WindowTest, StripPressSetsTheDragAnchorAndReleaseClearsIt) {
   MainWindow& w = Start();
   for (const Case& c : cases) {
     QTest::mousePress(inside(w).levelStrip(), c.button, {}, c.at);
-    EXPECT_EQ(QPoint(inside(w).state().dragAnchorX, inside(w).state().dragAnchorY), c.anchor)
+    EXPECT_EQ(QPoint(inside(w).stripPanel().dragAnchorX(), inside(w).stripPanel().dragAnchorY()), c.anchor)
         << "line " << c.line;
     QTest::mouseRelease(inside(w).levelStrip(), c.button, {}, c.at);
-    EXPECT_EQ(QPoint(inside(w).state().dragAnchorX, inside(w).state().dragAnchorY), QPoint(0, 0))
+    EXPECT_EQ(QPoint(inside(w).stripPanel().dragAnchorX(), inside(w).stripPanel().dragAnchorY()),
+              QPoint(0, 0))
         << "line " << c.line;
   }
   // A release of any button ends a drag.
   QTest::mousePress(inside(w).levelStrip(), Qt::LeftButton, {}, QPoint(4, 4));
   inside(w).stripReleased(player::MouseButton::Right, 4, 4);
-  EXPECT_EQ(QPoint(inside(w).state().dragAnchorX, inside(w).state().dragAnchorY), QPoint(0, 0));
+  EXPECT_EQ(QPoint(inside(w).stripPanel().dragAnchorX(), inside(w).stripPanel().dragAnchorY()), QPoint(0, 0));
 }
 
 TEST_F(WindowTest, RightButtonOnTheStripOpensThePopupMenu) {
@@ -74,13 +75,13 @@ TEST_F(WindowTest, RightButtonOnTheStripOpensThePopupMenu) {
 TEST_F(WindowTest, OpeningTheMenuDuringADragEndsIt) {
   MainWindow& w = Start();
   QTest::mousePress(inside(w).levelStrip(), Qt::LeftButton, {}, QPoint(6, 9));
-  ASSERT_EQ(QPoint(inside(w).state().dragAnchorX, inside(w).state().dragAnchorY), QPoint(6, 9));
+  ASSERT_EQ(QPoint(inside(w).stripPanel().dragAnchorX(), inside(w).stripPanel().dragAnchorY()), QPoint(6, 9));
   // The right button while the left is held: the menu opens and takes the left's release.
   QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(6, 9),
                          inside(w).levelStrip()->mapToGlobal(QPoint(6, 9)));
   QCoreApplication::sendEvent(inside(w).levelStrip(), &menu);
   ASSERT_TRUE(inside(w).popupMenu()->isVisible());
-  EXPECT_EQ(QPoint(inside(w).state().dragAnchorX, inside(w).state().dragAnchorY), QPoint(0, 0));
+  EXPECT_EQ(QPoint(inside(w).stripPanel().dragAnchorX(), inside(w).stripPanel().dragAnchorY()), QPoint(0, 0));
   inside(w).popupMenu()->hide();
   // The window stays where it is as the pointer moves on and the ticks run.
   const QPoint at = w.pos();
@@ -112,7 +113,8 @@ TEST_F(WindowTest, DoubleClickTogglesCompactAndWide) {
     QTest::mousePress(inside(w).levelStrip(), Qt::LeftButton, {}, QPoint(8, 20));
     w.toggleWidth();
     EXPECT_EQ(w.geometry(), c.after) << "line " << c.line;
-    EXPECT_EQ(QPoint(inside(w).state().dragAnchorX, inside(w).state().dragAnchorY), QPoint(0, 0))
+    EXPECT_EQ(QPoint(inside(w).stripPanel().dragAnchorX(), inside(w).stripPanel().dragAnchorY()),
+              QPoint(0, 0))
         << "line " << c.line;
   }
 }
@@ -124,7 +126,7 @@ TEST_F(WindowTest, DoubleClickOnTheDockedStripWidensIt) {
   const int top = w.y();
   DoubleClick(inside(w).levelStrip());
   EXPECT_EQ(w.geometry(), QRect(sw - 136, top, 136, 58));  // 888 on a 1024 screen
-  EXPECT_EQ(QPoint(inside(w).state().dragAnchorX, inside(w).state().dragAnchorY), QPoint(0, 0));
+  EXPECT_EQ(QPoint(inside(w).stripPanel().dragAnchorX(), inside(w).stripPanel().dragAnchorY()), QPoint(0, 0));
   DoubleClick(inside(w).levelStrip());
   EXPECT_EQ(w.geometry(), QRect(sw - 136, top, 32, 58));
 }
@@ -245,7 +247,7 @@ TEST_F(PlayingWindowTest, MiddleButtonPausesAndResumes) {
   QTest::mouseRelease(inside(w).levelStrip(), Qt::MiddleButton, {}, QPoint(8, 20));
   EXPECT_FALSE(inside(w).tray()->isAnimated());
   EXPECT_EQ(Activity(), CHANNEL_PAUSED);
-  EXPECT_EQ(QPoint(inside(w).state().dragAnchorX, inside(w).state().dragAnchorY), QPoint(0, 0));
+  EXPECT_EQ(QPoint(inside(w).stripPanel().dragAnchorX(), inside(w).stripPanel().dragAnchorY()), QPoint(0, 0));
   QTest::mousePress(inside(w).levelStrip(), Qt::MiddleButton, {}, QPoint(8, 20));
   QTest::mouseRelease(inside(w).levelStrip(), Qt::MiddleButton, {}, QPoint(8, 20));
   EXPECT_TRUE(inside(w).tray()->isAnimated());

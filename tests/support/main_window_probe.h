@@ -14,6 +14,7 @@
 #include "tests/support/display_line_probe.h"
 #include "tests/support/face_mouse_probe.h"
 #include "tests/support/face_view_probe.h"
+#include "tests/support/level_strip_panel_probe.h"
 #include "tests/support/playback_probe.h"
 #include "tests/support/skin_sheets_probe.h"
 #include "tests/support/tick_probe.h"
@@ -28,7 +29,6 @@ class MainWindowProbe {
  public:
   explicit MainWindowProbe(MainWindow& window) : w_(window) {}
 
-  player::PlayerState& state() const { return w_.state; }
   PlaybackProbe playback() const { return PlaybackProbe(w_.playback_); }
   FaceViewProbe view() const { return FaceViewProbe(w_.view_); }
   DisplayLineProbe display() const { return DisplayLineProbe(w_.display_); }
@@ -37,8 +37,9 @@ class MainWindowProbe {
   const player::SettingsStore& settings() const { return w_.settings_; }
   QTimer& tickTimer() const { return TickProbe(w_.tick_).timer(); }
   player::TrayIcon* tray() const { return w_.tray; }
-  QWidget* meterPanel() const { return w_.meterPanel; }
-  LevelStrip* levelStrip() const { return w_.levelStrip; }
+  LevelStripPanelProbe stripPanel() const { return LevelStripPanelProbe(*w_.strip_); }
+  QWidget* meterPanel() const { return w_.strip_->panel(); }
+  LevelStrip* levelStrip() const { return w_.strip_->strip(); }
   const player::Session& session() const { return w_.session_; }
   bool tickResting() const { return w_.tick_.resting(); }
   unsigned transfers() const { return w_.view_.transfers(); }
