@@ -204,7 +204,7 @@ void MainWindow::composeFace() {
   // Drawn from outside the tick (a volume, a seek, a skin): what the change brings the
   // tick reads from now on.
   tick_.wake();
-  const tavro::browser::PlaylistBrowser* browser = browser_.data();
+  const tavro::browser::PlaylistBrowser* browser = companions_->browser();
   FaceInputs inputs;
   inputs.sheet = skin_.active().cacheKey();
   inputs.volume = playback_.volume();

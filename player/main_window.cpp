@@ -63,7 +63,9 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
       .catchUp = [this](std::int64_t ticks) { catchUpTicks(ticks); },
   });
 
-  tray = new tavro::player::TrayIcon(this);
+  companions_ =
+      std::make_unique<Companions>(*this, [this] { menu_->setChecked(PopupMenu::Item::Information, false); });
+  TrayIcon* const tray = &companions_->tray();
   connect(tray, &tavro::player::TrayIcon::clicked, this, [this] { runHandler([this] { toggleShown(); }); });
   connect(tray, &tavro::player::TrayIcon::doubleClicked, this,
           [this] { runHandler([this] { playOrPause(); }); });

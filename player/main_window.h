@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 
+#include "player/companions.h"
 #include "player/display_line.h"
 #include "player/face_mouse.h"
 #include "player/face_view.h"
@@ -239,16 +240,11 @@ class MainWindow : public QWidget {
   tavro::player::FaceView view_;
   tavro::player::DisplayLine display_;
   tavro::player::FaceMouse mouse_;
-  tavro::player::TrayIcon* tray = nullptr;
+  std::unique_ptr<tavro::player::Companions> companions_;  // made once the resources are registered
   tavro::player::TrackList trackList;
   tavro::player::QueuedTrack queuedTrack;  // the list's next file, opened ahead
   bool steppingTrack = false;              // a step's load is under way
-  QPointer<tavro::browser::PlaylistBrowser> browser_;
-  std::unique_ptr<tavro::player::TrackInfoWindow> trackInfo_;  // made when first shown
   tavro::player::ModuleSoundChoice moduleSound_;
-  // The browser as the event filter meets it: compared, never cast, as its events come
-  // in its destruction too, when it is no longer a PlaylistBrowser.
-  const QObject* filteredBrowser_ = nullptr;
 
   // The popup menu and its items.
   std::unique_ptr<tavro::player::PopupMenu> menu_;

@@ -28,7 +28,7 @@ void MainWindow::onTick() {
   }
   const auto tickAt = tick_.beginShownTick();
   // The tray's frames change with the tick rather than wake the program on their own.
-  tray->followTick(tickAt, TickScheduler::kShownTick);
+  companions_->tray().followTick(tickAt, TickScheduler::kShownTick);
   const unsigned composed = view_.compositions();
   const FaceInputs faceBefore = view_.composedFace();
   const MeterInputs meterBefore = view_.composedMeter();

@@ -24,19 +24,14 @@ void MainWindow::toggleAmigaSound() {
 }
 
 void MainWindow::toggleTrackInfo() {
-  if (trackInfo_ == nullptr) {
-    trackInfo_ = std::make_unique<TrackInfoWindow>();
-    // Its own "Cerrar" clears the menu's mark too.
-    connect(trackInfo_.get(), &TrackInfoWindow::hidden, this,
-            [this] { menu_->setChecked(PopupMenu::Item::Information, false); });
-  }
-  const bool show = !trackInfo_->isVisible();
+  TrackInfoWindow& trackInfo = companions_->trackInfo();
+  const bool show = !trackInfo.isVisible();
   if (show) {
-    trackInfo_->showTrack(playback_.channel(), playback_.path());
-    trackInfo_->show();
-    trackInfo_->raise();
+    trackInfo.showTrack(playback_.channel(), playback_.path());
+    trackInfo.show();
+    trackInfo.raise();
   } else {
-    trackInfo_->hide();
+    trackInfo.hide();
   }
   menu_->setChecked(PopupMenu::Item::Information, show);
 }

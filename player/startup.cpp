@@ -118,13 +118,14 @@ void MainWindow::firstShow() {
 // it would be with the icon made at once).
 void MainWindow::holdBackSessionBus() {
   strip_->panel()->hide();
+  TrayIcon* const tray = &companions_->tray();
   QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
   if (loop == nullptr) {
     tray->setActive(true);
     return;
   }
   connect(
-      loop, &QAbstractEventDispatcher::aboutToBlock, tray, [this] { tray->setActive(true); },
+      loop, &QAbstractEventDispatcher::aboutToBlock, tray, [tray] { tray->setActive(true); },
       Qt::SingleShotConnection);
 }
 

@@ -132,10 +132,10 @@ void MainWindow::becomeCurrentTrack(const QString& fileName, const tavro::player
   const QString& title = playback_.title();
   strip_->strip()->setToolTip(title + QStringLiteral("\r\n\r\n") + kCredit);
   setWindowTitle(title);
-  tray->setHint(title);
+  companions_->tray().setHint(title);
   // The information window follows the track that plays.
-  if (trackInfo_ != nullptr && trackInfo_->isVisible())
-    trackInfo_->showTrack(playback_.channel(), playback_.path());
+  if (companions_->trackInfoShown())
+    companions_->trackInfo().showTrack(playback_.channel(), playback_.path());
 }
 
 void MainWindow::rememberLastDir(const QString& dir) { settings_.rememberLastDir(dir); }

@@ -10,14 +10,14 @@ namespace tavro::player {
 
 void MainWindow::play() {
   // The tray's animation shows that music plays.
-  if (playback_.play()) tray->setAnimated(true);
+  if (playback_.play()) companions_->tray().setAnimated(true);
   // The tick follows the playback: it runs while a track plays, also for a window away.
   fitTickToWindow();
 }
 
 void MainWindow::pause() {
   playback_.pause();
-  tray->setAnimated(false);
+  companions_->tray().setAnimated(false);
   fitTickToWindow();
 }
 
@@ -25,7 +25,7 @@ void MainWindow::stop() {
   playback_.stop();
   // Play starts the current track again: what was queued behind it is opened anew.
   queuedTrack.drop();
-  tray->setAnimated(false);
+  companions_->tray().setAnimated(false);
   fitTickToWindow();
 }
 

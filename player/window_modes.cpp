@@ -58,7 +58,7 @@ void MainWindow::toggleWidth() {
 }
 
 void MainWindow::togglePlaylist() {
-  tavro::browser::PlaylistBrowser* browser = browser_.data();
+  tavro::browser::PlaylistBrowser* browser = companions_->browser();
   if (browser == nullptr) return;
   browser->setVisible(!browser->isVisible());
   if (browser->isVisible()) {
@@ -95,7 +95,7 @@ void MainWindow::minimize() {
   // The browser goes out of sight with the face and comes back when the face does (by
   // the tray or the task bar). It is hidden rather than minimised: a window manager
   // does not minimise a tool window, and it has no task bar entry to come back from.
-  tavro::browser::PlaylistBrowser* browser = browser_.data();
+  tavro::browser::PlaylistBrowser* browser = companions_->browser();
   if (browser != nullptr && browser->isVisible() && windowHandle() != nullptr) {
     browser->hide();
     auto restore = std::make_shared<QMetaObject::Connection>();
@@ -112,15 +112,13 @@ void MainWindow::minimize() {
 void MainWindow::quit() { close(); }
 
 void MainWindow::setPlaylistBrowser(tavro::browser::PlaylistBrowser* browser) {
-  if (browser_ != nullptr) browser_->removeEventFilter(this);
-  browser_ = browser;
-  filteredBrowser_ = browser;
-  if (browser != nullptr) browser->installEventFilter(this);
+  companions_->setBrowser(browser, *this);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // The face's Play List light shows whether the browser is, however it came or went.
-  if (watched == filteredBrowser_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+  if (companions_ != nullptr && companions_->isBrowser(watched) &&
+      (event->type() == QEvent::Show || event->type() == QEvent::Hide))
     tick_.wake();
   return QWidget::eventFilter(watched, event);
 }

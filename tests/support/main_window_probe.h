@@ -36,7 +36,7 @@ class MainWindowProbe {
   SkinSheetsProbe skin() const { return SkinSheetsProbe(w_.skin_); }
   const player::SettingsStore& settings() const { return w_.settings_; }
   QTimer& tickTimer() const { return TickProbe(w_.tick_).timer(); }
-  player::TrayIcon* tray() const { return w_.tray; }
+  player::TrayIcon* tray() const { return &w_.companions_->tray(); }
   LevelStripPanelProbe stripPanel() const { return LevelStripPanelProbe(*w_.strip_); }
   QWidget* meterPanel() const { return w_.strip_->panel(); }
   LevelStrip* levelStrip() const { return w_.strip_->strip(); }
