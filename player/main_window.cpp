@@ -94,14 +94,8 @@ void MainWindow::buildMenu() {
   };
   hooks.background = [this](const QAction* item) { setUnlitBrightness(item); };
   hooks.size = [this](int scale) { setFaceScale(scale); };
-  hooks.separation = [this](int percent) {
-    moduleSound_.separationPercent = percent;
-    chooseModuleSound();
-  };
-  hooks.interpolation = [this](int taps) {
-    moduleSound_.interpolationTaps = taps;
-    chooseModuleSound();
-  };
+  hooks.separation = [this](int percent) { chooseSeparation(percent); };
+  hooks.interpolation = [this](int taps) { chooseInterpolation(taps); };
   // The tick reads the marks from here; a mark set from anywhere may change the face.
   hooks.marked = [this](Item item, bool on) {
     if (item == Item::Loop) {

@@ -217,10 +217,13 @@ class MainWindow : public QWidget {
   void stepVolume(int steps);
   // "Tamaño": the chosen scale (1, 2, 3) remembered and the face drawn at it.
   void setFaceScale(int scale);
-  // The module sound now in moduleSound_: heard at once and marked in the menu; chosen,
-  // also remembered.
-  void useModuleSound();
-  void chooseModuleSound();
+  // The module sound `choice`: heard at once and marked in the menu; chosen, also
+  // remembered. "Separación estéreo" and "Interpolación" choose the playback's sound
+  // with one value changed.
+  void useModuleSound(const tavro::player::ModuleSoundChoice& choice);
+  void chooseModuleSound(const tavro::player::ModuleSoundChoice& choice);
+  void chooseSeparation(int percent);
+  void chooseInterpolation(int taps);
   // Draws the face at the remembered scale (the screen's ratio when none is), keeping
   // the window's bottom-right corner where it is.
   void applyFaceScale();
@@ -244,7 +247,6 @@ class MainWindow : public QWidget {
   tavro::player::TrackList trackList;
   tavro::player::QueuedTrack queuedTrack;  // the list's next file, opened ahead
   bool steppingTrack = false;              // a step's load is under way
-  tavro::player::ModuleSoundChoice moduleSound_;
 
   // The popup menu and its items.
   std::unique_ptr<tavro::player::PopupMenu> menu_;

@@ -75,6 +75,11 @@ void Playback::readLength() {
                            : static_cast<std::int32_t>(bytes / kBytesPerUnit);
 }
 
+void Playback::setModuleSound(const ModuleSoundChoice& choice) {
+  moduleSound_ = choice;
+  applyModuleSound(choice);
+}
+
 bool Playback::play() {
   const int loopFlags = loop_ ? static_cast<int>(PLAY_FLAG_LOOP) : 0;
   BASS_Start();

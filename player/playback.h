@@ -1,6 +1,7 @@
 // The playback: the one loaded track as the audio layer plays it. It owns the track's
 // channel (a module or a stream, never both), its title and file, and what the face shows
-// of it: volume, position and length, and the Loop mark. Whether it plays, is paused or
+// of it: volume, position and length, and the Loop mark; and how every module it plays
+// sounds, loaded and to come. Whether it plays, is paused or
 // is stopped is the layer's own answer. The main window, the desktop's controls and the
 // tick reach the track through this object alone; it is the one caller of the layer's
 // channel functions but the file's opening (track_file.h).
@@ -13,6 +14,7 @@
 
 #include "audio/layer.h"
 #include "desktop/track_time.h"
+#include "player/module_sound_choice.h"
 #include "player/track_file.h"
 #include "util/version.h"
 
@@ -63,6 +65,11 @@ class Playback {
   bool loop() const { return loop_; }
   void setLoop(bool on) { loop_ = on; }
 
+  // How modules sound: setModuleSound makes every module, loaded and to come, sound as
+  // `choice` says, at once (the layer keeps it across its start, before the first load).
+  const ModuleSoundChoice& moduleSound() const { return moduleSound_; }
+  void setModuleSound(const ModuleSoundChoice& choice);
+
   // Volume 0..100. setVolume sets it on the channel, the one place the player does;
   // false, having set nothing, when nothing is loaded.
   std::uint16_t volume() const { return volume_; }
@@ -108,6 +115,7 @@ class Playback {
   bool lengthPending_ = false;
   bool stopped_ = false;
   bool loop_ = false;
+  ModuleSoundChoice moduleSound_;
   std::function<void()> shownChanged_;
 
   // The length as far as it is known; while it is not, the tick asks again.

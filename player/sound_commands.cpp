@@ -6,21 +6,34 @@
 
 namespace tavro::player {
 
-void MainWindow::useModuleSound() {
-  applyModuleSound(moduleSound_);
-  menu_->markSeparation(moduleSound_.separationPercent);
-  menu_->markInterpolation(moduleSound_.interpolationTaps);
-  menu_->setChecked(PopupMenu::Item::AmigaSound, moduleSound_.amigaResampler);
+void MainWindow::useModuleSound(const ModuleSoundChoice& choice) {
+  playback_.setModuleSound(choice);
+  menu_->markSeparation(choice.separationPercent);
+  menu_->markInterpolation(choice.interpolationTaps);
+  menu_->setChecked(PopupMenu::Item::AmigaSound, choice.amigaResampler);
 }
 
-void MainWindow::chooseModuleSound() {
-  useModuleSound();
-  writeModuleSound(*settings_.file(), moduleSound_);
+void MainWindow::chooseModuleSound(const ModuleSoundChoice& choice) {
+  useModuleSound(choice);
+  writeModuleSound(*settings_.file(), choice);
+}
+
+void MainWindow::chooseSeparation(int percent) {
+  ModuleSoundChoice choice = playback_.moduleSound();
+  choice.separationPercent = percent;
+  chooseModuleSound(choice);
+}
+
+void MainWindow::chooseInterpolation(int taps) {
+  ModuleSoundChoice choice = playback_.moduleSound();
+  choice.interpolationTaps = taps;
+  chooseModuleSound(choice);
 }
 
 void MainWindow::toggleAmigaSound() {
-  moduleSound_.amigaResampler = !moduleSound_.amigaResampler;
-  chooseModuleSound();
+  ModuleSoundChoice choice = playback_.moduleSound();
+  choice.amigaResampler = !choice.amigaResampler;
+  chooseModuleSound(choice);
 }
 
 void MainWindow::toggleTrackInfo() {

@@ -36,8 +36,7 @@ void MainWindow::initialize() {
   view_.start();
   menu_->setChecked(PopupMenu::Item::Loop, settings_.file()->readBool(keys::kTavro, keys::kLoop, false));
   // How modules sound, before the first one loads (the layer keeps it across its start).
-  moduleSound_ = readModuleSound(*settings_.file());
-  useModuleSound();
+  useModuleSound(readModuleSound(*settings_.file()));
   holdBackSessionBus();
   if (BASS_GetVersion() != AUDIO_VERSION_WORD) {
     showAudioError(QStringLiteral("Error al cargar BASS"));
