@@ -2,22 +2,35 @@
 // strip, the popup menu, the refresh tick and the tray icon. It wires the objects that
 // own the player's state and handles the window's events; its public face is the
 // commands a menu item, a face button, the tray, the browser, the desktop or the program
-// entry gives. The objects: the loaded track and its playback (Playback, playback.h), the
-// face's buffers, compositions and scale (FaceView, face_view.h), the display line
-// (DisplayLine, display_line.h), the tick's timer and states (TickScheduler,
-// tick_scheduler.h), the popup menu's items (PopupMenu, popup_menu.h) and the list's next
-// file opened ahead (QueuedTrack, queued_track.h). The window's handlers are in a source
-// file per behaviour: start-up and shutdown (startup.cpp), loading (track_loading.cpp),
-// transport (transport.cpp), the face compositor (face_compositor.cpp) and its mouse
-// (face_mouse.cpp), the level meter (level_meter.cpp), stepping between tracks
-// (track_steps.cpp), drops and keys (drop_and_keys.cpp), the face's scale
-// (face_scale.cpp), the refresh tick (refresh_tick.cpp), window modes and dragging
-// (window_modes.cpp) and the skin commands (skin_commands.cpp).
+// entry gives. The objects, each in the files of its behaviour:
+// - Playback (playback.h): the loaded track, its playback and how modules sound;
+// - Session (session.h): the command line, the output opened ahead, the first show and
+//   the shutdown;
+// - SettingsStore (settings_store.h): Tavro.INI, its folder, the open dialog's start and
+//   the refusal told once;
+// - SkinSheets (skin_sheets.h): the built-in and the active skin sheet;
+// - LevelStripPanel (level_strip.h): the strip and its panel, the peaks it shows and the
+//   window's drag by it;
+// - TickScheduler (tick_scheduler.h): the tick's timer and its resting and away states;
+// - FaceView (face_view.h): the face's buffers, compositions and scale;
+// - DisplayLine (display_line.h): the display's text, the marquee and the module place;
+// - FaceMouse (face_mouse.h): the face's last press and point, the wheel's remainder;
+// - Companions (companions.h): the tray icon, the browser and the information window;
+// - PopupMenu (popup_menu.h): the popup menu's items and marks;
+// - the track list, the list's next file opened ahead (QueuedTrack, queued_track.h) and
+//   the step under way, which the window still keeps itself (track_steps.cpp).
+// The window's handlers are in a source file per behaviour: start-up and shutdown
+// (startup.cpp), loading (track_loading.cpp), transport (transport.cpp), the face
+// compositor (face_compositor.cpp) and its mouse (face_mouse.cpp), the level meter
+// (level_meter.cpp), stepping between tracks (track_steps.cpp), drops, the wheel and keys
+// (drop_and_keys.cpp), the face's scale (face_scale.cpp), the refresh tick
+// (refresh_tick.cpp), window modes and the strip's mouse (window_modes.cpp), the skin
+// commands (skin_commands.cpp) and the module sound and information commands
+// (sound_commands.cpp).
 #pragma once
 
 #include <QAction>
 #include <QImage>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -41,7 +54,6 @@
 #include "player/settings_store.h"
 #include "player/skin_sheets.h"
 #include "player/tick_scheduler.h"
-#include "player/track_info_window.h"
 
 namespace tavro::browser {
 class PlaylistBrowser;
@@ -55,7 +67,6 @@ namespace tavro::player {
 
 class OutputOpening;
 class PopupMenu;
-class TrayIcon;
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -233,12 +244,12 @@ class MainWindow : public QWidget {
   // Builds the popup menu and wires its items to the window's commands.
   void buildMenu();
 
-  // The objects, the state the window keeps itself, and the widgets it owns.
+  // The objects; the state the window keeps itself (the track steps).
   Playback playback_;
   tavro::player::Session session_;
   tavro::player::SettingsStore settings_;
   tavro::player::SkinSheets skin_;
-  std::unique_ptr<tavro::player::LevelStripPanel> strip_;
+  std::unique_ptr<tavro::player::LevelStripPanel> strip_;  // deleted first, by the destructor
   tavro::player::TickScheduler tick_;
   tavro::player::FaceView view_;
   tavro::player::DisplayLine display_;
