@@ -20,7 +20,8 @@ constexpr DWORD QUEUE_FLAG_SAME_VOLUME = 0x10000;
 
 // Queues `next` (a loaded channel that does not play) to start when `current` ends: at the
 // frame after its last, in the same mix, with no silence between, looping with
-// PLAY_FLAG_LOOP in `flags` (and keeping `current`'s volume with QUEUE_FLAG_SAME_VOLUME). `current` keeps its
+// PLAY_FLAG_LOOP in `flags` (and keeping `current`'s volume with QUEUE_FLAG_SAME_VOLUME), from where `next`
+// is placed (a module at the start of the subsong chosen for it). `current` keeps its
 // own loop flag: a looping current never ends. `next` 0 clears what was queued. A queued channel that is
 // freed is no longer queued. Fails with AUDIO_ERR_BAD_HANDLE for a handle that is not a channel and with
 // AUDIO_ERR_BAD_ARG for a `next` that plays or is `current`, or an unknown flag.

@@ -156,7 +156,8 @@ class Channel {
   // stops playing; the result says how many frames it gave before.
   Rendered mixInto_locked(float* mix, float* scratch, int frames, std::int64_t start, float outputGain);
   // Mixer or API thread, engine lock held: starts the channel from where it is placed (a
-  // queued next track: from its start), looping with `loop`.
+  // queued next track: from its start, or a module's from its subsong's), looping with
+  // `loop`.
   virtual void startQueued_locked(bool loop) = 0;
 
   // --- guarded by the engine lock: the track that starts, at the frame after this one's
@@ -292,7 +293,11 @@ class ModuleChannel final : public Channel {
   void play_locked(int order, int row, bool loop, bool reset, bool atPlayingPlace);
   // API thread, engine lock held: moves to (order, row), playing or not.
   void seek_locked(int order, int row);
-  void startQueued_locked(bool loop) override { play_locked(0, 0, loop, false, false); }
+  // A queued module starts where it is placed: at the start of its subsong.
+  void startQueued_locked(bool loop) override {
+    const DWORD at = position.load(std::memory_order_relaxed);
+    play_locked(LOWORD(at), HIWORD(at), loop, false, false);
+  }
   // API thread, API mutex and engine lock held: how the module sounds from the next mix on.
   void applySound_locked(const ModuleSound& sound);
   // API thread, API mutex and engine lock held: makes subsong `index` (< subsongCount())

@@ -83,6 +83,7 @@ MediaPlayerService::Shown MediaPlayerService::current() const {
   s.volume = controls_.volume();
   s.title = controls_.title();
   s.file = controls_.filePath();
+  s.subsong = controls_.subsong();
   s.length = controls_.lengthMicroseconds();
   s.canNext = controls_.canGoNext();
   s.canPrevious = controls_.canGoPrevious();
@@ -96,7 +97,8 @@ void MediaPlayerService::refresh() {
   if (now.status != shown_.status) changed.insert(QStringLiteral("PlaybackStatus"), statusName(now.status));
   if (now.loop != shown_.loop) changed.insert(QStringLiteral("LoopStatus"), loopStatus());
   if (now.volume != shown_.volume) changed.insert(QStringLiteral("Volume"), now.volume / 100.0);
-  const bool sameTrack = now.file == shown_.file && now.title == shown_.title;
+  const bool sameTrack =
+      now.file == shown_.file && now.subsong == shown_.subsong && now.title == shown_.title;
   if (!sameTrack || now.length != shown_.length) changed.insert(QStringLiteral("Metadata"), metadata());
   if (now.length.has_value() != shown_.length.has_value())
     changed.insert(QStringLiteral("CanSeek"), now.length.has_value());
@@ -163,9 +165,12 @@ bool MediaPlayerService::canSeek() const { return controls_.lengthMicroseconds()
 QDBusObjectPath MediaPlayerService::trackId() const {
   const QString file = controls_.filePath();
   if (file.isEmpty()) return QDBusObjectPath(kNoTrack);
-  // Each file loaded is a track of its own, whoever loaded it.
-  if (file != trackFile_) {
+  // Each file loaded, and each subsong of a module, is a track of its own, whoever
+  // loaded it.
+  const int subsong = controls_.subsong();
+  if (file != trackFile_ || subsong != trackSubsong_) {
     trackFile_ = file;
+    trackSubsong_ = subsong;
     ++track_;
   }
   return QDBusObjectPath(QStringLiteral("/tavro/track/%1").arg(track_));
@@ -208,8 +213,9 @@ void MediaPlayerService::seek(qlonglong offset) {
   if (target > *length) {
     command([this] {
       const QString before = controls_.filePath();
+      const int subsong = controls_.subsong();
       controls_.next();
-      if (controls_.filePath() == before) controls_.stop();
+      if (controls_.filePath() == before && controls_.subsong() == subsong) controls_.stop();
     });
     return;
   }

@@ -78,7 +78,9 @@ bool DesktopControls::seekTo(std::int64_t microseconds) {
   return playback_.seekToMicroseconds(microseconds);
 }
 
-QString DesktopControls::title() const { return playback_.title(); }
+QString DesktopControls::title() const { return playback_.fullTitle(); }
+
+int DesktopControls::subsong() const { return playback_.subsong(); }
 
 QString DesktopControls::filePath() const { return playback_.path(); }
 

@@ -31,6 +31,7 @@ class DesktopControls final : public tavro::desktop::PlayerControls {
   bool seekTo(std::int64_t microseconds) override;
   QString title() const override;
   QString filePath() const override;
+  int subsong() const override;
   tavro::desktop::PlaybackStatus status() const override;
   bool canGoNext() const override;
   bool canGoPrevious() const override;

@@ -38,6 +38,7 @@
 #include "player/queued_track.h"
 #include "player/tick_scheduler.h"
 #include "player/track_info_window.h"
+#include "player/track_steps.h"
 
 namespace tavro::browser {
 class PlaylistBrowser;
@@ -193,20 +194,25 @@ class MainWindow : public QWidget {
   void watchScreen();
   void keepOnScreen();
 
-  // Next (1) or Previous (-1): through the files chosen together, else through the
-  // current track's folder in the browser's order.
+  // Next (1) or Previous (-1): through a module's subsongs, then through the files chosen
+  // together, else through the current track's folder in the browser's order.
   void stepTrack(int step);
-  // On each tick: a list opens its next file ahead and queues it behind the playing
-  // track, takes it as the current track once its start is heard, and goes on to its
-  // next file the usual way when a track ends with nothing queued.
+  // Subsong `subsong` of the module that plays, played from its start.
+  void playSubsong(int subsong);
+  // On each tick: the place the track goes on to (its next subsong, the list's next file)
+  // is opened ahead and queued behind the playing track, taken as the current track once
+  // its start is heard, and stepped to the usual way when a track ends with nothing queued.
   void continueChosenFiles();
-  // Opens the list's next file and queues it behind the current track.
-  void prepareNextTrack();
-  // The queued file, now heard, becomes the current track.
+  // Opens `next` and queues it behind the current track.
+  void prepareNextTrack(const tavro::player::TrackPlace& next);
+  // The queued place, now heard, becomes the current track.
   void takeQueuedTrack();
   // Makes `opened` (the open of `fileName`) the current track: its title on the face, the
   // window, the tray and the desktop's mixer; a failed open says so in a box.
   void becomeCurrentTrack(const QString& fileName, const tavro::player::OpenedTrack& opened);
+  // The current track's full title on the window, the strip's tip and the tray, and the
+  // information window following it.
+  void showCurrentTrack();
   // Files dropped on the face or the strip, in their order; a folder stands for its
   // first playable file.
   void playDropped(const QStringList& paths);
@@ -244,10 +250,8 @@ class MainWindow : public QWidget {
   tavro::player::TrayIcon* tray = nullptr;
   tavro::player::OutputOpening* outputOpening = nullptr;
   tavro::player::OpenDialog openDialog;
-  tavro::player::TrackList trackList;
-  tavro::player::QueuedTrack queuedTrack;  // the list's next file, opened ahead
-  bool steppingTrack = false;              // a step's load is under way
-  int wheelRemainder = 0;                  // a wheel's turn short of a whole notch
+  tavro::player::TrackSteps steps_;  // where Next, Previous and a track's end go
+  int wheelRemainder = 0;            // a wheel's turn short of a whole notch
   QPointer<tavro::browser::PlaylistBrowser> browser_;
   std::unique_ptr<tavro::player::TrackInfoWindow> trackInfo_;  // made when first shown
   tavro::player::ModuleSoundChoice moduleSound_;

@@ -37,6 +37,9 @@ void Playback::release() {
   stream_ = 0;
   title_.clear();
   path_.clear();
+  subsong_ = 0;
+  subsongCount_ = 1;
+  subsongStart_ = 0;
 }
 
 void Playback::adopt(const OpenedTrack& opened, const QString& absolutePath, const QString& fileTitle) {
@@ -49,8 +52,40 @@ void Playback::adopt(const OpenedTrack& opened, const QString& absolutePath, con
     if (name != nullptr) title_ = QString::fromUtf8(name);
   }
   if (title_.isEmpty()) title_ = fileTitle;
+  subsong_ = 0;
+  subsongCount_ = 1;
+  subsongStart_ = opened.subsongStart;
+  if (music_ != 0) {
+    const DWORD count = AudioMusicGetSubsongCount(music_);
+    const DWORD index = AudioMusicGetSubsong(music_);
+    if (count > 1 && index < count) {
+      subsongCount_ = static_cast<int>(count);
+      subsong_ = static_cast<int>(index);
+    }
+  }
+  nameForMixer();
+}
+
+QString Playback::fullTitle() const {
+  if (subsongCount_ <= 1) return title_;
+  return title_ + QStringLiteral(" (%1/%2)").arg(subsong_ + 1).arg(subsongCount_);
+}
+
+void Playback::nameForMixer() const {
   // The desktop's mixer names the sound by the track it plays.
-  AudioSetMediaName(channel() != 0 ? title_.toUtf8().constData() : "");
+  AudioSetMediaName(channel() != 0 ? fullTitle().toUtf8().constData() : "");
+}
+
+bool Playback::selectSubsong(int index) {
+  if (music_ == 0 || index < 0 || index >= subsongCount_) return false;
+  if (!AudioMusicSelectSubsong(music_, static_cast<DWORD>(index))) return false;
+  subsong_ = index;
+  // Selected, the module stands at the subsong's start.
+  subsongStart_ = BASS_ChannelGetPosition(music_);
+  readLength();
+  nameForMixer();
+  if (shownChanged_) shownChanged_();
+  return true;
 }
 
 void Playback::readVolumeAndLength() {
@@ -80,7 +115,7 @@ bool Playback::play() {
   BASS_Start();
   // Both calls go out whatever is loaded; the one on handle 0 fails harmlessly. The
   // module's position is asked even when a stream is loaded: it only reaches that call.
-  const DWORD start = stopped_ ? 0 : BASS_ChannelGetPosition(music_);
+  const DWORD start = stopped_ ? subsongStart_ : BASS_ChannelGetPosition(music_);
   const BOOL restart = stopped_ ? AUDIO_TRUE : AUDIO_FALSE;
   BASS_MusicPlayEx(music_, start, loopFlags, restart);
   BASS_StreamPlay(stream_, restart, static_cast<DWORD>(loopFlags));

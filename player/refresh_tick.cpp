@@ -84,12 +84,13 @@ void MainWindow::refreshFace() {
 }
 
 bool MainWindow::watchesTrackEnd() const {
-  // Only a list acts on a track's end, and a looping track never ends.
-  if (!trackList.active() || playback_.loop()) return false;
+  // Only a list or a module's next subsong acts on a track's end, and a looping track
+  // never ends.
+  if (playback_.loop() || (!steps_.list().active() && !steps_.goesOn(playback_))) return false;
   const DWORD activity = playback_.activity();
   // Playing, or ended by itself with the list yet to go on.
   return activity == CHANNEL_PLAYING ||
-         (activity == CHANNEL_STOPPED && trackList.seenPlaying() && !playback_.stopped());
+         (activity == CHANNEL_STOPPED && steps_.list().seenPlaying() && !playback_.stopped());
 }
 
 void MainWindow::fitTickToWindow() {

@@ -20,18 +20,20 @@ using fixtures::Format;
 
 const fixtures::ModuleOptions kFast{3, 125, 64};
 
-// What libopenmpt renders of `path` at 48000 Hz with the layer's load settings and these
-// sound settings, as the layer's mixer turns it into 16-bit samples.
-Samples LibraryRender(const std::string& path, int frames, int separation, int taps, bool amiga) {
+// What libopenmpt renders of `path`'s subsong `subsong` at 48000 Hz with the layer's load
+// settings and these sound settings, as the layer's mixer turns it into 16-bit samples:
+// at most `frames` frames, fewer where the song ends.
+Samples LibraryRender(const std::string& path, int frames, int separation, int taps, bool amiga,
+                      int subsong = 0) {
   std::ifstream file(path, std::ios::binary);
   openmpt::module m(file, std::clog, {{"seek.sync_samples", "1"}, {"play.at_end", "stop"}});
   m.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, -1);
-  m.select_subsong(0);
+  m.select_subsong(subsong);
   m.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT, separation);
   m.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, taps);
   m.ctl_set_boolean("render.resampler.emulate_amiga", amiga);
   std::vector<float> f(std::size_t(frames) * 2);
-  m.read_interleaved_stereo(kRate, std::size_t(frames), f.data());
+  f.resize(m.read_interleaved_stereo(kRate, std::size_t(frames), f.data()) * 2);
   Samples out(f.size());
   for (std::size_t i = 0; i < f.size(); ++i)
     out[i] = std::int16_t(std::lrint(std::clamp(f[i] * 32767.0f, -32767.0f, 32767.0f)));
@@ -76,6 +78,29 @@ TEST_F(AudioTest, ModulesSoundAsLibopenmptWithTheSameSettings) {
     }
     ASSERT_TRUE(BASS_MusicFree(h));
   }
+}
+
+// A module's next subsong, loaded again and queued behind the one that plays, follows it
+// at the next frame from the start of its own song, as libopenmpt plays the two.
+TEST_F(AudioTest, AQueuedSubsongFollowsFromItsOwnStart) {
+  fixtures::ModuleOptions two = kFast;
+  two.songEndAt = 2;
+  ASSERT_TRUE(AudioSetModuleSound(100, 8, AUDIO_FALSE));
+  const std::string path = Module(Format::It, "two songs", 5, 8, two);
+  const HMUSIC first = Load(path);
+  const HMUSIC second = Load(path);
+  ASSERT_TRUE(AudioMusicSelectSubsong(second, 1));
+  ASSERT_TRUE(BASS_MusicPlayEx(first, 0, 0, AUDIO_FALSE));
+  ASSERT_TRUE(AudioChannelQueueNext(first, second, 0));
+  const Samples ours = MixSeconds(1.5);
+  Samples theirs = LibraryRender(path, kRate * 2, 100, 8, false, 0);
+  EXPECT_NEAR(double(theirs.size()) / 2, 0.96 * kRate, kRate * 0.01) << "the first song's length";
+  const Samples next = LibraryRender(path, int(ours.size() - theirs.size()) / 2, 100, 8, false, 1);
+  theirs.insert(theirs.end(), next.begin(), next.end());
+  ASSERT_EQ(theirs.size(), ours.size());
+  EXPECT_GT(Peak(next), 3000);
+  EXPECT_LE(LargestDifference(ours, theirs), 2);
+  EXPECT_GE(LOWORD(BASS_ChannelGetPosition(second)), 3) << "in the second song's orders";
 }
 
 // A change is heard on what plays, from the next mix: the module's first channel is

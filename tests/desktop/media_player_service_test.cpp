@@ -241,10 +241,18 @@ TEST_F(MediaPlayerServiceTest, MetadataAndPositionOfTheTrack) {
   EXPECT_EQ(m.value(QStringLiteral("xesam:url")).toString(),
             QStringLiteral("file://") + dir_.path() + QStringLiteral("/first%20tune.xm"));
 
+  // Another subsong of the same module is a track of its own.
+  controls_.part = 1;
+  m = metadata();
+  const QString subsongId = m.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path();
+  EXPECT_NE(subsongId, firstId);
+
   controls_.file = dir_.filePath(QStringLiteral("second.wav"));
+  controls_.part = 0;
   controls_.length.reset();
   m = metadata();
   EXPECT_NE(m.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(), firstId);
+  EXPECT_NE(m.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(), subsongId);
   EXPECT_FALSE(m.contains(QStringLiteral("mpris:length")));
   EXPECT_FALSE(property(kPlayer, QStringLiteral("CanSeek")).toBool());
 
@@ -292,7 +300,13 @@ TEST_F(MediaPlayerServiceTest, SeekAndSetPosition) {
       EXPECT_EQ(listener_.seeks.value(0, -1), controls_.place);
     }
   }
-  // Past the end with a next track: that track, and no stop.
+  // Past the end with a next track, the module's next subsong or another file: that
+  // track, and no stop.
+  controls_.nextPart = 1;
+  controls_.calls.clear();
+  call(kPlayer, QStringLiteral("Seek"), {std::numeric_limits<qlonglong>::max()});
+  EXPECT_EQ(controls_.calls.join(u','), QStringLiteral("next"));
+  controls_.nextPart = -1;
   controls_.nextFile = dir_.filePath(QStringLiteral("second tune.xm"));
   controls_.calls.clear();
   call(kPlayer, QStringLiteral("Seek"), {std::numeric_limits<qlonglong>::max()});
