@@ -39,6 +39,7 @@ class FakeControls : public PlayerControls {
     return true;
   }
   QString title() const override { return name; }
+  QString artist() const override { return artistName; }
   QString filePath() const override { return file; }
   PlaybackStatus status() const override { return state; }
   bool canGoNext() const override { return hasNext; }
@@ -61,6 +62,7 @@ class FakeControls : public PlayerControls {
   std::optional<std::int64_t> length;
   std::int64_t place = 0;
   QString name;
+  QString artistName;
   QString file;
   QString nextFile;  // what next() loads; empty: there is no next track
   bool hasNext = true;
