@@ -82,6 +82,7 @@ MediaPlayerService::Shown MediaPlayerService::current() const {
   s.loop = controls_.loop();
   s.volume = controls_.volume();
   s.title = controls_.title();
+  s.artist = controls_.artist();
   s.file = controls_.filePath();
   s.subsong = controls_.subsong();
   s.length = controls_.lengthMicroseconds();
@@ -99,7 +100,8 @@ void MediaPlayerService::refresh() {
   if (now.volume != shown_.volume) changed.insert(QStringLiteral("Volume"), now.volume / 100.0);
   const bool sameTrack =
       now.file == shown_.file && now.subsong == shown_.subsong && now.title == shown_.title;
-  if (!sameTrack || now.length != shown_.length) changed.insert(QStringLiteral("Metadata"), metadata());
+  if (!sameTrack || now.artist != shown_.artist || now.length != shown_.length)
+    changed.insert(QStringLiteral("Metadata"), metadata());
   if (now.length.has_value() != shown_.length.has_value())
     changed.insert(QStringLiteral("CanSeek"), now.length.has_value());
   if (now.canNext != shown_.canNext) changed.insert(QStringLiteral("CanGoNext"), now.canNext);
@@ -184,6 +186,9 @@ QVariantMap MediaPlayerService::metadata() const {
   if (const auto length = controls_.lengthMicroseconds())
     map.insert(QStringLiteral("mpris:length"), qlonglong(*length));
   map.insert(QStringLiteral("xesam:title"), controls_.title());
+  // A track that names no artist has no artist here, rather than an empty one.
+  if (const QString artist = controls_.artist(); !artist.isEmpty())
+    map.insert(QStringLiteral("xesam:artist"), QStringList{artist});
   map.insert(QStringLiteral("xesam:url"), QString::fromUtf8(QUrl::fromLocalFile(file).toEncoded()));
   return map;
 }

@@ -76,6 +76,7 @@ class MediaPlayerService : public QObject, protected QDBusContext {
     bool loop = false;
     int volume = 0;
     QString title;
+    QString artist;
     QString file;
     int subsong = 0;
     std::optional<std::int64_t> length;

@@ -41,6 +41,8 @@ class PlayerControls {
   virtual bool seekTo(std::int64_t microseconds) = 0;
 
   virtual QString title() const = 0;
+  // The artist the track names: a module's own, a stream's tag. Empty when it names none.
+  virtual QString artist() const = 0;
   // The loaded file's absolute path; empty when none is loaded.
   virtual QString filePath() const = 0;
   // The part of the file that plays: a module's subsong (from 0), else 0.

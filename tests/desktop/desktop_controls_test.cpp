@@ -2,12 +2,17 @@
 // read back from the face and the layer, and that their commands are the window's.
 #include "player/desktop_controls.h"
 
+#include <sndfile.h>
 #include <sys/stat.h>
 
+#include <QDBusConnection>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <QUrl>
+#include <vector>
 
+#include "desktop/media_player_service.h"
 #include "tests/player/playback_fixture.h"
 
 namespace tavro::testing {
@@ -15,6 +20,8 @@ namespace {
 
 using desktop::PlaybackStatus;
 using player::DesktopControls;
+
+constexpr int kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 
 class DesktopControlsTest : public PlaybackTest {
  protected:
@@ -27,6 +34,42 @@ class DesktopControlsTest : public PlaybackTest {
     PlaybackTest::TearDown();
   }
   std::unique_ptr<DesktopControls> controls_;
+
+  // What the media-player service would tell the bus of the track now.
+  QVariantMap Metadata() {
+    const QDBusConnection none =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"), QStringLiteral("no bus"));
+    return desktop::MediaPlayerService(Controls(), none).metadata();
+  }
+  // A short stream of silence saved as `name` through libsndfile in `format`, naming
+  // `artist` unless it is empty.
+  QString Tagged(const QString& name, int format, const char* artist, double seconds = 0.3) {
+    const QString path = Path(name);
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = format;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+    if (file == nullptr) return path;
+    if (*artist != '\0') {
+      EXPECT_EQ(sf_set_string(file, SF_STR_ARTIST, artist), 0) << sf_strerror(file);
+    }
+    const std::vector<short> silence(std::size_t(seconds * info.samplerate));
+    sf_writef_short(file, silence.data(), sf_count_t(silence.size()));
+    sf_close(file);
+    return path;
+  }
+  // Names `artist` in a module the fixtures wrote (XM or IT) as trackers of the OpenMPT
+  // family keep it: a block of song extensions after the module's last data, "STPM"
+  // and then the field "AUTH", its length in 16 bits and the UTF-8 text.
+  static void NameArtist(const QString& module, const QByteArray& artist) {
+    QFile file(module);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    QByteArray block("STPMAUTH");
+    block.append(char(artist.size() & 0xFF)).append(char(artist.size() >> 8)).append(artist);
+    ASSERT_EQ(file.write(block), block.size());
+  }
 };
 
 TEST_F(DesktopControlsTest, NothingLoaded) {
@@ -104,6 +147,63 @@ TEST_F(DesktopControlsTest, ModuleTimeByOrders) {
   // The time read back moves the track to the same order.
   ASSERT_TRUE(Controls().seekTo(Controls().positionMicroseconds()));
   EXPECT_EQ(LOWORD(Position()), 5);
+}
+
+// The track's artist, as the module or the stream's tags name it, is on the bus as a
+// list of one name; a track that names none has no artist there.
+TEST_F(DesktopControlsTest, TheArtistIsTheTracksOwn) {
+  Start();
+  const QString artistKey = QStringLiteral("xesam:artist");
+  EXPECT_FALSE(Metadata().contains(artistKey)) << "nothing loaded";
+  const QString taggedXm = Module(QStringLiteral("tagged.xm"), "Tagged", 2);
+  NameArtist(taggedXm, "Álvaro Núñez");
+  const QString taggedIt = Module(QStringLiteral("tagged.it"), "Tagged", 2, 4, fixtures::Format::It);
+  NameArtist(taggedIt, "Someone");
+  const struct {
+    QString file;
+    const char* artist;  // empty: none
+  } cases[] = {
+      {taggedXm, "Álvaro Núñez"},
+      {taggedIt, "Someone"},
+      {Module(QStringLiteral("plain.xm"), "Plain", 2), ""},
+      {Tagged(QStringLiteral("tagged.wav"), kWav, "Canción"), "Canción"},
+      {Tagged(QStringLiteral("tagged.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "Flac"), "Flac"},
+      {Tagged(QStringLiteral("tagged.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, "Vorbis"), "Vorbis"},
+      {Tagged(QStringLiteral("plain.wav"), kWav, ""), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    Controls().openFile(c.file);
+    ASSERT_EQ(Controls().filePath(), QFileInfo(c.file).absoluteFilePath());
+    const QString artist = QString::fromUtf8(c.artist);
+    EXPECT_EQ(Controls().artist(), artist);
+    const QVariantMap metadata = Metadata();
+    EXPECT_EQ(metadata.value(QStringLiteral("xesam:url")).toString(),
+              QString::fromUtf8(QUrl::fromLocalFile(Controls().filePath()).toEncoded()));
+    if (artist.isEmpty()) {
+      EXPECT_FALSE(metadata.contains(artistKey));
+    } else {
+      EXPECT_EQ(metadata.value(artistKey).toStringList(), QStringList{artist});
+    }
+  }
+  Controls().openFile(Bytes(QStringLiteral("noise.xm"), fixtures::RandomBytes(64, 7)));  // fails to load
+  EXPECT_TRUE(Controls().artist().isEmpty());
+}
+
+// Files chosen together play on from one to the next without a gap: each that takes
+// over names its own artist, or none.
+TEST_F(DesktopControlsTest, TheArtistFollowsTheListAcrossTheSeam) {
+  Start();
+  const QString first = Tagged(QStringLiteral("1.wav"), kWav, "Uno");
+  const QString second = Tagged(QStringLiteral("2.wav"), kWav, "Dos");
+  const QString third = Tagged(QStringLiteral("3.wav"), kWav, "");
+  Controls().openFiles({first, second, third});
+  EXPECT_EQ(Controls().artist(), QStringLiteral("Uno"));
+  ASSERT_TRUE(Eventually([&] { return Controls().filePath() == QFileInfo(second).absoluteFilePath(); }));
+  EXPECT_EQ(Metadata().value(QStringLiteral("xesam:artist")).toStringList(),
+            QStringList{QStringLiteral("Dos")});
+  ASSERT_TRUE(Eventually([&] { return Controls().filePath() == QFileInfo(third).absoluteFilePath(); }));
+  EXPECT_FALSE(Metadata().contains(QStringLiteral("xesam:artist")));
 }
 
 TEST_F(DesktopControlsTest, TransportIsTheWindowsOwn) {

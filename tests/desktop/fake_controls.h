@@ -40,6 +40,7 @@ class FakeControls : public PlayerControls {
     return true;
   }
   QString title() const override { return name; }
+  QString artist() const override { return artistName; }
   QString filePath() const override { return file; }
   int subsong() const override { return part; }
   PlaybackStatus status() const override { return state; }
@@ -63,6 +64,7 @@ class FakeControls : public PlayerControls {
   std::optional<std::int64_t> length;
   std::int64_t place = 0;
   QString name;
+  QString artistName;
   QString file;
   int part = 0;       // the subsong that plays
   QString nextFile;   // what next() loads; empty: there is no next track

@@ -263,6 +263,33 @@ TEST_F(MediaPlayerServiceTest, MetadataAndPositionOfTheTrack) {
             QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
 }
 
+// The artist goes out as a list of one name where the track names one and not at all
+// where it names none; the artist changing alone (the next track of a list by another
+// artist under the same title) is announced as the track's words changing.
+TEST_F(MediaPlayerServiceTest, ArtistOnlyWhereTheTrackNamesOne) {
+  EXPECT_FALSE(metadata().contains(QStringLiteral("xesam:artist")));
+
+  settle();
+  listener_.changes.clear();
+  controls_.artistName = QStringLiteral("Álvaro Núñez");
+  ASSERT_TRUE(spinUntil([&] { return !listener_.changes.isEmpty(); }));
+  const QVariantMap announced =
+      qdbus_cast<QVariantMap>(listener_.changes.value(0).value(QStringLiteral("Metadata")));
+  EXPECT_EQ(announced.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("First tune"));
+  const QVariant value = metadata().value(QStringLiteral("xesam:artist"));
+  EXPECT_EQ(value.metaType(), QMetaType::fromType<QStringList>()) << "not a list of strings";
+  EXPECT_EQ(value.toStringList(), QStringList{QStringLiteral("Álvaro Núñez")});
+  EXPECT_EQ(announced.value(QStringLiteral("xesam:artist")).toStringList(), value.toStringList());
+
+  listener_.changes.clear();
+  controls_.file = dir_.filePath(QStringLiteral("untagged.wav"));
+  controls_.artistName.clear();
+  ASSERT_TRUE(spinUntil([&] { return !listener_.changes.isEmpty(); }));
+  EXPECT_FALSE(qdbus_cast<QVariantMap>(listener_.changes.value(0).value(QStringLiteral("Metadata")))
+                   .contains(QStringLiteral("xesam:artist")));
+  EXPECT_FALSE(metadata().contains(QStringLiteral("xesam:artist")));
+}
+
 TEST_F(MediaPlayerServiceTest, SeekAndSetPosition) {
   const QDBusObjectPath id = metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>();
   struct Case {
