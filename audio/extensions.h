@@ -56,6 +56,15 @@ BOOL AudioMusicSelectSubsong(HMUSIC handle, DWORD index);
 // The subsong a module plays.
 DWORD AudioMusicGetSubsong(HMUSIC handle);
 
+// A module's place in time, as BASS_ChannelGetPosition tells its order and row: the
+// seconds into the subsong it plays that are heard now (as libopenmpt counts them along
+// the song, its jumps followed). Fails with AUDIO_ERR_BAD_HANDLE for anything but a module.
+BOOL AudioMusicGetSeconds(HMUSIC handle, double* seconds);
+// Moves a module to `seconds` into the subsong it plays, as BASS_ChannelSetPosition moves
+// it to an order and row: playing or not, it goes on from there. Fails with
+// AUDIO_ERR_POSITION for a time before the song's start or past its play length.
+BOOL AudioMusicSetSeconds(HMUSIC handle, double seconds);
+
 // Words about a loaded channel, as UTF-8: valid until this thread's next call of this
 // function. An empty text where the file says nothing; null with AUDIO_ERR_BAD_ARG for a
 // key this kind of channel does not know. Keys:

@@ -1,6 +1,8 @@
 // The playback of the loaded track on the audio layer (see playback.h).
 #include "player/playback.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "audio/extensions.h"
@@ -195,11 +197,11 @@ std::optional<std::int64_t> Playback::lengthMicroseconds() const {
 
 std::int64_t Playback::positionMicroseconds() const {
   if (music_ != 0) {
-    const DWORD place = BASS_ChannelGetPosition(music_);
-    const DWORD orders = BASS_MusicGetLength(music_, AUDIO_FALSE);
+    // The time heard into the subsong that plays, within its length.
+    double seconds = 0;
     const auto length = lengthMicroseconds();
-    if (place == DWORD(-1) || orders == DWORD(-1) || !length) return 0;
-    return tavro::desktop::moduleMicroseconds(LOWORD(place), int(orders), *length);
+    if (!AudioMusicGetSeconds(music_, &seconds) || !length) return 0;
+    return std::clamp(static_cast<std::int64_t>(std::llround(seconds * 1e6)), std::int64_t{0}, *length);
   }
   if (stream_ != 0) {
     const DWORD place = BASS_ChannelGetPosition(stream_);
@@ -211,13 +213,15 @@ std::int64_t Playback::positionMicroseconds() const {
 }
 
 bool Playback::seekToMicroseconds(std::int64_t microseconds) {
-  // As the position bar moves a track: a module to the start of an order, a stream to a
-  // byte.
+  // A module to that time into the subsong that plays, a stream to a byte, as the position
+  // bar moves it.
   const auto length = lengthMicroseconds();
   if (!length || microseconds < 0 || microseconds > *length) return false;
   if (music_ != 0) {
-    const DWORD orders = BASS_MusicGetLength(music_, AUDIO_FALSE);
-    return seekTo(seekTarget(true, tavro::desktop::moduleOrderAt(microseconds, int(orders), *length)));
+    const bool moved = AudioMusicSetSeconds(music_, double(microseconds) / 1e6) != AUDIO_FALSE;
+    if (moved) position_ = static_cast<std::int32_t>(LOWORD(BASS_ChannelGetPosition(music_)));
+    if (shownChanged_) shownChanged_();
+    return moved;
   }
   return seekTo(DWORD(tavro::desktop::streamByteAt(microseconds, *streamFormat())));
 }

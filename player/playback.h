@@ -99,8 +99,9 @@ class Playback {
   // which is not asked: its failure costs the layer more than the rest of an idle tick.
   DWORD level() const;
 
-  // The track on the desktop's clock: length and place in microseconds, and a move to a
-  // place so given (0..length). No length when nothing is loaded or it is not known.
+  // The track on the desktop's clock: length and place in microseconds (a module's time
+  // into the subsong that plays), and a move to a place so given (0..length). No length
+  // when nothing is loaded or it is not known.
   std::optional<tavro::desktop::StreamFormat> streamFormat() const;
   std::optional<std::int64_t> lengthMicroseconds() const;
   std::int64_t positionMicroseconds() const;

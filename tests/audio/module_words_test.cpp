@@ -103,6 +103,54 @@ TEST_F(AudioTest, AQueuedSubsongFollowsFromItsOwnStart) {
   EXPECT_GE(LOWORD(BASS_ChannelGetPosition(second)), 3) << "in the second song's orders";
 }
 
+// A module's time is the song's own: it follows the mix, a move to a time lands on the row
+// there, and a second subsong counts from its own start.
+TEST_F(AudioTest, AModulesTimeIsItsSongs) {
+  fixtures::ModuleOptions two = kFast;
+  two.songEndAt = 2;
+  const HMUSIC h = Load(Module(Format::It, "two songs", 5, 8, two));
+  double seconds = -1;
+  ASSERT_TRUE(AudioMusicGetSeconds(h, &seconds));
+  EXPECT_EQ(seconds, 0.0);
+  ASSERT_TRUE(BASS_MusicPlayEx(h, 0, 0, AUDIO_FALSE));
+  MixSeconds(0.3);
+  ASSERT_TRUE(AudioMusicGetSeconds(h, &seconds));
+  EXPECT_NEAR(seconds, 0.3, 0.025);  // to the block of 1024 frames
+
+  // Within the second order (of eight rows of 60 ms), on a row, and telling that row's time.
+  ASSERT_TRUE(AudioMusicSetSeconds(h, 0.5));
+  DWORD place = BASS_ChannelGetPosition(h);
+  EXPECT_EQ(LOWORD(place), 1);
+  ASSERT_TRUE(AudioMusicGetSeconds(h, &seconds));
+  EXPECT_NEAR(seconds, 0.48 + HIWORD(place) * 0.06, 0.001);
+  EXPECT_NEAR(seconds, 0.5, 0.06);
+
+  ASSERT_TRUE(AudioMusicSelectSubsong(h, 1));
+  ASSERT_TRUE(AudioMusicGetSeconds(h, &seconds));
+  EXPECT_EQ(seconds, 0.0);
+  ASSERT_TRUE(AudioMusicSetSeconds(h, 0.5));
+  place = BASS_ChannelGetPosition(h);
+  EXPECT_EQ(LOWORD(place), 4) << "in the second song's orders";
+  ASSERT_TRUE(AudioMusicGetSeconds(h, &seconds));
+  EXPECT_NEAR(seconds, 0.48 + HIWORD(place) * 0.06, 0.001);
+
+  const struct {
+    double seconds;
+    int error;
+  } refused[] = {{-0.01, AUDIO_ERR_POSITION}, {1.5, AUDIO_ERR_POSITION}, {std::nan(""), AUDIO_ERR_POSITION}};
+  for (const auto& c : refused) {
+    EXPECT_FALSE(AudioMusicSetSeconds(h, c.seconds)) << c.seconds;
+    EXPECT_EQ(BASS_ErrorGetCode(), c.error);
+  }
+  EXPECT_FALSE(AudioMusicGetSeconds(h, nullptr));
+  EXPECT_EQ(BASS_ErrorGetCode(), AUDIO_ERR_BAD_ARG);
+  const HSTREAM stream = Open(fixtures::WriteTone(dir.File("t.wav"), 48000, 2, 0.2, 0.5, kWav16));
+  EXPECT_FALSE(AudioMusicGetSeconds(stream, &seconds));
+  EXPECT_EQ(BASS_ErrorGetCode(), AUDIO_ERR_BAD_HANDLE);
+  EXPECT_FALSE(AudioMusicSetSeconds(stream, 0.1));
+  EXPECT_EQ(BASS_ErrorGetCode(), AUDIO_ERR_BAD_HANDLE);
+}
+
 // A change is heard on what plays, from the next mix: the module's first channel is
 // panned to one side, and no separation puts it in the middle.
 TEST_F(AudioTest, ModuleSoundChangesWhatPlays) {

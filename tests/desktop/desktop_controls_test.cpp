@@ -131,7 +131,7 @@ TEST_F(DesktopControlsTest, StreamFormatIsTheLayers) {
   EXPECT_FALSE(player::streamFormatOf(0).has_value());
 }
 
-TEST_F(DesktopControlsTest, ModuleTimeByOrders) {
+TEST_F(DesktopControlsTest, ModuleTimeIsTheSongsTime) {
   Start();
   const QString module = Module(QStringLiteral("song.xm"), "Eight orders", 8, 16);
   Controls().openFile(module);
@@ -139,14 +139,31 @@ TEST_F(DesktopControlsTest, ModuleTimeByOrders) {
   const auto length = Controls().lengthMicroseconds();
   ASSERT_TRUE(length.has_value());
   // 8 orders of 16 rows of the fixture's row time.
-  EXPECT_NEAR(double(*length), 8 * 16 * fixtures::RowSeconds() * 1e6, 50'000);
-  ASSERT_TRUE(Controls().seekTo(*length * 5 / 8 + 1000));
+  const double row = fixtures::RowSeconds() * 1e6;
+  EXPECT_NEAR(double(*length), 8 * 16 * row, 50'000);
+  // Moved to a time, the module stands at the row there and tells that time, not the
+  // start of its order; the bar shows the order.
+  const std::int64_t target = *length * 5 / 8 + std::int64_t(row * 7.2);
+  ASSERT_TRUE(Controls().seekTo(target));
   EXPECT_EQ(LOWORD(Position()), 5);
+  EXPECT_GE(HIWORD(Position()), 7);
   EXPECT_EQ(inside(*d).playback().position(), 5);
-  EXPECT_EQ(Controls().positionMicroseconds(), desktop::moduleMicroseconds(5, 8, *length));
-  // The time read back moves the track to the same order.
-  ASSERT_TRUE(Controls().seekTo(Controls().positionMicroseconds()));
-  EXPECT_EQ(LOWORD(Position()), 5);
+  EXPECT_NEAR(double(Controls().positionMicroseconds()), double(target), row + 50'000);
+  EXPECT_FALSE(Controls().seekTo(*length + 1));
+
+  // A second subsong's time counts from its own start, and a move stays inside it.
+  fixtures::ModuleOptions twoSongs{3, 125, 64};
+  twoSongs.songEndAt = 2;
+  Controls().openFile(Module(QStringLiteral("two.it"), "Dos", 5, 8, fixtures::Format::It, twoSongs));
+  Controls().next();
+  ASSERT_EQ(Controls().subsong(), 1);
+  ASSERT_GE(LOWORD(Position()), 3);
+  const auto second = Controls().lengthMicroseconds();
+  ASSERT_TRUE(second.has_value());
+  EXPECT_LT(Controls().positionMicroseconds(), *second / 4);
+  ASSERT_TRUE(Controls().seekTo(*second * 3 / 4));
+  EXPECT_EQ(LOWORD(Position()), 4) << "the second song's last order";
+  EXPECT_NEAR(double(Controls().positionMicroseconds()), double(*second * 3 / 4), 100'000);
 }
 
 // The track's artist, as the module or the stream's tags name it, is on the bus as a
