@@ -1,7 +1,9 @@
 // How modules sound (stereo separation, interpolation, the Amiga's resampler) against
-// libopenmpt's own render with the same settings; subsongs; and what the layer tells of a
-// module's and a stream's own words.
+// libopenmpt's own render and openmpt123's with the same settings; subsongs; and what the
+// layer tells of a module's and a stream's own words.
 #include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +42,53 @@ Samples LibraryRender(const std::string& path, int frames, int separation, int t
   return out;
 }
 
+// What `openmpt123 --render` makes of `path`'s subsong `subsong` with these settings and
+// the layer's own (no seek syncing needed: nothing seeks; the song stops at its end), at
+// 48000 Hz in floats, turned into 16-bit samples as the layer's mixer turns its own; empty
+// when openmpt123 fails.
+Samples ReferenceRender(const std::string& path, int separation, int taps, bool amiga, int subsong = 0) {
+  const std::string raw = path + ".raw";
+  std::remove(raw.c_str());
+  std::vector<std::string> args{"openmpt123",
+                                "--quiet",
+                                "--render",
+                                "--force",
+                                "--float",
+                                "--output-type",
+                                "raw",
+                                "--samplerate",
+                                std::to_string(kRate),
+                                "--stereo",
+                                std::to_string(separation),
+                                "--filter",
+                                std::to_string(taps),
+                                "--subsong",
+                                std::to_string(subsong),
+                                "--ctl",
+                                "play.at_end=stop",
+                                "--ctl",
+                                std::string("render.resampler.emulate_amiga=") + (amiga ? "1" : "0"),
+                                path};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return {};
+  std::ifstream file(raw, std::ios::binary);
+  std::vector<float> f;
+  for (float v; file.read(reinterpret_cast<char*>(&v), sizeof v);) f.push_back(v);
+  Samples out(f.size());
+  for (std::size_t i = 0; i < f.size(); ++i)
+    out[i] = std::int16_t(std::lrint(std::clamp(f[i] * 32767.0f, -32767.0f, 32767.0f)));
+  return out;
+}
+
 int LargestDifference(const Samples& a, const Samples& b) {
   int most = 0;
   for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) most = std::max(most, std::abs(a[i] - b[i]));
@@ -72,6 +121,10 @@ TEST_F(AudioTest, ModulesSoundAsLibopenmptWithTheSameSettings) {
     const Samples theirs = LibraryRender(path, int(ours.size() / 2), int(c.separation), int(c.taps), c.amiga);
     EXPECT_GT(Peak(theirs), 3000);
     EXPECT_LE(LargestDifference(ours, theirs), 2);
+    // And as openmpt123 renders it (the scripts' test packages install it).
+    const Samples reference = ReferenceRender(path, int(c.separation), int(c.taps), c.amiga);
+    ASSERT_GE(reference.size(), ours.size()) << "openmpt123 --render failed or is not installed";
+    EXPECT_LE(LargestDifference(ours, reference), 2);
     // Each setting but the defaults sounds different: the comparison shows it was applied.
     if (c.separation != 100 || c.taps != 8 || c.amiga) {
       EXPECT_GT(LargestDifference(theirs, LibraryRender(path, int(ours.size() / 2), 100, 8, false)), 2);
@@ -100,6 +153,13 @@ TEST_F(AudioTest, AQueuedSubsongFollowsFromItsOwnStart) {
   ASSERT_EQ(theirs.size(), ours.size());
   EXPECT_GT(Peak(next), 3000);
   EXPECT_LE(LargestDifference(ours, theirs), 2);
+  // openmpt123's render of each subsong, one after the other.
+  Samples reference = ReferenceRender(path, 100, 8, false, 0);
+  EXPECT_EQ(reference.size(), ours.size() - next.size());
+  const Samples secondSong = ReferenceRender(path, 100, 8, false, 1);
+  reference.insert(reference.end(), secondSong.begin(), secondSong.end());
+  ASSERT_GE(reference.size(), ours.size()) << "openmpt123 --render failed or is not installed";
+  EXPECT_LE(LargestDifference(ours, reference), 2);
   EXPECT_GE(LOWORD(BASS_ChannelGetPosition(second)), 3) << "in the second song's orders";
 }
 
