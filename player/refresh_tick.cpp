@@ -73,8 +73,7 @@ void MainWindow::refreshFace() {
   paintMeter();
 
   if (state.dragAnchorX != 0) {
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    move(dragTarget(QCursor::pos(), state.dragAnchorX, state.dragAnchorY, screen, size(), view_.zoom()));
+    move(dragPosition(QCursor::pos()));
   }
 
   display_.step(playback_.title());
