@@ -669,14 +669,18 @@ def case_wide_position(c):
 
 def face_squares(shot, left, top, block, width, height):
     """The face of `width` x `height` face pixels at (left, top) of the screen, one pixel of
-    each `block` x `block` square, or the first square that is not of one colour."""
+    each `block` x `block` square, or the first square that is not of one colour. The
+    display window's pixels are left out (None): with nothing loaded the wide face's
+    display scrolls the player's name."""
     pixels = []
+    dx, dy, dw, dh = DISPLAY_RECT
     for fy in range(height):
         for fx in range(width):
             square = shot.region(left + fx * block, top + fy * block, block, block)
             if len(set(square)) != 1:
                 return None, (fx, fy)
-            pixels.append(square[0])
+            shown = dx <= fx < dx + dw and dy <= fy < dy + dh
+            pixels.append(None if shown else square[0])
     return pixels, None
 
 
