@@ -151,15 +151,17 @@ QSize MainWindow::screenDevicePixels() const {
 void MainWindow::placeFace(QSize face, QPoint end, int block) {
   const qreal ratio = devicePixelRatioF();
   const QSize screen = screenDevicePixels();
+  const bool whole = tavro::player::wholeRatio(ratio);
   const WindowSpan across = spanEndingAt(face.width() * block, end.x(), ratio, screen.width());
   const WindowSpan down = spanEndingAt(face.height() * block, end.y(), ratio, screen.height());
+  // The window manager's size hints first, so that it takes the size as it is asked.
+  if (!whole) setBaseSize(baseSizeFor(across.size, ratio), baseSizeFor(down.size, ratio));
   setGeometry(across.position, down.position, across.size, down.size);
   const layout::Rect m = layout::kMeter;
   const QRect meter(across.lead + m.x * block, down.lead + m.y * block, m.w * block, m.h * block);
   meterPanel->setGeometry(covering(meter, ratio));
   levelStrip->setGeometry(QRect(QPoint(0, 0), meterPanel->size()));
-  if (!tavro::player::wholeRatio(ratio))
-    shapeWindow(*this, QRect(QPoint(across.lead, down.lead), face * block));
+  if (!whole) shapeWindow(*this, QRect(QPoint(across.lead, down.lead), face * block));
 }
 
 void MainWindow::resizeFace(QSize face) {

@@ -72,4 +72,13 @@ WindowSpan spanEndingAt(int length, int end, qreal devicePixelRatio, int edge) {
   return {position, size, toDevice(size, ratio) - length};
 }
 
+int baseSizeFor(int logicalSize, qreal devicePixelRatio) {
+  const int step = std::max(1, toDevice(1, devicePixelRatio));
+  const int size = toDevice(logicalSize, devicePixelRatio);
+  for (int base = 0; base < 2 * step + 2; ++base) {
+    if ((size - toDevice(base, devicePixelRatio)) % step == 0) return base;
+  }
+  return 0;
+}
+
 }  // namespace tavro::player

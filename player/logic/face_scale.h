@@ -50,4 +50,10 @@ struct WindowSpan {
 };
 WindowSpan spanEndingAt(int length, int end, qreal devicePixelRatio, int edge);
 
+// On a fractional ratio Qt tells the window manager that the window grows in steps of
+// the device pixels of one logical pixel (2 at 1.5) from its base size, and a window
+// manager that keeps to that cuts a window of another size (65 to 64). The logical base
+// size from which those steps reach the device size of `logicalSize`.
+int baseSizeFor(int logicalSize, qreal devicePixelRatio);
+
 }  // namespace tavro::player

@@ -77,7 +77,8 @@ TEST(FaceScaleLogicTest, SpansEndExactlyWhereAsked) {
       {__LINE__, 64, 1024, 1.5, 1024},  {__LINE__, 116, 726, 1.5, 768},    {__LINE__, 272, 1024, 1.5, 1024},
       {__LINE__, 32, 1024, 1.25, 1024}, {__LINE__, 58, 733, 1.25, 768},    {__LINE__, 136, 1024, 1.25, 1024},
       {__LINE__, 64, 1024, 1.75, 1024}, {__LINE__, 272, 1024, 1.75, 1024}, {__LINE__, 116, 719, 1.75, 768},
-      {__LINE__, 408, 1050, 1.5, 1050}, {__LINE__, 230, 735, 1.75, 735},   {__LINE__, 64, 1024, 2, 1024},
+      {__LINE__, 408, 1050, 1.5, 1050}, {__LINE__, 345, 735, 1.75, 735},   {__LINE__, 115, 700, 1.75, 735},
+      {__LINE__, 64, 1024, 2, 1024},
   };
   for (const auto& c : spans) {
     SCOPED_TRACE(c.line);
@@ -93,6 +94,23 @@ TEST(FaceScaleLogicTest, SpansEndExactlyWhereAsked) {
   // A whole ratio needs no sliver.
   EXPECT_EQ(player::spanEndingAt(64, 1024, 2, 1024).lead, 0);
   EXPECT_EQ(player::spanEndingAt(64, 1024, 2, 1024).position, 480);
+
+  // The window manager's steps of 2 device pixels at 1.5 and 1.75 (1 at 1.25) reach an
+  // odd window from a base of 3 or 5, an even one from 0.
+  const struct {
+    int line;
+    int size;
+    qreal ratio;
+    int base;
+  } bases[] = {{__LINE__, 43, 1.5, 2},
+               {__LINE__, 44, 1.5, 0},
+               {__LINE__, 37, 1.75, 3},
+               {__LINE__, 154, 1.75, 0},
+               {__LINE__, 27, 1.25, 0}};
+  for (const auto& c : bases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(player::baseSizeFor(c.size, c.ratio), c.base);
+  }
 }
 
 class FaceScaleTest : public PlaybackTest {
