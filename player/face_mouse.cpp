@@ -1,8 +1,6 @@
 // Mouse control of the face: a button acts when pressed and released on the same
 // element; the volume slot and the position bar act while the left button drags in
 // them. Also the face's height toggle.
-#include <QGuiApplication>
-#include <QScreen>
 
 #include "audio/layer.h"
 #include "player/logic/face_elements.h"

@@ -73,11 +73,11 @@ QRect covering(QRect device, qreal ratio) {
 
 int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-// The device pixels a window position may take at most on `end` for a window `size`
-// device pixels long: the largest logical position that keeps it at or before `end`.
+// The largest logical position that keeps a window of `size` device pixels at or before
+// device pixel `end` (negative for a window larger than that).
 int lastPosition(int end, int size, qreal ratio) {
   int position = int(std::floor((end - size) / ratio)) + 1;
-  while (position > 0 && toDevice(position, ratio) + size > end) --position;
+  while (toDevice(position, ratio) + size > end) --position;
   return position;
 }
 

@@ -7,8 +7,6 @@
 // While the window is shown and nothing but an event can change what the face shows, the
 // tick rests until one comes.
 #include <QCursor>
-#include <QGuiApplication>
-#include <QScreen>
 #include <algorithm>
 
 #include "audio/layer.h"

@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
-#include <algorithm>
 #include <memory>
 
 #include "browser/playlist_browser.h"
