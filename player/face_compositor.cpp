@@ -222,7 +222,7 @@ void MainWindow::composeFace() {
     inputs.textColor = view_.textColor();
     inputs.smallFonts = smallFontsInstalled();
   }
-  QRegion changed = view_.composeFace(inputs, activeSheet.picture);
+  QRegion changed = onWindow(view_.composeFace(inputs, activeSheet.picture));
 
   // One synchronous transfer of what changed since the last one: the changed parts of
   // the face, and those of the level strip when paintMeter composed a new meter. Straight
@@ -230,7 +230,9 @@ void MainWindow::composeFace() {
   // paint events putting the finished buffers on the window: the strip paints itself, so
   // with the face it is marked for painting first and goes out with the face's repaint,
   // and alone it is repainted by itself. A tick that changed nothing sends nothing.
-  const QRegion meterChanges = view_.takeMeterChanges() & levelStrip->rect();
+  const QRegion meterChanges = onWindow(view_.takeMeterChanges(), QPoint(layout::kMeter.x, layout::kMeter.y),
+                                        levelStrip->mapTo(this, QPoint(0, 0))) &
+                               levelStrip->rect();
   changed &= rect();
   if (changed.isEmpty() && meterChanges.isEmpty()) return;
   view_.countTransfer();

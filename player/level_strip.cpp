@@ -29,8 +29,10 @@ bool LevelStrip::event(QEvent* event) {
 void LevelStrip::paintEvent(QPaintEvent* event) {
   const QImage& meter = view_.meter();
   if (meter.isNull()) return;
-  const int zoom = view_.zoom();
   QPainter painter(this);
+  if (handlers_.paint && handlers_.paint(painter, event->region().translated(mapTo(window(), QPoint(0, 0)))))
+    return;
+  const int zoom = view_.zoom();
   // What the event asks for, rectangle by rectangle: a tick sends only the moving tops of
   // the columns. At the face's zoom each meter pixel is a square of whole pixels (no
   // smoothing: Qt takes the nearest pixel).

@@ -3,6 +3,7 @@
 // handlers the main window gives it.
 #pragma once
 
+#include <QPainter>
 #include <QPoint>
 #include <QWidget>
 #include <functional>
@@ -28,6 +29,9 @@ class LevelStrip : public QWidget {
     std::function<void(QPoint)> menu;
     // The wheel turned.
     std::function<void(QPoint angleDelta, bool inverted)> wheel;
+    // Paints the window's device pixels under a region of the window itself, where the
+    // desktop's scale calls for it (true), before the strip paints its meter.
+    std::function<bool(QPainter&, const QRegion&)> paint;
   };
 
   LevelStrip(const FaceView& view, Handlers handlers, QWidget* parent);

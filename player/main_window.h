@@ -231,6 +231,32 @@ class MainWindow : public QWidget {
   void applyFaceScale();
   // The face pixel under a logical point of the window.
   QPoint facePoint(QPoint logical) const;
+  // The window's size in face pixels (compact or wide, collapsed or expanded), the device
+  // pixels of one face pixel's square, and where the face's top-left corner stands in the
+  // window's device pixels (past a sliver on a fractional ratio, see spanEndingAt).
+  QSize shownFace() const;
+  int shownBlock() const;
+  QPoint faceLead() const;
+  // The primary screen's size in device pixels.
+  QSize screenDevicePixels() const;
+  // Sizes the window to `face` face pixels of `block` device pixels each, its face's
+  // bottom-right corner at device pixel `end` (exclusive), with the level strip over its
+  // part of the face.
+  void placeFace(QSize face, QPoint end, int block);
+  // Resizes the face to `face` face pixels, its top-left corner kept unless the face
+  // would leave the screen on the right or at the bottom.
+  void resizeFace(QSize face);
+  // Where the window goes while dragged by the level strip to `cursor`.
+  QPoint dragPosition(QPoint cursor) const;
+  // On a fractional ratio: puts the face and the meter on the window's device pixels
+  // under `region` (logical pixels of the window), each face pixel a square of the
+  // block, when `painter` paints on the window's backing store; false where the window's
+  // scale does not call for it, or for a painter on another device (a grab).
+  bool paintDevicePixels(QPainter& painter, const QRegion& region);
+  // A region of the face (or of the meter, whose corner is face pixel `origin`) at the
+  // view's zoom as the window's logical pixels, less `offset`: on a fractional ratio,
+  // the logical pixels that cover its device pixels.
+  QRegion onWindow(const QRegion& atZoom, QPoint origin = {}, QPoint offset = {}) const;
 
   // Builds the popup menu and wires its items to the window's commands.
   void buildMenu();

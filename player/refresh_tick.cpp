@@ -7,8 +7,6 @@
 // While the window is shown and nothing but an event can change what the face shows, the
 // tick rests until one comes.
 #include <QCursor>
-#include <QGuiApplication>
-#include <QScreen>
 #include <algorithm>
 
 #include "audio/layer.h"
@@ -73,8 +71,7 @@ void MainWindow::refreshFace() {
   paintMeter();
 
   if (state.dragAnchorX != 0) {
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    move(dragTarget(QCursor::pos(), state.dragAnchorX, state.dragAnchorY, screen, size(), view_.zoom()));
+    move(dragPosition(QCursor::pos()));
   }
 
   display_.step(playback_.title());

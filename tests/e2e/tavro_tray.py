@@ -17,6 +17,8 @@ its own (icewm), each on the case's own Xvfb.
                       was, each time it shows
   strip_menu_drag     a right-click during a left drag of the strip opens the menu and
                       ends the drag: the window no longer follows the pointer
+  fractional_scale_wm under icewm at a desktop scale of 1.5 and 1.75 the face keeps its
+                      size in device pixels (the window manager's resize steps), docked
 
     tavro_tray.py CASE --tavro PATH --tool PATH --skin PATH [--keep]
 """
@@ -27,7 +29,8 @@ import sys
 import time
 
 from headless import spawn, stop
-from tavro_e2e import COMPACT_W, RATE, STRIP_POINT, Display, Failure, Player, check, log, main, onset, rms, wait_for
+from tavro_e2e import (COMPACT_W, RATE, STRIP_POINT, Display, Failure, Player, check, check_scaled_face, log, main, onset,
+                       rms, wait_for)
 
 # Longer than any double-click interval, so that a single click has been taken as one.
 AFTER_CLICK = 1.0
@@ -390,6 +393,19 @@ def case_strip_menu_drag(c):
     time.sleep(0.5)
     check(p.geometry(p.main)[:2] == at, f"the window followed the pointer from {at} to {p.geometry(p.main)[:2]}")
     check(p.geometry(p.main)[2] == COMPACT_W, "the window changed its width")
+
+
+def case_fractional_scale_wm(c):
+    """Qt tells the window manager that a window at 1.5 grows in steps of 2 device pixels:
+    icewm, which keeps to the steps, leaves the face's odd window (65 x 117) as it is."""
+    start_display(c)
+    d = Desktop(c)
+    try:
+        d.icewm()
+        for factor in ("1.5", "1.75"):
+            check_scaled_face(c, factor, 2)
+    finally:
+        d.close()
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
