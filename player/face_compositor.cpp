@@ -32,14 +32,15 @@ namespace {
 // pixel: one rectangle for each run of changed rows, as narrow as the changes in it (the
 // display's text and the position bar, or each meter column's moving top, are each a
 // small rectangle of their own, not one that spans them); all of `now` when `shown` was
-// of another size or format. Only the changed rows are copied, into a buffer of its own:
-// `shown` never shares `now`'s pixels, so the next composition writes into `now` without
-// detaching it.
-QRegion takeChanges(QImage& shown, const QImage& now, int zoom) {
+// of another size or format. Only `within` is compared: outside it the two are known to
+// be equal. Only the changed rows are copied, into a buffer of its own: `shown` never
+// shares `now`'s pixels, so the next composition writes into `now` without detaching it.
+QRegion takeChanges(QImage& shown, const QImage& now, int zoom, QRect within) {
   if (shown.size() != now.size() || shown.format() != now.format() || now.depth() != 32) {
     shown = now.copy();
     return QRect(QPoint(0, 0), now.size() * zoom);
   }
+  within &= now.rect();
   QRegion changed;
   QRect run;
   const auto endRun = [&] {
@@ -48,15 +49,15 @@ QRegion takeChanges(QImage& shown, const QImage& now, int zoom) {
     run = QRect();
   };
   const std::size_t rowBytes = static_cast<std::size_t>(now.width()) * sizeof(QRgb);
-  for (int y = 0; y < now.height(); ++y) {
+  for (int y = within.top(); y <= within.bottom(); ++y) {
     const auto* a = reinterpret_cast<const QRgb*>(now.constScanLine(y));
     const auto* b = reinterpret_cast<const QRgb*>(std::as_const(shown).constScanLine(y));
-    if (std::equal(a, a + now.width(), b)) {
+    if (std::equal(a + within.left(), a + within.right() + 1, b + within.left())) {
       endRun();
       continue;
     }
-    int left = 0;
-    int right = now.width() - 1;
+    int left = within.left();
+    int right = within.right();
     while (a[left] == b[left]) ++left;
     while (a[right] == b[right]) --right;
     run |= QRect(left, y, right - left + 1, 1);
@@ -77,19 +78,49 @@ void copyRegion(QImage& to, const QImage& from, const QRegion& region, QPoint of
   }
 }
 
-void copySheetPart(QImage& face, const QImage& sheet, const SheetCopy& c) {
-  util::copyRect(face, c.dx, c.dy, sheet, c.sx, c.sy, c.w, c.h);
+// Copies the w x h rectangle of `sheet` at (sx, sy) to (dx, dy) of `face`, only where it
+// falls within `clip`.
+void copyClipped(QImage& face, const QRect& clip, int dx, int dy, const QImage& sheet, int sx, int sy, int w,
+                 int h) {
+  const QRect to = QRect(dx, dy, w, h) & clip;
+  if (to.isEmpty()) return;
+  util::copyRect(face, to.x(), to.y(), sheet, sx + to.x() - dx, sy + to.y() - dy, to.width(), to.height());
+}
+
+void copySheetPart(QImage& face, const QRect& clip, const QImage& sheet, const SheetCopy& c) {
+  copyClipped(face, clip, c.dx, c.dy, sheet, c.sx, c.sy, c.w, c.h);
+}
+
+// The display text's characters, at most the display's capacity, in composed forms, so
+// that a letter and its accent are one glyph of the pixel font.
+QStringList displayChars(const QString& text) {
+  return splitChars(text.normalized(QString::NormalizationForm_C), kDisplayCapacity);
+}
+
+// The face pixels that drawDisplayText may set for `chars`: the cells of the pixel font's
+// glyphs, or all of the face for "Small Fonts", whose glyphs a painter draws.
+QRect displayTextRect(const QStringList& chars, bool smallFonts) {
+  const QRect face(0, 0, layout::kFaceWidth, layout::kFaceHeight);
+  const int n = static_cast<int>(chars.size());
+  if (n == 0) return {};
+  if (smallFonts) return face;
+  const util::PixelFont& font = util::PixelFont::display();
+  QRect cells;
+  for (int i = 1; i <= n; ++i) {
+    const char32_t ch = font.displayable(chars[i - 1].toUcs4().value(0));
+    const int w = font.width(ch);
+    cells |= QRect(displayCharX(n, i, w), layout::kDisplayWindow.y, w, font.height());
+  }
+  return cells & face;
 }
 
 // The display text, each character centred on its own point on a pitch of 5 pixels,
 // over whatever the sheet put there. "Small Fonts" at 7 points where it is installed,
 // else the player's own pixel font.
-void drawDisplayText(QImage& face, const QString& text, QRgb color) {
-  // Composed forms, so that a letter and its accent are one glyph of the pixel font.
-  const QStringList chars = splitChars(text.normalized(QString::NormalizationForm_C), kDisplayCapacity);
+void drawDisplayText(QImage& face, const QStringList& chars, QRgb color, bool smallFonts) {
   const int n = static_cast<int>(chars.size());
   if (n == 0) return;
-  if (smallFontsInstalled()) {
+  if (smallFonts) {
     QPainter painter(&face);
     QFont font(QStringLiteral("Small Fonts"));
     font.setPointSize(7);
@@ -154,49 +185,65 @@ void FaceView::sendAllAgain() {
 QRegion FaceView::composeFace(FaceInputs inputs, const QImage& sheet) {
   inputs.buffer = face_.cacheKey();
   if (inputs == composedFace_) return {};
-  QImage& face = face_;
   // The compact window draws none of the rest.
   const bool wide = inputs.client.width() > layout::kCompactWidth * zoom_;
+  const bool smallFonts = wide && smallFontsInstalled();
+  const QStringList chars = wide ? displayChars(inputs.displayText) : QStringList();
+  const QRect text = displayTextRect(chars, smallFonts);
+  // When the text alone changed (the marquee's step, a module's next row), only the
+  // places of the old text and of the new one are composed again: the same drawing,
+  // clipped to them, leaves the same pixels there as a whole composition, and the rest
+  // of the face is as the last one left it.
+  FaceInputs others = inputs;
+  others.displayText = composedFace_.displayText;
+  const QRect clip = others == composedFace_ ? text | composedText_ : face_.rect();
+  composeInto(inputs, sheet, wide, chars, smallFonts, clip);
+  composedText_ = text;
+  composedRect_ = clip;
+  composedFace_ = inputs;
+  composedFace_.buffer = face_.cacheKey();
+  ++compositions_;
+  return takeChanges(shownFace_, face_, zoom_, clip);
+}
 
+void FaceView::composeInto(const FaceInputs& inputs, const QImage& sheet, bool wide, const QStringList& chars,
+                           bool smallFonts, const QRect& clip) {
+  QImage& face = face_;
   // The background; a sheet smaller than the face leaves the rest as last painted.
-  util::drawImage(face, 0, 0, sheet);
+  copyClipped(face, clip, 0, 0, sheet, 0, 0, sheet.width(), sheet.height());
 
   // The bottom h rows of the volume strip into the bottom h rows of the slot.
   const int h = volumeFillHeight(inputs.volume);
   if (h > 0) {
-    util::copyRect(face, kVolumeSlot.x, kVolumeSlot.y + kVolumeSlot.h - h, sheet, kSheetVolumeFill.x,
-                   kSheetVolumeFill.y + kSheetVolumeFill.h - h, kSheetVolumeFill.w, h);
+    copyClipped(face, clip, kVolumeSlot.x, kVolumeSlot.y + kVolumeSlot.h - h, sheet, kSheetVolumeFill.x,
+                kSheetVolumeFill.y + kSheetVolumeFill.h - h, kSheetVolumeFill.w, h);
   }
 
   // The compact window shows the level strip and the volume slot only.
   if (wide) {
     const std::int32_t w = positionFillWidth(inputs.position, inputs.length);
     if (w > 0) {
-      util::copyRect(face, kPositionBar.x, kPositionBar.y, sheet, kSheetPositionFill.x, kSheetPositionFill.y,
-                     w, kSheetPositionFill.h);
+      copyClipped(face, clip, kPositionBar.x, kPositionBar.y, sheet, kSheetPositionFill.x,
+                  kSheetPositionFill.y, w, kSheetPositionFill.h);
     }
 
-    if (inputs.playListShown) copySheetPart(face, sheet, kPlayListLit);
-    if (inputs.loop) copySheetPart(face, sheet, kLoopLit);
+    if (inputs.playListShown) copySheetPart(face, clip, sheet, kPlayListLit);
+    if (inputs.loop) copySheetPart(face, clip, sheet, kLoopLit);
     if (inputs.pressed == inputs.hit) {
-      if (const SheetCopy* overlay = pressedOverlay(inputs.hit)) copySheetPart(face, sheet, *overlay);
+      if (const SheetCopy* overlay = pressedOverlay(inputs.hit)) copySheetPart(face, clip, sheet, *overlay);
     }
 
-    drawDisplayText(face, inputs.displayText, inputs.textColor);
+    // All of the text lies within the clip: the clip holds its place.
+    drawDisplayText(face, chars, inputs.textColor, smallFonts);
   }
 
-  if (inputs.client.height() > layout::kFaceHeight * zoom_) copySheetPart(face, sheet, kExpandLit);
-
-  composedFace_ = inputs;
-  composedFace_.buffer = face.cacheKey();
-  ++compositions_;
-  return takeChanges(shownFace_, face, zoom_);
+  if (inputs.client.height() > layout::kFaceHeight * zoom_) copySheetPart(face, clip, sheet, kExpandLit);
 }
 
 QRegion FaceView::takeMeterChanges() {
   if (!meterToSend_) return {};
   meterToSend_ = false;
-  return takeChanges(shownMeter_, meter_, zoom_);
+  return takeChanges(shownMeter_, meter_, zoom_, meter_.rect());
 }
 
 void MainWindow::composeFace() {

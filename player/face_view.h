@@ -7,8 +7,10 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QRegion>
 #include <QRgb>
+#include <QStringList>
 
 #include "player/face_inputs.h"
 #include "player/logic/meter_levels.h"
@@ -69,6 +71,9 @@ class FaceView {
   unsigned compositions() const { return compositions_; }
   // What the last compositions of the face and the meter were made from.
   const FaceInputs& composedFace() const { return composedFace_; }
+  // The part of the face the last composition drew: all of it, or, when the display's
+  // text alone changed, the places of the old text and the new one.
+  const QRect& composedRect() const { return composedRect_; }
   const MeterInputs& composedMeter() const { return composedMeter_; }
 
   // Copies `face` (window pixels) of the face buffer and `meter` (strip pixels, the strip
@@ -84,6 +89,11 @@ class FaceView {
  private:
   friend class tavro::testing::FaceViewProbe;
 
+  // Draws the face from `inputs` and `sheet` within `clip`; `chars` are the display
+  // text's characters, drawn when the face is `wide`.
+  void composeInto(const FaceInputs& inputs, const QImage& sheet, bool wide, const QStringList& chars,
+                   bool smallFonts, const QRect& clip);
+
   QImage face_;   // back buffer of the face, 136 x 58
   QImage meter_;  // back buffer of the level strip
   QImage lit_;    // lit meter, 19 x 52
@@ -96,6 +106,8 @@ class FaceView {
   // again only when an input changed.
   FaceInputs composedFace_;
   MeterInputs composedMeter_;
+  QRect composedRect_;
+  QRect composedText_;  // where the last composition's display text may have set pixels
   // A meter composed since the last transfer, which goes with the face's.
   bool meterToSend_ = false;
   // The buffers as the window last received them, buffers of their own: a transfer sends
