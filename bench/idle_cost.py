@@ -2,7 +2,7 @@
 """What Tavro costs left alone with nothing playing, for one build or for several side by
 side in the same stretch of time (a change measured before and after).
 
-    python3 bench/idle_cost.py --build build [--also before=OTHER-BUILD ...] [--seconds 20]
+    python3 bench/idle_cost.py --build build [--also before=OTHER-BUILD ...] [--seconds 20] [--idle-only]
 
 Each build runs its own program (BUILD/app/tavro, copied into a folder of its own so
 that its settings file starts empty) on an X display of its own (Xvfb, with the icewm
@@ -236,6 +236,8 @@ def main():
     parser.add_argument("--also", action="append", default=[], metavar="NAME=BUILD",
                         help="another build measured at the same time (for example before=../old/build)")
     parser.add_argument("--seconds", type=float, default=20, help="seconds measured in each state (default 20)")
+    parser.add_argument("--idle-only", action="store_true",
+                        help="only the states with nothing loaded (docked, wide, minimised, tray-hidden)")
     args = parser.parse_args()
     exit_on_signals()
     builds = [("this", program_of(args.build))]
@@ -252,6 +254,8 @@ def main():
         for p in players:
             p.close()
         players = []
+        if args.idle_only:
+            return report(args, builds, IDLE_STATES, results)
         track = os.path.join(work, "tone.wav")
         write_wav(track)
         players = [Player(name + "-paused", exe, work, [track]) for name, exe in builds]
@@ -263,12 +267,15 @@ def main():
         for p in players:
             p.close()
         shutil.rmtree(work, ignore_errors=True)
+    return report(args, builds, STATES, results)
 
+
+def report(args, builds, states, results):
     print(f"Tavro with nothing playing, {args.seconds:g} s in each state, builds side by side;"
           " CPU in % of one core (from schedstat ns; from clock ticks in brackets), wake-ups per second")
     print(f"{'state':<11} {'build':<8} {'CPU all':>16} {'wake/s':>7} {'CPU GUI':>16} {'wake/s':>7}"
           f" {'CPU rest':>16} {'wake/s':>7}")
-    for state in STATES:
+    for state in states:
         for name, _ in builds:
             r = results[(state, name)]
             cells = "".join(f" {r[k]['cpu_pct']:8.3f} ({r[k]['cpu_ticks_pct']:5.2f}) {r[k]['wakeups_per_s']:7.1f}"
@@ -280,7 +287,7 @@ def main():
                 f"{n} {f['cpu_pct']:.3f} % {f['wakeups_per_s']:.1f}/s" for n, f in per.items()))
     if len(builds) > 1:
         first = builds[0][0]
-        for state in STATES:
+        for state in states:
             base = results[(state, first)]
             for name, _ in builds[1:]:
                 other = results[(state, name)]

@@ -2,13 +2,18 @@
 // active skin sheet and what the window gathers of the player's state; the window then
 // puts what changed on screen in one synchronous transfer, what changed of the level
 // strip's meter with it.
+#include <xcb/xcb.h>
+
 #include <QBackingStore>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QSysInfo>
 #include <QWindow>
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -170,6 +175,7 @@ void FaceView::setMeterImages(QImage lit, QImage unlit) {
 }
 
 void FaceView::release() {
+  forgetXWindow();
   lit_ = QImage();
   unlit_ = QImage();
   meter_ = QImage();
@@ -293,14 +299,17 @@ void MainWindow::composeFace() {
   }
 }
 
-bool FaceView::sendStraight(QWidget& window, QPoint strip, const QRegion& face, const QRegion& meter) const {
+bool FaceView::sendStraight(QWidget& window, QPoint strip, const QRegion& face, const QRegion& meter) {
   QBackingStore* store = window.backingStore();
   QWindow* shown = window.windowHandle();
   if (store == nullptr || shown == nullptr || !shown->isExposed() || !window.isVisible() || zoom_ != 1 ||
       face_.format() != QImage::Format_RGB32 || meter_.format() != QImage::Format_RGB32)
     return false;
   const QRegion all = face + meter.translated(strip);
-  store->beginPaint(all);
+  // Qt adds what is painted to the part of its pixmap still to upload; a region of many
+  // rectangles, step after step, makes that union ever longer to work out. An opaque
+  // window's backing store keeps the pixels around them as they are, so their bounds do.
+  store->beginPaint(shown->format().hasAlpha() ? all : QRegion(all.boundingRect()));
   QPaintDevice* device = store->paintDevice();
   auto* image =
       device != nullptr && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
@@ -313,10 +322,104 @@ bool FaceView::sendStraight(QWidget& window, QPoint strip, const QRegion& face, 
     copyRegion(*image, face_, face, QPoint(0, 0));
     copyRegion(*image, meter_, meter, strip);
   }
+  // The backing store holds what the window shows, and Qt puts it on the window again
+  // when the window is exposed.
   store->endPaint();
   if (!takes) return false;
-  store->flush(all, shown);
+  if (!putOnX(*shown, *image, all)) store->flush(all, shown);
   return true;
+}
+
+// Qt's transfer of a backing store without shared memory uploads the changed part into a
+// pixmap of the server's and copies it from there to the window: five requests a transfer
+// (two clips, the upload, the copy, the clip's reset) and regions worked out for each. One
+// image put straight on the window does the same for what changed. The pending part of
+// Qt's pixmap, which the backing store keeps, is uploaded by Qt at its next transfer, so
+// an expose still shows the backing store's pixels.
+bool FaceView::putOnX(QWindow& shown, const QImage& image, const QRegion& region) {
+  // The application's connection, looked up once: it lasts as long as the application.
+  if (!x_.looked) {
+    x_.looked = true;
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    x_.connection = x11 != nullptr ? x11->connection() : nullptr;
+  }
+  xcb_connection_t* connection = x_.connection;
+  if (connection == nullptr) return false;
+  const auto id = static_cast<xcb_window_t>(shown.winId());
+  if (id != x_.window) learnXWindow(id);
+  if (!x_.takes) return false;
+  for (const QRect& r : region) {
+    if (std::size_t(r.width()) * std::size_t(r.height()) * sizeof(QRgb) > x_.mostBytes) return false;
+  }
+  for (const QRect& r : region) {
+    const std::size_t rowBytes = std::size_t(r.width()) * sizeof(QRgb);
+    const auto bytes = static_cast<std::uint32_t>(rowBytes * std::size_t(r.height()));
+    const std::uint8_t* data = image.constScanLine(r.y());
+    // Whole rows of the image are its own bytes; a narrower rectangle's rows are gathered.
+    if (r.x() != 0 || std::size_t(image.bytesPerLine()) != rowBytes) {
+      xRows_.resize(std::size_t(r.width()) * std::size_t(r.height()));
+      for (int y = 0; y < r.height(); ++y) {
+        std::memcpy(xRows_.data() + std::size_t(y) * std::size_t(r.width()),
+                    image.constScanLine(r.y() + y) + std::size_t(r.x()) * sizeof(QRgb), rowBytes);
+      }
+      data = reinterpret_cast<const std::uint8_t*>(xRows_.data());
+    }
+    xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, id, x_.gc, std::uint16_t(r.width()),
+                  std::uint16_t(r.height()), std::int16_t(r.x()), std::int16_t(r.y()), 0, x_.depth, bytes,
+                  data);
+  }
+  xcb_flush(connection);
+  return true;
+}
+
+void FaceView::learnXWindow(std::uint32_t id) {
+  forgetXWindow();
+  xcb_connection_t* connection = x_.connection;
+  x_.window = id;
+  xcb_get_geometry_reply_t* geometry =
+      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr);
+  const std::uint8_t depth = geometry != nullptr ? geometry->depth : 0;
+  const xcb_visualid_t visual = attributes != nullptr ? attributes->visual : 0;
+  std::free(geometry);
+  std::free(attributes);
+  // 32 bits a pixel in the host's byte order, red in the third byte and blue in the first:
+  // the server reads the backing store's rows as they are.
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  const auto hostOrder =
+      QSysInfo::ByteOrder == QSysInfo::LittleEndian ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST;
+  bool pixels = false;
+  for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem > 0; xcb_format_next(&f)) {
+    if (f.data->depth == depth) pixels = f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+  }
+  bool colours = false;
+  for (auto screen = xcb_setup_roots_iterator(setup); screen.rem > 0; xcb_screen_next(&screen)) {
+    for (auto d = xcb_screen_allowed_depths_iterator(screen.data); d.rem > 0; xcb_depth_next(&d)) {
+      if (d.data->depth != depth) continue;
+      for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v)) {
+        if (v.data->visual_id != visual) continue;
+        colours = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xFF0000u &&
+                  v.data->green_mask == 0xFF00u && v.data->blue_mask == 0xFFu;
+      }
+    }
+  }
+  if (depth < 24 || setup->image_byte_order != hostOrder || !pixels || !colours) return;
+  x_.depth = depth;
+  x_.mostBytes =
+      std::size_t{xcb_get_maximum_request_length(connection)} * 4 - sizeof(xcb_put_image_request_t);
+  x_.gc = xcb_generate_id(connection);
+  const std::uint32_t noExposures = 0;
+  xcb_create_gc(connection, x_.gc, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+  x_.takes = true;
+}
+
+void FaceView::forgetXWindow() {
+  if (x_.gc != 0) xcb_free_gc(x_.connection, x_.gc);
+  x_.window = 0;
+  x_.gc = 0;
+  x_.depth = 0;
+  x_.takes = false;
 }
 
 }  // namespace tavro::player
