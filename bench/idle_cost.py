@@ -3,7 +3,7 @@
 side in the same stretch of time (a change measured before and after).
 
     python3 bench/idle_cost.py --build build [--also before=OTHER-BUILD ...] [--seconds 20]
-                               [--playing] [--repeat N]
+                               [--playing | --idle-only] [--repeat N]
 
 Each build runs its own program (BUILD/app/tavro, copied into a folder of its own so
 that its settings file starts empty) on an X display of its own (Xvfb, with the icewm
@@ -270,6 +270,8 @@ def one_round(builds, args, work):
         for p in players:
             p.close()
         players = []
+        if args.idle_only:
+            return results
         players = [Player(name + "-paused", exe, work, [track]) for name, exe in builds]
         for p, (name, _) in zip(players, builds):
             p.enter("paused")
@@ -294,6 +296,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=20, help="seconds measured in each state (default 20)")
     parser.add_argument("--playing", action="store_true",
                         help="measure the face away while music plays instead of the idle states")
+    parser.add_argument("--idle-only", action="store_true",
+                        help="only the states with nothing loaded (docked, wide, minimised, tray-hidden)")
     parser.add_argument("--repeat", type=int, default=1, help="rounds through the states (default 1)")
     args = parser.parse_args()
     exit_on_signals()
@@ -301,7 +305,7 @@ def main():
     for item in args.also:
         name, _, build = item.partition("=")
         builds.append((name, program_of(build)))
-    states = PLAYING_STATES if args.playing else STATES
+    states = PLAYING_STATES if args.playing else IDLE_STATES if args.idle_only else STATES
 
     rounds = []
     for r in range(args.repeat):
