@@ -189,6 +189,17 @@ DWORD AudioMusicGetSubsong(HMUSIC handle) {
   return call(DWORD(-1), [&] { return engine().subsong(handle); });
 }
 
+BOOL AudioMusicGetSeconds(HMUSIC handle, double* seconds) {
+  return callBool([&] {
+    if (seconds == nullptr) tavro::audio::fail(AUDIO_ERR_BAD_ARG);
+    *seconds = engine().musicSeconds(handle);
+  });
+}
+
+BOOL AudioMusicSetSeconds(HMUSIC handle, double seconds) {
+  return callBool([&] { engine().seekMusicSeconds(handle, seconds); });
+}
+
 const char* AudioChannelGetInfo(HCHANNEL handle, const char* key) {
   // Kept per thread until its next call, as the text the caller reads.
   thread_local std::string info;

@@ -521,6 +521,27 @@ void Engine::selectSubsong(DWORD handle, DWORD index) {
   });
 }
 
+double Engine::musicSeconds(DWORD handle) {
+  std::lock_guard api(api_);
+  auto channel = channelOf(handle);
+  if (channel->kind() != Channel::Kind::Module) fail(AUDIO_ERR_BAD_HANDLE);
+  return heardSeconds(*channel);
+}
+
+void Engine::seekMusicSeconds(DWORD handle, double seconds) {
+  std::lock_guard api(api_);
+  auto channel = channelOf(handle);
+  if (channel->kind() != Channel::Kind::Module) fail(AUDIO_ERR_BAD_HANDLE);
+  auto& module = static_cast<ModuleChannel&>(*channel);
+  // A song whose length was not measured is moved within what libopenmpt finds.
+  const double length = module.durationSeconds();
+  if (!(seconds >= 0) || (length >= 0 && seconds > length)) fail(AUDIO_ERR_POSITION);
+  changePlayback(true, [&] {
+    std::lock_guard guard(lock_);
+    module.seekSeconds_locked(seconds);
+  });
+}
+
 DWORD Engine::subsong(DWORD handle) {
   std::lock_guard api(api_);
   auto channel = channelOf(handle);
@@ -599,6 +620,15 @@ DWORD Engine::heardPosition(const Channel& channel) const {
   const std::int64_t frame = pulse_ ? heardFrame() : std::max(heardFrame(), positionFloor_.load());
   const auto block = channel.blockAt(frame, true);
   return block ? block->position : channel.placedPosition();
+}
+
+double Engine::heardSeconds(const Channel& channel) const {
+  // As heardPosition: the block heard now, else where the mixer left the channel or where
+  // it was placed.
+  if (!pulse_ && !running_.load()) return channel.seconds.load();
+  const std::int64_t frame = pulse_ ? heardFrame() : std::max(heardFrame(), positionFloor_.load());
+  const auto block = channel.blockAt(frame, true);
+  return block ? block->seconds : channel.placedSeconds();
 }
 
 bool Engine::mixForTest(std::int16_t* out, int frames, bool oneCallback) {

@@ -20,7 +20,8 @@ constexpr DWORD QUEUE_FLAG_SAME_VOLUME = 0x10000;
 
 // Queues `next` (a loaded channel that does not play) to start when `current` ends: at the
 // frame after its last, in the same mix, with no silence between, looping with
-// PLAY_FLAG_LOOP in `flags` (and keeping `current`'s volume with QUEUE_FLAG_SAME_VOLUME). `current` keeps its
+// PLAY_FLAG_LOOP in `flags` (and keeping `current`'s volume with QUEUE_FLAG_SAME_VOLUME), from where `next`
+// is placed (a module at the start of the subsong chosen for it). `current` keeps its
 // own loop flag: a looping current never ends. `next` 0 clears what was queued. A queued channel that is
 // freed is no longer queued. Fails with AUDIO_ERR_BAD_HANDLE for a handle that is not a channel and with
 // AUDIO_ERR_BAD_ARG for a `next` that plays or is `current`, or an unknown flag.
@@ -54,6 +55,15 @@ DWORD AudioMusicGetSubsongCount(HMUSIC handle);
 BOOL AudioMusicSelectSubsong(HMUSIC handle, DWORD index);
 // The subsong a module plays.
 DWORD AudioMusicGetSubsong(HMUSIC handle);
+
+// A module's place in time, as BASS_ChannelGetPosition tells its order and row: the
+// seconds into the subsong it plays that are heard now (as libopenmpt counts them along
+// the song, its jumps followed). Fails with AUDIO_ERR_BAD_HANDLE for anything but a module.
+BOOL AudioMusicGetSeconds(HMUSIC handle, double* seconds);
+// Moves a module to `seconds` into the subsong it plays, as BASS_ChannelSetPosition moves
+// it to an order and row: playing or not, it goes on from there. Fails with
+// AUDIO_ERR_POSITION for a time before the song's start or past its play length.
+BOOL AudioMusicSetSeconds(HMUSIC handle, double seconds);
 
 // Words about a loaded channel, as UTF-8: valid until this thread's next call of this
 // function. An empty text where the file says nothing; null with AUDIO_ERR_BAD_ARG for a

@@ -156,7 +156,8 @@ class Channel {
   // stops playing; the result says how many frames it gave before.
   Rendered mixInto_locked(float* mix, float* scratch, int frames, std::int64_t start, float outputGain);
   // Mixer or API thread, engine lock held: starts the channel from where it is placed (a
-  // queued next track: from its start), looping with `loop`.
+  // queued next track: from its start, or a module's from its subsong's), looping with
+  // `loop`.
   virtual void startQueued_locked(bool loop) = 0;
 
   // --- guarded by the engine lock: the track that starts, at the frame after this one's
@@ -172,6 +173,7 @@ class Channel {
 
   // --- published by the mixer (and by seeks), read anywhere
   std::atomic<DWORD> position{0};  // of the last frame mixed, in the encoding of BASS_ChannelGetPosition
+  std::atomic<double> seconds{0};  // a module's time into its song at the same frame; 0 for a stream
 
   // What the mixer gave of the channel, block by block, so that a query tells what is heard
   // now: each block's first frame on the engine's frame clock, its length, the peak of what
@@ -183,6 +185,7 @@ class Channel {
     int frames = 0;
     DWORD level = 0;
     DWORD position = 0;
+    double seconds = 0;
   };
   // Mixer, engine lock held: publishes the block the channel just mixed.
   void publish_locked(const HeardBlock& block);
@@ -195,14 +198,18 @@ class Channel {
   // Any thread: whether the first frame mixed since the channel was last placed is heard
   // by `frame`.
   bool heardBy(std::int64_t frame) const;
-  // Any thread: where the channel was last placed from outside the mixer.
+  // Any thread: where the channel was last placed from outside the mixer, and that place's
+  // time.
   DWORD placedPosition() const { return placed_.load(std::memory_order_acquire); }
+  double placedSeconds() const { return placedSeconds_.load(std::memory_order_acquire); }
 
   // Engine lock held, or the channel not yet shared: the channel is placed at `where`
   // from outside the mixer (a load, a seek, a start); the blocks mixed before are no longer
   // its place, and the next block the mixer gives begins its new stretch.
-  void placeAt_locked(DWORD where) {
+  void placeAt_locked(DWORD where, double time = 0) {
     position.store(where);
+    seconds.store(time);
+    placedSeconds_.store(time, std::memory_order_release);
     placed_.store(where, std::memory_order_release);
     placedFrom_.store(kPlacedPending, std::memory_order_release);
   }
@@ -223,6 +230,7 @@ class Channel {
     std::atomic<int> frames{0};
     std::atomic<DWORD> level{0};
     std::atomic<DWORD> position{0};
+    std::atomic<double> seconds{0};
   };
   // Reads slot `i` whole; none when the mixer rewrites it meanwhile or it was never written.
   std::optional<HeardBlock> read(std::size_t i) const;
@@ -236,6 +244,7 @@ class Channel {
   std::array<HeardSlot, kHeardBlocks> heard_{};
   std::atomic<std::uint32_t> published_{0};  // blocks published so far
   std::atomic<DWORD> placed_{0};
+  std::atomic<double> placedSeconds_{0};
   std::atomic<std::int64_t> placedFrom_{kPlacedPending};  // first frame mixed since placed
 };
 
@@ -290,9 +299,15 @@ class ModuleChannel final : public Channel {
   // start has it there. `atPlayingPlace` says that (order, row) is where the channel is
   // heard or mixed ahead now: played there while playing, it goes on untouched.
   void play_locked(int order, int row, bool loop, bool reset, bool atPlayingPlace);
-  // API thread, engine lock held: moves to (order, row), playing or not.
+  // API thread, engine lock held: moves to (order, row), or to `seconds` into the song,
+  // playing or not.
   void seek_locked(int order, int row);
-  void startQueued_locked(bool loop) override { play_locked(0, 0, loop, false, false); }
+  void seekSeconds_locked(double seconds);
+  // A queued module starts where it is placed: at the start of its subsong.
+  void startQueued_locked(bool loop) override {
+    const DWORD at = position.load(std::memory_order_relaxed);
+    play_locked(LOWORD(at), HIWORD(at), loop, false, false);
+  }
   // API thread, API mutex and engine lock held: how the module sounds from the next mix on.
   void applySound_locked(const ModuleSound& sound);
   // API thread, API mutex and engine lock held: makes subsong `index` (< subsongCount())
@@ -554,6 +569,8 @@ class Engine {
   DWORD subsongCount(DWORD handle);
   void selectSubsong(DWORD handle, DWORD index);
   DWORD subsong(DWORD handle);
+  double musicSeconds(DWORD handle);
+  void seekMusicSeconds(DWORD handle, double seconds);
   // The words AudioChannelGetInfo gives of `key` into `out`.
   void channelInfo(DWORD handle, const char* key, std::string& out);
 
@@ -571,6 +588,7 @@ class Engine {
   // The position of what is heard now: the end of the block heard, or where a seek placed
   // the channel until what the mixer gave since is heard.
   DWORD heardPosition(const Channel& channel) const;
+  double heardSeconds(const Channel& channel) const;
 
   // For the sound server's output, engine lock held: whether the output is started and a
   // channel plays, whether it is started, and the gain it applies after the mix.

@@ -88,7 +88,7 @@ Rendered Channel::mixInto_locked(float* mix, float* scratch, int frames, std::in
   if (r.frames > 0) {
     // The level published is of what is heard: the output's gain comes after the mix.
     publish_locked({start, r.frames, MAKELONG(levelOf(peakL * outputGain), levelOf(peakR * outputGain)),
-                    position.load(std::memory_order_relaxed)});
+                    position.load(std::memory_order_relaxed), seconds.load(std::memory_order_relaxed)});
   }
   if (r.ended) playing.store(false, std::memory_order_relaxed);
   return r;
@@ -106,6 +106,7 @@ void Channel::publish_locked(const HeardBlock& block) {
   slot.frames.store(block.frames);
   slot.level.store(block.level);
   slot.position.store(block.position);
+  slot.seconds.store(block.seconds);
   slot.start.store(block.start);
   published_.store(n + 1, std::memory_order_release);
   if (placedFrom_.load(std::memory_order_relaxed) == kPlacedPending)
@@ -116,7 +117,7 @@ std::optional<Channel::HeardBlock> Channel::read(std::size_t i) const {
   const HeardSlot& slot = heard_[i % kHeardBlocks];
   const std::int64_t version = slot.start.load();
   if (version == kRewriting) return std::nullopt;
-  HeardBlock block{version, slot.frames.load(), slot.level.load(), slot.position.load()};
+  HeardBlock block{version, slot.frames.load(), slot.level.load(), slot.position.load(), slot.seconds.load()};
   if (slot.start.load() != version) return std::nullopt;
   return block;
 }

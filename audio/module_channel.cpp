@@ -66,7 +66,7 @@ void ModuleChannel::selectSubsong_locked(int index) {
   subsong_ = index;
   if (flags_ & MUSIC_FLAG_CALCLEN) duration_ = m.get_duration_seconds();
   atEnd_ = false;
-  placeAt_locked(MAKELONG(WORD(m.get_current_order()), WORD(m.get_current_row())));
+  placeAt_locked(MAKELONG(WORD(m.get_current_order()), WORD(m.get_current_row())), m.get_position_seconds());
 }
 
 bool ModuleChannel::info_locked(std::string_view key, std::string& out) const {
@@ -154,7 +154,7 @@ ModuleChannel::ModuleChannel(DWORD handle, DWORD outputRate, DWORD flags, Loaded
                                                                           : 0);
   }
   if (flags & MUSIC_FLAG_CALCLEN) duration_ = m.get_duration_seconds();
-  placeAt_locked(MAKELONG(WORD(m.get_current_order()), WORD(m.get_current_row())));
+  placeAt_locked(MAKELONG(WORD(m.get_current_order()), WORD(m.get_current_row())), m.get_position_seconds());
 }
 
 ModuleChannel::~ModuleChannel() = default;
@@ -177,11 +177,18 @@ void ModuleChannel::play_locked(int order, int row, bool loop, bool reset, bool 
   playing.store(true);
 }
 
+void ModuleChannel::seekSeconds_locked(double time) {
+  openmpt::module& m = module_->module;
+  m.set_position_seconds(time);
+  atEnd_ = false;
+  placeAt_locked(MAKELONG(WORD(m.get_current_order()), WORD(m.get_current_row())), m.get_position_seconds());
+}
+
 void ModuleChannel::seek_locked(int order, int row) {
   openmpt::module& m = module_->module;
   m.set_position_order_row(order, row);
   atEnd_ = false;
-  placeAt_locked(MAKELONG(WORD(m.get_current_order()), WORD(m.get_current_row())));
+  placeAt_locked(MAKELONG(WORD(m.get_current_order()), WORD(m.get_current_row())), m.get_position_seconds());
 }
 
 Rendered ModuleChannel::render_locked(float* out, int frames) {
@@ -195,9 +202,11 @@ Rendered ModuleChannel::render_locked(float* out, int frames) {
     }
     if (r.frames < frames)
       atEnd_ = true;
-    else
+    else {
       position.store(MAKELONG(WORD(m.get_current_order()), WORD(m.get_current_row())),
                      std::memory_order_relaxed);
+      seconds.store(m.get_position_seconds(), std::memory_order_relaxed);
+    }
   }
   r.ended = atEnd_;
   return r;

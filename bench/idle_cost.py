@@ -3,6 +3,7 @@
 side in the same stretch of time (a change measured before and after).
 
     python3 bench/idle_cost.py --build build [--also before=OTHER-BUILD ...] [--seconds 20]
+                               [--playing | --idle-only] [--repeat N]
 
 Each build runs its own program (BUILD/app/tavro, copied into a folder of its own so
 that its settings file starts empty) on an X display of its own (Xvfb, with the icewm
@@ -18,6 +19,16 @@ each state is measured over the same seconds for all:
     it plays, paused by a middle click on the level strip, then minimised, then hidden
     by its tray icon.
 
+With --playing it measures instead what the face costs while it is away and music
+plays, the tray icon animating: a program per build started with a wav that it plays,
+
+  - "playing-min": the window minimised through the window manager;
+  - "playing-tray": the window hidden by a click on its tray icon.
+
+--repeat N takes the builds through all the states N times, each round with programs
+of its own, and gives the median of each figure with its range (lowest to highest)
+and the median and range of the ratios between the builds, round by round.
+
 For each it reads, per thread, the CPU time (utime + stime of /proc/PID/task/TID/stat,
 and the nanoseconds of the first field of .../schedstat, which are precise where clock
 ticks are not) and the wake-ups (the third field of schedstat: the times the thread was
@@ -31,6 +42,7 @@ import argparse
 import os
 import struct
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -46,6 +58,7 @@ CLK_TCK = os.sysconf("SC_CLK_TCK")
 GUI_THREADS = ("main", "QXcbEventQueue")
 IDLE_STATES = ("docked", "wide", "minimised", "tray-hidden")
 PAUSED_STATES = ("paused-min", "paused-tray")
+PLAYING_STATES = ("playing-min", "playing-tray")
 STATES = IDLE_STATES + PAUSED_STATES
 
 
@@ -171,7 +184,7 @@ class Player:
             self.x.xdotool("click", 2)  # play or pause
             self.x.xdotool("mousemove", "--sync", 500, 300)
             time.sleep(0.5)
-        elif state in ("tray-hidden", "paused-tray"):
+        elif state in ("tray-hidden", "paused-tray", "playing-tray"):
             if not self.visible():  # a click on the icon first brings a minimised window back
                 self.click_icon()
                 wait_for("the face shown", self.visible, 10)
@@ -183,7 +196,7 @@ class Player:
             self.x.xdotool("click", "--repeat", 2, "--delay", 120, 1)
             self.x.xdotool("mousemove", "--sync", 500, 300)  # off the face: no hint, no hover
             wait_for("the wide face", lambda: self.check() or self.width(self.window)[0] == WIDE_W, 10)
-        elif state in ("minimised", "paused-min"):
+        elif state in ("minimised", "paused-min", "playing-min"):
             self.x.xdotool("windowminimize", self.window)
             wait_for("the face minimised", lambda: self.check() or str(self.window) not in self.x.xdotool(
                 "search", "--onlyvisible", "--pid", self.proc.pid, check_rc=False).split(), 10)
@@ -197,7 +210,8 @@ class Player:
 
 
 def write_wav(path, seconds=120, rate=8000):
-    """A quiet mono 16-bit tone, long enough to stay paused in the middle of."""
+    """A quiet mono 16-bit tone, long enough to stay paused in the middle of (or to
+    play through every state)."""
     frames = int(seconds * rate)
     one = b"".join(struct.pack("<h", v) for v in (0, 2000, 0, -2000))
     data = one * (frames // 4)
@@ -230,67 +244,118 @@ def program_of(build):
     return exe
 
 
+def playing(players):
+    """Waits until each program plays its track (its title is the window's)."""
+    for p in players:
+        wait_for(f"{p.name} playing the track", lambda p=p: p.check() or p.x.xdotool(
+            "getwindowname", p.window, check_rc=False).strip() == "tone", 10)
+    time.sleep(0.5)
+
+
+def one_round(builds, args, work):
+    """{(state, build name): figures} of one pass through the states."""
+    players = []
+    results = {}
+    track = os.path.join(work, "tone.wav")
+    if not os.path.exists(track):
+        write_wav(track, seconds=max(120, 6 * args.seconds + 60))
+    try:
+        if args.playing:
+            players = [Player(name, exe, work, [track]) for name, exe in builds]
+            playing(players)
+            measure(players, PLAYING_STATES, args.seconds, results)
+            return results
+        players = [Player(name, exe, work) for name, exe in builds]
+        measure(players, IDLE_STATES, args.seconds, results)
+        for p in players:
+            p.close()
+        players = []
+        if args.idle_only:
+            return results
+        players = [Player(name + "-paused", exe, work, [track]) for name, exe in builds]
+        for p, (name, _) in zip(players, builds):
+            p.enter("paused")
+            p.name = name
+        measure(players, PAUSED_STATES, args.seconds, results)
+        return results
+    finally:
+        for p in players:
+            p.close()
+
+
+def spread(values):
+    """The median of `values` and their range."""
+    return statistics.median(values), min(values), max(values)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default="build", help="build folder (relative to the repository or absolute)")
     parser.add_argument("--also", action="append", default=[], metavar="NAME=BUILD",
                         help="another build measured at the same time (for example before=../old/build)")
     parser.add_argument("--seconds", type=float, default=20, help="seconds measured in each state (default 20)")
+    parser.add_argument("--playing", action="store_true",
+                        help="measure the face away while music plays instead of the idle states")
+    parser.add_argument("--idle-only", action="store_true",
+                        help="only the states with nothing loaded (docked, wide, minimised, tray-hidden)")
+    parser.add_argument("--repeat", type=int, default=1, help="rounds through the states (default 1)")
     args = parser.parse_args()
     exit_on_signals()
     builds = [("this", program_of(args.build))]
     for item in args.also:
         name, _, build = item.partition("=")
         builds.append((name, program_of(build)))
+    states = PLAYING_STATES if args.playing else IDLE_STATES if args.idle_only else STATES
 
-    work = tempfile.mkdtemp(prefix="tavro-idle-", dir="/var/tmp")
-    players = []
-    results = {}
-    try:
-        players = [Player(name, exe, work) for name, exe in builds]
-        measure(players, IDLE_STATES, args.seconds, results)
-        for p in players:
-            p.close()
-        players = []
-        track = os.path.join(work, "tone.wav")
-        write_wav(track)
-        players = [Player(name + "-paused", exe, work, [track]) for name, exe in builds]
-        for p, (name, _) in zip(players, builds):
-            p.enter("paused")
-            p.name = name
-        measure(players, PAUSED_STATES, args.seconds, results)
-    finally:
-        for p in players:
-            p.close()
-        shutil.rmtree(work, ignore_errors=True)
+    rounds = []
+    for r in range(args.repeat):
+        work = tempfile.mkdtemp(prefix="tavro-idle-", dir="/var/tmp")
+        try:
+            rounds.append(one_round(builds, args, work))
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
 
-    print(f"Tavro with nothing playing, {args.seconds:g} s in each state, builds side by side;"
+    what = "playing with the face away" if args.playing else "with nothing playing"
+    print(f"Tavro {what}, {args.seconds:g} s in each state, builds side by side, {args.repeat} round(s);"
           " CPU in % of one core (from schedstat ns; from clock ticks in brackets), wake-ups per second")
-    print(f"{'state':<11} {'build':<8} {'CPU all':>16} {'wake/s':>7} {'CPU GUI':>16} {'wake/s':>7}"
+    print(f"{'state':<12} {'build':<8} {'CPU all':>16} {'wake/s':>7} {'CPU GUI':>16} {'wake/s':>7}"
           f" {'CPU rest':>16} {'wake/s':>7}")
-    for state in STATES:
-        for name, _ in builds:
-            r = results[(state, name)]
-            cells = "".join(f" {r[k]['cpu_pct']:8.3f} ({r[k]['cpu_ticks_pct']:5.2f}) {r[k]['wakeups_per_s']:7.1f}"
-                            for k in ("all", "gui", "rest"))
-            print(f"{state:<11} {name:<8}{cells}")
-        for name, _ in builds:
-            per = results[(state, name)]["threads"]
-            print(f"{'':<11} {name:<8} threads: " + ", ".join(
-                f"{n} {f['cpu_pct']:.3f} % {f['wakeups_per_s']:.1f}/s" for n, f in per.items()))
+    for results in rounds:
+        for state in states:
+            for name, _ in builds:
+                r = results[(state, name)]
+                cells = "".join(f" {r[k]['cpu_pct']:8.3f} ({r[k]['cpu_ticks_pct']:5.2f}) {r[k]['wakeups_per_s']:7.1f}"
+                                for k in ("all", "gui", "rest"))
+                print(f"{state:<12} {name:<8}{cells}")
+            for name, _ in builds:
+                per = results[(state, name)]["threads"]
+                print(f"{'':<12} {name:<8} threads: " + ", ".join(
+                    f"{n} {f['cpu_pct']:.3f} % {f['wakeups_per_s']:.1f}/s" for n, f in per.items()))
+    if args.repeat > 1:
+        print(f"Medians of {args.repeat} rounds [lowest..highest]:")
+        for state in states:
+            for name, _ in builds:
+                cells = []
+                for k in ("all", "gui"):
+                    cpu = spread([res[(state, name)][k]["cpu_pct"] for res in rounds])
+                    wake = spread([res[(state, name)][k]["wakeups_per_s"] for res in rounds])
+                    cells.append(f"CPU {k} {cpu[0]:.3f} % [{cpu[1]:.3f}..{cpu[2]:.3f}],"
+                                 f" {wake[0]:.1f} [{wake[1]:.1f}..{wake[2]:.1f}] wake-ups/s")
+                print(f"{state:<12} {name:<8} " + "; ".join(cells))
     if len(builds) > 1:
         first = builds[0][0]
-        for state in STATES:
-            base = results[(state, first)]
+        for state in states:
             for name, _ in builds[1:]:
-                other = results[(state, name)]
-
-                def ratio(a, b):
-                    return f"{a / b:.2f}" if b > 0 else "-"
-                print(f"{state}: {first} / {name}: CPU all {ratio(base['all']['cpu_pct'], other['all']['cpu_pct'])},"
-                      f" GUI {ratio(base['gui']['cpu_pct'], other['gui']['cpu_pct'])};"
-                      f" wake-ups all {ratio(base['all']['wakeups_per_s'], other['all']['wakeups_per_s'])},"
-                      f" GUI {ratio(base['gui']['wakeups_per_s'], other['gui']['wakeups_per_s'])}")
+                def ratios(k, what):
+                    values = [res[(state, first)][k][what] / res[(state, name)][k][what]
+                              for res in rounds if res[(state, name)][k][what] > 0]
+                    if not values:
+                        return "-"
+                    m, lo, hi = spread(values)
+                    return f"{m:.2f} [{lo:.2f}..{hi:.2f}]"
+                print(f"{state}: {first} / {name}: CPU all {ratios('all', 'cpu_pct')},"
+                      f" GUI {ratios('gui', 'cpu_pct')}; wake-ups all {ratios('all', 'wakeups_per_s')},"
+                      f" GUI {ratios('gui', 'wakeups_per_s')}")
     return 0
 
 

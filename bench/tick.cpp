@@ -31,6 +31,7 @@
 #include <memory>
 
 #include "audio/layer.h"
+#include "player/logic/marquee.h"
 #include "player/main_window.h"
 #include "player/ui_seam.h"
 #include "tests/common/fixtures.h"
@@ -213,6 +214,29 @@ BENCHMARK(BM_TickPart)
     ->Args({5, 0})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
+
+// One step of the marquee with nothing loaded and the face wide, as the resting tick
+// runs it ten times a second: the version text moves one character, the face is composed
+// and what changed goes to the window. The last tick of each step's four.
+void BM_MarqueeStep(benchmark::State& state) {
+  Player player(Track::None, false);
+  MainWindow& w = *player.window;
+  const tavro::testing::TransferCounter paints(w);
+  int seen = 0;
+  inside(w).onTick();
+  finishTransfer(paints, seen);
+  const double cpu0 = processCpuSeconds();
+  for (auto _ : state) {
+    inside(w).display().delay() = tavro::player::kMarqueeStepTicks - 1;
+    inside(w).onTick();
+    finishTransfer(paints, seen);
+  }
+  const double cpu = processCpuSeconds() - cpu0;
+  state.counters["process_cpu_us"] = benchmark::Counter(1e6 * cpu, benchmark::Counter::kAvgIterations);
+  state.counters["transfers"] =
+      benchmark::Counter(static_cast<double>(paints.count()), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_MarqueeStep)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // A tick whose inputs are those of the last one, beside one that changes the display
 // text, the volume and the meter's colour source on every tick (so the face and the

@@ -222,7 +222,10 @@ void PlaylistBrowser::closeEvent(QCloseEvent* event) {
 void PlaylistBrowser::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Called before the window is mapped.
-  if (!event->spontaneous()) tavro::browser::skipTaskbar(*this);
+  if (!event->spontaneous()) {
+    tavro::browser::skipTaskbar(*this);
+    tavro::browser::offerNoMaximise(*this);
+  }
   // The browser refuses every close request, except the one that comes with the end of
   // the program: Qt asks every visible window to close before it quits. The quit is an
   // event of the application object, which only a filter on that object sees, and that

@@ -82,7 +82,9 @@ MediaPlayerService::Shown MediaPlayerService::current() const {
   s.loop = controls_.loop();
   s.volume = controls_.volume();
   s.title = controls_.title();
+  s.artist = controls_.artist();
   s.file = controls_.filePath();
+  s.subsong = controls_.subsong();
   s.length = controls_.lengthMicroseconds();
   s.canNext = controls_.canGoNext();
   s.canPrevious = controls_.canGoPrevious();
@@ -96,8 +98,10 @@ void MediaPlayerService::refresh() {
   if (now.status != shown_.status) changed.insert(QStringLiteral("PlaybackStatus"), statusName(now.status));
   if (now.loop != shown_.loop) changed.insert(QStringLiteral("LoopStatus"), loopStatus());
   if (now.volume != shown_.volume) changed.insert(QStringLiteral("Volume"), now.volume / 100.0);
-  const bool sameTrack = now.file == shown_.file && now.title == shown_.title;
-  if (!sameTrack || now.length != shown_.length) changed.insert(QStringLiteral("Metadata"), metadata());
+  const bool sameTrack =
+      now.file == shown_.file && now.subsong == shown_.subsong && now.title == shown_.title;
+  if (!sameTrack || now.artist != shown_.artist || now.length != shown_.length)
+    changed.insert(QStringLiteral("Metadata"), metadata());
   if (now.length.has_value() != shown_.length.has_value())
     changed.insert(QStringLiteral("CanSeek"), now.length.has_value());
   if (now.canNext != shown_.canNext) changed.insert(QStringLiteral("CanGoNext"), now.canNext);
@@ -163,9 +167,12 @@ bool MediaPlayerService::canSeek() const { return controls_.lengthMicroseconds()
 QDBusObjectPath MediaPlayerService::trackId() const {
   const QString file = controls_.filePath();
   if (file.isEmpty()) return QDBusObjectPath(kNoTrack);
-  // Each file loaded is a track of its own, whoever loaded it.
-  if (file != trackFile_) {
+  // Each file loaded, and each subsong of a module, is a track of its own, whoever
+  // loaded it.
+  const int subsong = controls_.subsong();
+  if (file != trackFile_ || subsong != trackSubsong_) {
     trackFile_ = file;
+    trackSubsong_ = subsong;
     ++track_;
   }
   return QDBusObjectPath(QStringLiteral("/tavro/track/%1").arg(track_));
@@ -179,6 +186,9 @@ QVariantMap MediaPlayerService::metadata() const {
   if (const auto length = controls_.lengthMicroseconds())
     map.insert(QStringLiteral("mpris:length"), qlonglong(*length));
   map.insert(QStringLiteral("xesam:title"), controls_.title());
+  // A track that names no artist has no artist here, rather than an empty one.
+  if (const QString artist = controls_.artist(); !artist.isEmpty())
+    map.insert(QStringLiteral("xesam:artist"), QStringList{artist});
   map.insert(QStringLiteral("xesam:url"), QString::fromUtf8(QUrl::fromLocalFile(file).toEncoded()));
   return map;
 }
@@ -208,8 +218,9 @@ void MediaPlayerService::seek(qlonglong offset) {
   if (target > *length) {
     command([this] {
       const QString before = controls_.filePath();
+      const int subsong = controls_.subsong();
       controls_.next();
-      if (controls_.filePath() == before) controls_.stop();
+      if (controls_.filePath() == before && controls_.subsong() == subsong) controls_.stop();
     });
     return;
   }

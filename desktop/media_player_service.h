@@ -76,7 +76,9 @@ class MediaPlayerService : public QObject, protected QDBusContext {
     bool loop = false;
     int volume = 0;
     QString title;
+    QString artist;
     QString file;
+    int subsong = 0;
     std::optional<std::int64_t> length;
     bool canNext = false;
     bool canPrevious = false;
@@ -92,8 +94,9 @@ class MediaPlayerService : public QObject, protected QDBusContext {
   QString serviceName_;
   QTimer timer_;
   Shown shown_;
-  // The file of the current track id and its number, counting the files loaded.
+  // The file and subsong of the current track id and its number, counting the tracks.
   mutable QString trackFile_;
+  mutable int trackSubsong_ = 0;
   mutable quint64 track_ = 0;
   // The place last seen and how long the track has played since: a place the playing
   // alone cannot explain is a jump, announced as such.

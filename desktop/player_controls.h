@@ -41,8 +41,12 @@ class PlayerControls {
   virtual bool seekTo(std::int64_t microseconds) = 0;
 
   virtual QString title() const = 0;
+  // The artist the track names: a module's own, a stream's tag. Empty when it names none.
+  virtual QString artist() const = 0;
   // The loaded file's absolute path; empty when none is loaded.
   virtual QString filePath() const = 0;
+  // The part of the file that plays: a module's subsong (from 0), else 0.
+  virtual int subsong() const = 0;
   virtual PlaybackStatus status() const = 0;
   // Whether Next and Previous would play something (a file after or before this one in
   // the list or the folder), and whether Play would (a track is loaded).

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "audio/extensions.h"
 #include "player/exception_box.h"
 #include "player/main_window.h"
 
@@ -78,7 +79,19 @@ bool DesktopControls::seekTo(std::int64_t microseconds) {
   return playback_.seekToMicroseconds(microseconds);
 }
 
-QString DesktopControls::title() const { return playback_.title(); }
+QString DesktopControls::title() const { return playback_.fullTitle(); }
+
+int DesktopControls::subsong() const { return playback_.subsong(); }
+
+QString DesktopControls::artist() const {
+  const DWORD channel = playback_.channel();
+  if (channel != artistChannel_) {
+    artistChannel_ = channel;
+    const char* text = channel != 0 ? AudioChannelGetInfo(channel, "artist") : nullptr;
+    artist_ = text != nullptr ? QString::fromUtf8(text).trimmed() : QString();
+  }
+  return artist_;
+}
 
 QString DesktopControls::filePath() const { return playback_.path(); }
 

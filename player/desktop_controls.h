@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "audio/layer.h"
 #include "desktop/player_controls.h"
 
 namespace tavro::player {
@@ -30,7 +31,9 @@ class DesktopControls final : public tavro::desktop::PlayerControls {
   std::int64_t positionMicroseconds() const override;
   bool seekTo(std::int64_t microseconds) override;
   QString title() const override;
+  QString artist() const override;
   QString filePath() const override;
+  int subsong() const override;
   tavro::desktop::PlaybackStatus status() const override;
   bool canGoNext() const override;
   bool canGoPrevious() const override;
@@ -53,6 +56,10 @@ class DesktopControls final : public tavro::desktop::PlayerControls {
   Playback& playback_;
   bool loading_ = false;
   QStringList queued_;  // asked for during a load
+  // The artist of the channel last asked about (the bus asks ten times a second; a
+  // channel's words do not change, and the layer never hands out a handle twice).
+  mutable DWORD artistChannel_ = 0;
+  mutable QString artist_;
   mutable QString stepsPlace_;
   mutable bool canNext_ = false;
   mutable bool canPrevious_ = false;

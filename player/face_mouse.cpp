@@ -1,11 +1,10 @@
 // Mouse control of the face: a button acts when pressed and released on the same
 // element; the volume slot and the position bar act while the left button drags in
 // them. Also the face's height toggle.
-#include <QGuiApplication>
-#include <QScreen>
 
 #include "audio/layer.h"
 #include "player/logic/face_elements.h"
+#include "player/logic/face_scale.h"
 #include "player/logic/playback_logic.h"
 #include "player/main_window.h"
 
@@ -90,10 +89,15 @@ void MainWindow::faceReleased(pl::MouseButton, int x, int y) {
 }
 
 void MainWindow::toggleHeight() {
-  const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
-  const pl::ToggledGeometry g = pl::toggledHeight(height(), y(), screenHeight, view_.zoom());
-  resize(width(), g.height);
-  if (g.top != y()) move(x(), g.top);
+  // Worked out in device pixels: the face keeps its top, or meets the screen's bottom.
+  const int block = shownBlock();
+  const QSize face = shownFace();
+  const QPoint corner = QPoint(tavro::player::toDevice(x(), devicePixelRatioF()),
+                               tavro::player::toDevice(y(), devicePixelRatioF())) +
+                        faceLead();
+  const pl::ToggledGeometry g =
+      pl::toggledHeight(face.height() * block, corner.y(), screenDevicePixels().height(), block);
+  placeFace({face.width(), g.height / block}, {corner.x() + face.width() * block, g.top + g.height}, block);
 }
 
 }  // namespace tavro::player

@@ -7,13 +7,20 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QRegion>
 #include <QRgb>
+#include <QStringList>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "player/face_inputs.h"
 #include "player/logic/meter_levels.h"
 
 class QWidget;
+class QWindow;
+struct xcb_connection_t;
 
 namespace tavro::testing {
 class FaceViewProbe;
@@ -69,20 +76,35 @@ class FaceView {
   unsigned compositions() const { return compositions_; }
   // What the last compositions of the face and the meter were made from.
   const FaceInputs& composedFace() const { return composedFace_; }
+  // The part of the face the last composition drew: all of it, or, when the display's
+  // text alone changed, the places of the old text and the new one.
+  const QRect& composedRect() const { return composedRect_; }
   const MeterInputs& composedMeter() const { return composedMeter_; }
 
   // Copies `face` (window pixels) of the face buffer and `meter` (strip pixels, the strip
   // at `strip` in the window) of the meter buffer straight into `window`'s backing store
   // and flushes them: no paint event, no painter. False, having sent nothing, where that
   // does not apply (the window not exposed, a face or desktop scale, a backing store that
-  // is no 32-bit image of one pixel a logical pixel).
-  bool sendStraight(QWidget& window, QPoint strip, const QRegion& face, const QRegion& meter) const;
+  // is no 32-bit image of one pixel a logical pixel). On X the pixels go to the window in
+  // one image put of each rectangle where the window's pixels take the image's as they are.
+  bool sendStraight(QWidget& window, QPoint strip, const QRegion& face, const QRegion& meter);
   // Transfers to the window so far.
   unsigned transfers() const { return transfers_; }
   void countTransfer() { ++transfers_; }
 
  private:
   friend class tavro::testing::FaceViewProbe;
+
+  // Draws the face from `inputs` and `sheet` within `clip`; `chars` are the display
+  // text's characters, drawn when the face is `wide`.
+  void composeInto(const FaceInputs& inputs, const QImage& sheet, bool wide, const QStringList& chars,
+                   bool smallFonts, const QRect& clip);
+  // Puts `region` of the backing store's `image` on the X window of `shown`; false, having
+  // sent nothing, where the platform is not X or the window's pixels are of another form.
+  bool putOnX(QWindow& shown, const QImage& image, const QRegion& region);
+  // Asks the server once a window what its pixels are, and makes a graphics context for it.
+  void learnXWindow(std::uint32_t id);
+  void forgetXWindow();
 
   QImage face_;   // back buffer of the face, 136 x 58
   QImage meter_;  // back buffer of the level strip
@@ -96,6 +118,8 @@ class FaceView {
   // again only when an input changed.
   FaceInputs composedFace_;
   MeterInputs composedMeter_;
+  QRect composedRect_;
+  QRect composedText_;  // where the last composition's display text may have set pixels
   // A meter composed since the last transfer, which goes with the face's.
   bool meterToSend_ = false;
   // The buffers as the window last received them, buffers of their own: a transfer sends
@@ -104,6 +128,18 @@ class FaceView {
   QImage shownMeter_;
   unsigned compositions_ = 0;
   unsigned transfers_ = 0;
+  // The X connection, and the window the face is put on as learnXWindow found it.
+  struct XWindow {
+    bool looked = false;  // the connection was looked up
+    xcb_connection_t* connection = nullptr;
+    std::size_t mostBytes = 0;  // the largest image an image put carries
+    std::uint32_t window = 0;
+    std::uint32_t gc = 0;
+    std::uint8_t depth = 0;
+    bool takes = false;  // its pixels take the backing store's as they are
+  };
+  XWindow x_;
+  std::vector<QRgb> xRows_;  // the rows of a rectangle narrower than the image, gathered
 };
 
 }  // namespace tavro::player

@@ -30,8 +30,10 @@ bool LevelStrip::event(QEvent* event) {
 void LevelStrip::paintEvent(QPaintEvent* event) {
   const QImage& meter = view_.meter();
   if (meter.isNull()) return;
-  const int zoom = view_.zoom();
   QPainter painter(this);
+  if (handlers_.paint && handlers_.paint(painter, event->region().translated(mapTo(window(), QPoint(0, 0)))))
+    return;
+  const int zoom = view_.zoom();
   // What the event asks for, rectangle by rectangle: a tick sends only the moving tops of
   // the columns. At the face's zoom each meter pixel is a square of whole pixels (no
   // smoothing: Qt takes the nearest pixel).
@@ -75,15 +77,14 @@ LevelStripPanel::LevelStripPanel(QWidget& window, const FaceView& view, LevelStr
   panel_->setObjectName(QStringLiteral("meterPanel"));
   strip_ = new LevelStrip(view, std::move(handlers), panel_);
   strip_->setObjectName(QStringLiteral("levelStrip"));
-  place(1);
+  place(QRect(layout::kMeter.x, layout::kMeter.y, layout::kMeter.w, layout::kMeter.h));
 }
 
 LevelStripPanel::~LevelStripPanel() { delete strip_; }
 
-void LevelStripPanel::place(int zoom) {
-  panel_->setGeometry(layout::kMeter.x * zoom, layout::kMeter.y * zoom, layout::kMeter.w * zoom,
-                      layout::kMeter.h * zoom);
-  strip_->setGeometry(0, 0, layout::kMeter.w * zoom, layout::kMeter.h * zoom);
+void LevelStripPanel::place(const QRect& panel) {
+  panel_->setGeometry(panel);
+  strip_->setGeometry(QRect(QPoint(0, 0), panel_->size()));
 }
 
 }  // namespace tavro::player

@@ -4,6 +4,7 @@
 // it shows and the drag of the window it began.
 #pragma once
 
+#include <QPainter>
 #include <QPoint>
 #include <QWidget>
 #include <cstdint>
@@ -35,6 +36,9 @@ class LevelStrip : public QWidget {
     std::function<void(QPoint)> menu;
     // The wheel turned.
     std::function<void(QPoint angleDelta, bool inverted)> wheel;
+    // Paints the window's device pixels under a region of the window itself, where the
+    // desktop's scale calls for it (true), before the strip paints its meter.
+    std::function<bool(QPainter&, const QRegion&)> paint;
   };
 
   LevelStrip(const FaceView& view, Handlers handlers, QWidget* parent);
@@ -68,8 +72,8 @@ class LevelStripPanel {
 
   QWidget* panel() const { return panel_; }
   LevelStrip* strip() const { return strip_; }
-  // Places the panel and the strip at `zoom` window pixels a face pixel.
-  void place(int zoom);
+  // Places the panel at `panel`, a rectangle of the window, the strip filling it.
+  void place(const QRect& panel);
 
   Levels levels() const { return levels_; }
   void setLevels(Levels levels) { levels_ = levels; }

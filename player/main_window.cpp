@@ -50,6 +50,8 @@ MainWindow::MainWindow(const QString& dir, const QStringList& commandLine)
                 if (menu_ != nullptr) menu_->menu()->popup(at);
               },
           .wheel = [this](QPoint angleDelta, bool inverted) { wheelTurned(angleDelta, inverted); },
+          .paint = [this](QPainter& painter,
+                          const QRegion& region) { return paintDevicePixels(painter, region); },
       });
 
   // A command that moves the track's volume or place shows it at once.
@@ -135,6 +137,7 @@ bool MainWindow::event(QEvent* event) {
 
 void MainWindow::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  if (paintDevicePixels(painter, event->region())) return;
   // The region leaves out the level strip, a child of its own; drawn in one go, the face
   // would be split around that hole into more spans than Qt blends on one thread, and
   // Qt would hand the tiny copy to its thread pool on every paint. Rectangle by

@@ -16,9 +16,9 @@
 // - DisplayLine (display_line.h): the display's text, the marquee and the module place;
 // - FaceMouse (face_mouse.h): the face's last press and point, the wheel's remainder;
 // - Companions (companions.h): the tray icon, the browser and the information window;
-// - PopupMenu (popup_menu.h): the popup menu's items and marks;
-// - the track list, the list's next file opened ahead (QueuedTrack, queued_track.h) and
-//   the step under way, which the window still keeps itself (track_steps.cpp).
+// - TrackSteps (track_steps.h): where Next, Previous and a track's end go, the list and
+//   the place opened ahead (QueuedTrack, queued_track.h);
+// - PopupMenu (popup_menu.h): the popup menu's items and marks.
 // The window's handlers are in a source file per behaviour: start-up and shutdown
 // (startup.cpp), loading (track_loading.cpp), transport (transport.cpp), the face
 // compositor (face_compositor.cpp) and its mouse (face_mouse.cpp), the level meter
@@ -54,6 +54,7 @@
 #include "player/settings_store.h"
 #include "player/skin_sheets.h"
 #include "player/tick_scheduler.h"
+#include "player/track_steps.h"
 
 namespace tavro::browser {
 class PlaylistBrowser;
@@ -205,20 +206,25 @@ class MainWindow : public QWidget {
   void watchScreen();
   void keepOnScreen();
 
-  // Next (1) or Previous (-1): through the files chosen together, else through the
-  // current track's folder in the browser's order.
+  // Next (1) or Previous (-1): through a module's subsongs, then through the files chosen
+  // together, else through the current track's folder in the browser's order.
   void stepTrack(int step);
-  // On each tick: a list opens its next file ahead and queues it behind the playing
-  // track, takes it as the current track once its start is heard, and goes on to its
-  // next file the usual way when a track ends with nothing queued.
+  // Subsong `subsong` of the module that plays, played from its start.
+  void playSubsong(int subsong);
+  // On each tick: the place the track goes on to (its next subsong, the list's next file)
+  // is opened ahead and queued behind the playing track, taken as the current track once
+  // its start is heard, and stepped to the usual way when a track ends with nothing queued.
   void continueChosenFiles();
-  // Opens the list's next file and queues it behind the current track.
-  void prepareNextTrack();
-  // The queued file, now heard, becomes the current track.
+  // Opens `next` and queues it behind the current track.
+  void prepareNextTrack(const tavro::player::TrackPlace& next);
+  // The queued place, now heard, becomes the current track.
   void takeQueuedTrack();
   // Makes `opened` (the open of `fileName`) the current track: its title on the face, the
   // window, the tray and the desktop's mixer; a failed open says so in a box.
   void becomeCurrentTrack(const QString& fileName, const tavro::player::OpenedTrack& opened);
+  // The current track's full title on the window, the strip's tip and the tray, and the
+  // information window following it.
+  void showCurrentTrack();
   // Files dropped on the face or the strip, in their order; a folder stands for its
   // first playable file.
   void playDropped(const QStringList& paths);
@@ -240,11 +246,37 @@ class MainWindow : public QWidget {
   void applyFaceScale();
   // The face pixel under a logical point of the window.
   QPoint facePoint(QPoint logical) const;
+  // The window's size in face pixels (compact or wide, collapsed or expanded), the device
+  // pixels of one face pixel's square, and where the face's top-left corner stands in the
+  // window's device pixels (past a sliver on a fractional ratio, see spanEndingAt).
+  QSize shownFace() const;
+  int shownBlock() const;
+  QPoint faceLead() const;
+  // The primary screen's size in device pixels.
+  QSize screenDevicePixels() const;
+  // Sizes the window to `face` face pixels of `block` device pixels each, its face's
+  // bottom-right corner at device pixel `end` (exclusive), with the level strip over its
+  // part of the face.
+  void placeFace(QSize face, QPoint end, int block);
+  // Resizes the face to `face` face pixels, its top-left corner kept unless the face
+  // would leave the screen on the right or at the bottom.
+  void resizeFace(QSize face);
+  // Where the window goes while dragged by the level strip to `cursor`.
+  QPoint dragPosition(QPoint cursor) const;
+  // On a fractional ratio: puts the face and the meter on the window's device pixels
+  // under `region` (logical pixels of the window), each face pixel a square of the
+  // block, when `painter` paints on the window's backing store; false where the window's
+  // scale does not call for it, or for a painter on another device (a grab).
+  bool paintDevicePixels(QPainter& painter, const QRegion& region);
+  // A region of the face (or of the meter, whose corner is face pixel `origin`) at the
+  // view's zoom as the window's logical pixels, less `offset`: on a fractional ratio,
+  // the logical pixels that cover its device pixels.
+  QRegion onWindow(const QRegion& atZoom, QPoint origin = {}, QPoint offset = {}) const;
 
   // Builds the popup menu and wires its items to the window's commands.
   void buildMenu();
 
-  // The objects; the state the window keeps itself (the track steps).
+  // The objects that own the player's state.
   Playback playback_;
   tavro::player::Session session_;
   tavro::player::SettingsStore settings_;
@@ -255,9 +287,7 @@ class MainWindow : public QWidget {
   tavro::player::DisplayLine display_;
   tavro::player::FaceMouse mouse_;
   std::unique_ptr<tavro::player::Companions> companions_;  // made once the resources are registered
-  tavro::player::TrackList trackList;
-  tavro::player::QueuedTrack queuedTrack;  // the list's next file, opened ahead
-  bool steppingTrack = false;              // a step's load is under way
+  tavro::player::TrackSteps steps_;                        // where Next, Previous and a track's end go
 
   // The popup menu and its items.
   std::unique_ptr<tavro::player::PopupMenu> menu_;

@@ -1,6 +1,8 @@
 // The playback of the loaded track on the audio layer (see playback.h).
 #include "player/playback.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "audio/extensions.h"
@@ -37,6 +39,9 @@ void Playback::release() {
   stream_ = 0;
   title_.clear();
   path_.clear();
+  subsong_ = 0;
+  subsongCount_ = 1;
+  subsongStart_ = 0;
 }
 
 void Playback::adopt(const OpenedTrack& opened, const QString& absolutePath, const QString& fileTitle) {
@@ -49,8 +54,40 @@ void Playback::adopt(const OpenedTrack& opened, const QString& absolutePath, con
     if (name != nullptr) title_ = QString::fromUtf8(name);
   }
   if (title_.isEmpty()) title_ = fileTitle;
+  subsong_ = 0;
+  subsongCount_ = 1;
+  subsongStart_ = opened.subsongStart;
+  if (music_ != 0) {
+    const DWORD count = AudioMusicGetSubsongCount(music_);
+    const DWORD index = AudioMusicGetSubsong(music_);
+    if (count > 1 && index < count) {
+      subsongCount_ = static_cast<int>(count);
+      subsong_ = static_cast<int>(index);
+    }
+  }
+  nameForMixer();
+}
+
+QString Playback::fullTitle() const {
+  if (subsongCount_ <= 1) return title_;
+  return title_ + QStringLiteral(" (%1/%2)").arg(subsong_ + 1).arg(subsongCount_);
+}
+
+void Playback::nameForMixer() const {
   // The desktop's mixer names the sound by the track it plays.
-  AudioSetMediaName(channel() != 0 ? title_.toUtf8().constData() : "");
+  AudioSetMediaName(channel() != 0 ? fullTitle().toUtf8().constData() : "");
+}
+
+bool Playback::selectSubsong(int index) {
+  if (music_ == 0 || index < 0 || index >= subsongCount_) return false;
+  if (!AudioMusicSelectSubsong(music_, static_cast<DWORD>(index))) return false;
+  subsong_ = index;
+  // Selected, the module stands at the subsong's start.
+  subsongStart_ = BASS_ChannelGetPosition(music_);
+  readLength();
+  nameForMixer();
+  if (shownChanged_) shownChanged_();
+  return true;
 }
 
 void Playback::readVolumeAndLength() {
@@ -85,7 +122,7 @@ bool Playback::play() {
   BASS_Start();
   // Both calls go out whatever is loaded; the one on handle 0 fails harmlessly. The
   // module's position is asked even when a stream is loaded: it only reaches that call.
-  const DWORD start = stopped_ ? 0 : BASS_ChannelGetPosition(music_);
+  const DWORD start = stopped_ ? subsongStart_ : BASS_ChannelGetPosition(music_);
   const BOOL restart = stopped_ ? AUDIO_TRUE : AUDIO_FALSE;
   BASS_MusicPlayEx(music_, start, loopFlags, restart);
   BASS_StreamPlay(stream_, restart, static_cast<DWORD>(loopFlags));
@@ -165,11 +202,11 @@ std::optional<std::int64_t> Playback::lengthMicroseconds() const {
 
 std::int64_t Playback::positionMicroseconds() const {
   if (music_ != 0) {
-    const DWORD place = BASS_ChannelGetPosition(music_);
-    const DWORD orders = BASS_MusicGetLength(music_, AUDIO_FALSE);
+    // The time heard into the subsong that plays, within its length.
+    double seconds = 0;
     const auto length = lengthMicroseconds();
-    if (place == DWORD(-1) || orders == DWORD(-1) || !length) return 0;
-    return tavro::desktop::moduleMicroseconds(LOWORD(place), int(orders), *length);
+    if (!AudioMusicGetSeconds(music_, &seconds) || !length) return 0;
+    return std::clamp(static_cast<std::int64_t>(std::llround(seconds * 1e6)), std::int64_t{0}, *length);
   }
   if (stream_ != 0) {
     const DWORD place = BASS_ChannelGetPosition(stream_);
@@ -181,13 +218,15 @@ std::int64_t Playback::positionMicroseconds() const {
 }
 
 bool Playback::seekToMicroseconds(std::int64_t microseconds) {
-  // As the position bar moves a track: a module to the start of an order, a stream to a
-  // byte.
+  // A module to that time into the subsong that plays, a stream to a byte, as the position
+  // bar moves it.
   const auto length = lengthMicroseconds();
   if (!length || microseconds < 0 || microseconds > *length) return false;
   if (music_ != 0) {
-    const DWORD orders = BASS_MusicGetLength(music_, AUDIO_FALSE);
-    return seekTo(seekTarget(true, tavro::desktop::moduleOrderAt(microseconds, int(orders), *length)));
+    const bool moved = AudioMusicSetSeconds(music_, double(microseconds) / 1e6) != AUDIO_FALSE;
+    if (moved) position_ = static_cast<std::int32_t>(LOWORD(BASS_ChannelGetPosition(music_)));
+    if (shownChanged_) shownChanged_();
+    return moved;
   }
   return seekTo(DWORD(tavro::desktop::streamByteAt(microseconds, *streamFormat())));
 }

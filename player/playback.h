@@ -39,9 +39,20 @@ class Playback {
   Kind kind() const;
   bool isModule() const { return music_ != 0; }
   const QString& title() const { return title_; }
+  // The title as the window, the tray and the desktop name the track: a module of several
+  // subsongs adds which one plays, as in "Title (2/5)".
+  QString fullTitle() const;
   // The loaded file's absolute path; empty when none is loaded.
   const QString& path() const { return path_; }
   void setTitle(const QString& title) { title_ = title; }
+
+  // Subsongs. A module's subsong that plays (from 0) and how many it has; a stream, or
+  // nothing loaded, is one song. selectSubsong makes subsong `index` the one the module
+  // plays, from its start (at once if it plays), and reads its length; false when nothing
+  // of that index is loaded.
+  int subsong() const { return subsong_; }
+  int subsongCount() const { return subsongCount_; }
+  bool selectSubsong(int index);
 
   // Loading. release frees the loaded channel and forgets its title and file. adopt
   // takes the channel opened for `absolutePath` (its path kept when one opened), titled
@@ -95,8 +106,9 @@ class Playback {
   // which is not asked: its failure costs the layer more than the rest of an idle tick.
   DWORD level() const;
 
-  // The track on the desktop's clock: length and place in microseconds, and a move to a
-  // place so given (0..length). No length when nothing is loaded or it is not known.
+  // The track on the desktop's clock: length and place in microseconds (a module's time
+  // into the subsong that plays), and a move to a place so given (0..length). No length
+  // when nothing is loaded or it is not known.
   std::optional<tavro::desktop::StreamFormat> streamFormat() const;
   std::optional<std::int64_t> lengthMicroseconds() const;
   std::int64_t positionMicroseconds() const;
@@ -109,6 +121,9 @@ class Playback {
   HSTREAM stream_ = 0;  // loaded stream, 0 when none
   QString title_ = QStringLiteral(TAVRO_NAME_AND_VERSION);
   QString path_;
+  int subsong_ = 0;
+  int subsongCount_ = 1;
+  DWORD subsongStart_ = 0;  // the place a Play from the beginning goes to
   std::uint16_t volume_ = 0;
   std::int32_t position_ = 0;
   std::int32_t length_ = 0;
@@ -120,6 +135,8 @@ class Playback {
 
   // The length as far as it is known; while it is not, the tick asks again.
   void readLength();
+  // Names the sound in the desktop's mixer by the track's full title.
+  void nameForMixer() const;
 };
 
 // What the bytes of the layer's stream `stream` are, as the layer counts them; none for a

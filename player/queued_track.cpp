@@ -5,11 +5,12 @@
 
 namespace tavro::player {
 
-void QueuedTrack::prepare(const QString& path, DWORD current, DWORD flags) {
+void QueuedTrack::prepare(const QString& path, int subsong, DWORD current, DWORD flags) {
   drop();
   path_ = path;
+  subsong_ = subsong;
   prepared_ = true;
-  opened_ = openTrackFile(util::fileNameBytes(path));
+  opened_ = openTrackFile(util::fileNameBytes(path), subsong);
   if (channel() == 0 || AudioChannelQueueNext(current, channel(), flags)) return;
   // Not queued (the current track went in the meantime): the list's own step loads it.
   freeChannel();
@@ -21,12 +22,13 @@ bool QueuedTrack::started() const {
 
 bool QueuedTrack::heard() const { return channel() != 0 && AudioChannelIsHeard(channel()); }
 
-std::optional<OpenedTrack> QueuedTrack::take(const QString& path) {
-  if (!prepared_ || path_ != path || channel() == 0) return std::nullopt;
+std::optional<OpenedTrack> QueuedTrack::take(const QString& path, int subsong) {
+  if (!prepared(path, subsong) || channel() == 0) return std::nullopt;
   const OpenedTrack taken = opened_;
   opened_ = {};
   prepared_ = false;
   path_.clear();
+  subsong_ = 0;
   return taken;
 }
 
@@ -41,6 +43,7 @@ void QueuedTrack::drop() {
   freeChannel();
   prepared_ = false;
   path_.clear();
+  subsong_ = 0;
 }
 
 }  // namespace tavro::player

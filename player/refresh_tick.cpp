@@ -7,8 +7,6 @@
 // While the window is shown and nothing but an event can change what the face shows, the
 // tick rests until one comes.
 #include <QCursor>
-#include <QGuiApplication>
-#include <QScreen>
 #include <algorithm>
 
 #include "audio/layer.h"
@@ -71,9 +69,7 @@ void MainWindow::refreshFace() {
   paintMeter();
 
   if (strip_->dragging()) {
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    move(dragTarget(QCursor::pos(), strip_->dragAnchorX(), strip_->dragAnchorY(), screen, size(),
-                    view_.zoom()));
+    move(dragPosition(QCursor::pos()));
   }
 
   display_.step(playback_.title());
@@ -83,12 +79,13 @@ void MainWindow::refreshFace() {
 }
 
 bool MainWindow::watchesTrackEnd() const {
-  // Only a list acts on a track's end, and a looping track never ends.
-  if (!trackList.active() || playback_.loop()) return false;
+  // Only a list or a module's next subsong acts on a track's end, and a looping track
+  // never ends.
+  if (playback_.loop() || (!steps_.list().active() && !steps_.goesOn(playback_))) return false;
   const DWORD activity = playback_.activity();
   // Playing, or ended by itself with the list yet to go on.
   return activity == CHANNEL_PLAYING ||
-         (activity == CHANNEL_STOPPED && trackList.seenPlaying() && !playback_.stopped());
+         (activity == CHANNEL_STOPPED && steps_.list().seenPlaying() && !playback_.stopped());
 }
 
 void MainWindow::fitTickToWindow() {

@@ -10,6 +10,7 @@
 #include "audio/layer.h"
 #include "player/exception_box.h"
 #include "player/logic/face_layout.h"
+#include "player/logic/face_scale.h"
 #include "player/main_window.h"
 #include "player/output_opening.h"
 #include "player/popup_menu.h"
@@ -48,11 +49,14 @@ void MainWindow::firstShow() {
   if (!session_.beginFirstShow()) return;
 
   // Sized and docked before anything can open a box, so that every box of the start-up
-  // opens beside the docked window rather than where the window was created.
+  // opens beside the docked window rather than where the window was created; docked
+  // from the screen's device pixels, so that on a fractional desktop scale the face
+  // meets the screen's right edge exactly.
   applyFaceScale();
-  resize(layout::kCompactWidth * view_.zoom(), layout::kFaceHeight * view_.zoom());
-  const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  move(screen.width() - width(), screen.height() - (height() + kTaskbarRoom));
+  const QSize screen = screenDevicePixels();
+  placeFace({layout::kCompactWidth, layout::kFaceHeight},
+            {screen.width(), screen.height() - tavro::player::toDevice(kTaskbarRoom, devicePixelRatioF())},
+            shownBlock());
   watchScreen();
 
   // The output, opened ahead when the program entry started it, else here.

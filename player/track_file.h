@@ -21,9 +21,15 @@ struct OpenedTrack {
   // module's failed); read on the thread that opened the file.
   int moduleError = AUDIO_OK;
   int streamError = AUDIO_OK;
+  // Where a module's subsong starts, in the layer's encoding of a place: the place a Play
+  // from the beginning goes to (0 for the first subsong, which a module loads at).
+  DWORD subsongStart = 0;
 };
 
 // `path` is the file name's own bytes.
 OpenedTrack openTrackFile(const QByteArray& path);
+// Opens `path` as openTrackFile does and, for a module of more than `subsong` subsongs,
+// makes subsong `subsong` the song it plays; a file with fewer opens as it is.
+OpenedTrack openTrackFile(const QByteArray& path, int subsong);
 
 }  // namespace tavro::player

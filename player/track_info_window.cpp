@@ -139,7 +139,10 @@ QString TrackInfoWindow::text() const { return words_->toPlainText(); }
 
 void TrackInfoWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous()) tavro::browser::skipTaskbar(*this);
+  if (!event->spontaneous()) {
+    tavro::browser::skipTaskbar(*this);
+    tavro::browser::offerNoMaximise(*this);
+  }
 }
 
 void TrackInfoWindow::hideEvent(QHideEvent* event) {

@@ -70,9 +70,18 @@ OpenedTrack openTrackFile(const QByteArray& path) {
   return opened;
 }
 
+OpenedTrack openTrackFile(const QByteArray& path, int subsong) {
+  OpenedTrack opened = openTrackFile(path);
+  if (opened.music == 0 || subsong <= 0 || DWORD(subsong) >= AudioMusicGetSubsongCount(opened.music))
+    return opened;
+  if (AudioMusicSelectSubsong(opened.music, DWORD(subsong)))
+    opened.subsongStart = BASS_ChannelGetPosition(opened.music);
+  return opened;
+}
+
 void MainWindow::loadTrack(const QString& fileName) {
   // A playlist opened on its own (the desktop's "Open with", a drop) is the files it names.
-  if (!steppingTrack && util::isPlaylistFile(util::fileNameBytes(fileName))) {
+  if (!steps_.busy() && util::isPlaylistFile(util::fileNameBytes(fileName))) {
     playFiles({fileName});
     return;
   }
@@ -86,7 +95,7 @@ void MainWindow::loadTrack(const QString& fileName) {
 
   rememberLastDir(tavro::util::directoryOf(fileName, kNativeSep));
   // Next and Previous go on from here; a file loaded on its own ends a list.
-  trackList.loaded(QFileInfo(fileName).absoluteFilePath());
+  steps_.list().loaded(QFileInfo(fileName).absoluteFilePath());
 
   // Playlists are offered by the dialog but not read: the current track plays on.
   if (tavro::player::isPlaylistPath(fileName, kNativeSep)) {
@@ -96,8 +105,9 @@ void MainWindow::loadTrack(const QString& fileName) {
 
   // The list's next file may have been opened ahead and queued: it is taken, not opened
   // again; anything else queued goes.
-  std::optional<tavro::player::OpenedTrack> ahead = queuedTrack.take(QFileInfo(fileName).absoluteFilePath());
-  queuedTrack.drop();
+  std::optional<tavro::player::OpenedTrack> ahead =
+      steps_.queued().take(QFileInfo(fileName).absoluteFilePath());
+  steps_.queued().drop();
   const bool fromQueue = ahead.has_value();
   playback_.release();
 
@@ -128,8 +138,11 @@ void MainWindow::becomeCurrentTrack(const QString& fileName, const tavro::player
     showAudioError(fileName + failure.text, failure.code);
     playback_.setTitle(kFailedTitle);
   }
+  showCurrentTrack();
+}
 
-  const QString& title = playback_.title();
+void MainWindow::showCurrentTrack() {
+  const QString title = playback_.fullTitle();
   strip_->strip()->setToolTip(title + QStringLiteral("\r\n\r\n") + kCredit);
   setWindowTitle(title);
   companions_->tray().setHint(title);

@@ -1,6 +1,9 @@
-// Stepping from track to track: Next and Previous go through the files chosen together
-// when there is such a list, else through the current track's folder as the browser
-// lists it; a list also goes on to its next file when a track ends by itself.
+// Stepping from track to track (TrackSteps, track_steps.h): Next and Previous go through
+// a module's subsongs, then through the files chosen together when there is such a list,
+// else through the current track's folder as the browser lists it; a module's subsongs
+// and a list also go on when a track ends by itself.
+#include "player/track_steps.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -18,19 +21,6 @@
 namespace tavro::player {
 
 namespace {
-
-// Marks a step's load as under way for as long as it runs: the load lets pending events
-// run, and a tick or a click then must not start a second step inside it.
-class SteppingGuard {
- public:
-  explicit SteppingGuard(bool& flag) : flag_(flag) { flag_ = true; }
-  ~SteppingGuard() { flag_ = false; }
-  SteppingGuard(const SteppingGuard&) = delete;
-  SteppingGuard& operator=(const SteppingGuard&) = delete;
-
- private:
-  bool& flag_;
-};
 
 // `files` with each m3u, m3u8 or pls among them replaced by the files it names (the
 // playlists it names left out: a list names music). `empty` receives the first playlist
@@ -59,8 +49,37 @@ const QString kNoPlayableFile =
 
 }  // namespace
 
+std::optional<TrackPlace> TrackSteps::target(int step, const Playback& playback) const {
+  const int subsong = playback.subsong() + step;
+  if (playback.channel() != 0 && subsong >= 0 && subsong < playback.subsongCount())
+    return TrackPlace{playback.path(), subsong, std::nullopt, true};
+  if (list_.active()) {
+    const std::optional<qsizetype> index = list_.neighbour(step);
+    if (!index) return std::nullopt;  // no wrap at either end
+    return TrackPlace{list_.files()[*index], 0, index, false};
+  }
+  if (list_.currentFile().isEmpty()) return std::nullopt;
+  const QFileInfo current(list_.currentFile());
+  const QDir folder = current.absoluteDir();
+  const QString name = util::folderNeighbour(browserListing(folder.path()), current.fileName(), step);
+  if (name.isEmpty()) return std::nullopt;
+  return TrackPlace{folder.filePath(name), 0, std::nullopt, false};
+}
+
+std::optional<TrackPlace> TrackSteps::playOn(const Playback& playback) const {
+  // A looping track never ends.
+  if (playback.loop()) return std::nullopt;
+  const int subsong = playback.subsong() + 1;
+  if (playback.channel() != 0 && subsong < playback.subsongCount())
+    return TrackPlace{playback.path(), subsong, std::nullopt, true};
+  if (!list_.active()) return std::nullopt;
+  const std::optional<qsizetype> index = list_.neighbour(1);
+  if (!index) return std::nullopt;
+  return TrackPlace{list_.files()[*index], 0, index, false};
+}
+
 void MainWindow::playFiles(const QStringList& chosen) {
-  if (chosen.isEmpty() || steppingTrack) return;
+  if (chosen.isEmpty() || steps_.busy()) return;
   QString empty;
   const QStringList files = withPlaylistsRead(chosen, empty);
   if (files.isEmpty()) {
@@ -69,96 +88,98 @@ void MainWindow::playFiles(const QStringList& chosen) {
   }
   QStringList absolute;
   for (const QString& file : files) absolute << QFileInfo(file).absoluteFilePath();
-  trackList.choose(absolute);
-  const SteppingGuard guard(steppingTrack);
+  steps_.list().choose(absolute);
+  const TrackSteps::Guard guard(steps_);
   loadTrack(files.first());
   // Seen playing at once, a track however short counts as started.
-  trackList.endedByItself(playback_.activity(), playback_.stopped());
+  steps_.list().endedByItself(playback_.activity(), playback_.stopped());
 }
 
 void MainWindow::stepTrack(int step) {
-  if (steppingTrack) return;
-  QString target;
-  if (trackList.active()) {
-    const std::optional<qsizetype> index = trackList.neighbour(step);
-    if (!index) return;  // no wrap at either end
-    trackList.expect(*index);
-    target = trackList.files()[*index];
+  if (steps_.busy()) return;
+  const std::optional<TrackPlace> place = steps_.target(step, playback_);
+  if (!place) return;
+  const TrackSteps::Guard guard(steps_);
+  if (place->sameFile) {
+    playSubsong(place->subsong);
   } else {
-    if (trackList.currentFile().isEmpty()) return;
-    const QFileInfo current(trackList.currentFile());
-    const QDir folder = current.absoluteDir();
-    const QString name =
-        tavro::util::folderNeighbour(tavro::player::browserListing(folder.path()), current.fileName(), step);
-    if (name.isEmpty()) return;
-    target = folder.filePath(name);
+    if (place->listEntry) steps_.list().expect(*place->listEntry);
+    loadTrack(place->path);
   }
-  const SteppingGuard guard(steppingTrack);
-  loadTrack(target);
-  trackList.endedByItself(playback_.activity(), playback_.stopped());
+  steps_.list().endedByItself(playback_.activity(), playback_.stopped());
 }
 
-bool MainWindow::canStep(int step) const {
-  if (trackList.active()) return trackList.neighbour(step).has_value();
-  if (trackList.currentFile().isEmpty()) return false;
-  const QFileInfo current(trackList.currentFile());
-  return !tavro::util::folderNeighbour(tavro::player::browserListing(current.absolutePath()),
-                                       current.fileName(), step)
-              .isEmpty();
+void MainWindow::playSubsong(int subsong) {
+  // The subsong queued behind this one is either the one asked for, chosen on the
+  // channel at once, or not the next any more.
+  steps_.queued().drop();
+  tick_.wake();
+  if (!playback_.selectSubsong(subsong)) return;
+  showCurrentTrack();
+  display_.restart();
+  play();
 }
+
+bool MainWindow::canStep(int step) const { return steps_.target(step, playback_).has_value(); }
 
 QString MainWindow::stepPlace() const {
-  return trackList.currentFile() + QLatin1Char('\n') +
-         QString::number(trackList.active() ? trackList.current() : -1);
+  const TrackList& list = steps_.list();
+  return list.currentFile() + QLatin1Char('\n') + QString::number(list.active() ? list.current() : -1) +
+         QLatin1Char('\n') + QString::number(playback_.subsong()) + QLatin1Char('/') +
+         QString::number(playback_.subsongCount());
 }
 
 void MainWindow::continueChosenFiles() {
-  if (!trackList.active() || steppingTrack) return;
-  if (queuedTrack.heard()) {
+  if (steps_.busy()) return;
+  const std::optional<TrackPlace> next = steps_.playOn(playback_);
+  // Without a list, only a module's next subsong goes on (and nothing is asked of the
+  // layer with nothing to go on to).
+  if (!next && !steps_.list().active()) return;
+  QueuedTrack& queued = steps_.queued();
+  if (queued.heard()) {
     takeQueuedTrack();
     return;
   }
-  // Begun by the layer at the end of the current track, the queued file is made the
+  // Begun by the layer at the end of the current track, the queued place is made the
   // current one when the speaker has it, not before.
-  if (queuedTrack.started()) return;
+  if (queued.started()) return;
   const DWORD activity = playback_.activity();
-  if (trackList.endedByItself(activity, playback_.stopped())) {
-    stepTrack(1);
+  if (steps_.list().endedByItself(activity, playback_.stopped())) {
+    if (next) stepTrack(1);
     return;
   }
-  // A looping track never ends: nothing is queued behind it.
-  if (activity == CHANNEL_PLAYING && !playback_.loop()) prepareNextTrack();
+  if (next && activity == CHANNEL_PLAYING) prepareNextTrack(*next);
 }
 
-void MainWindow::prepareNextTrack() {
-  const std::optional<qsizetype> index = trackList.neighbour(1);
-  if (!index) return;
-  const QString& path = trackList.files()[*index];
+void MainWindow::prepareNextTrack(const TrackPlace& next) {
+  QueuedTrack& queued = steps_.queued();
   // A playlist in the list is left to the step, which plays on.
-  if (queuedTrack.prepared(path) || tavro::player::isPlaylistPath(path, tavro::util::kNativeSep)) return;
-  // Played on from the list by itself, the next file keeps the volume the user set.
-  queuedTrack.prepare(path, playback_.channel(), QUEUE_FLAG_SAME_VOLUME);
+  if (queued.prepared(next.path, next.subsong) || isPlaylistPath(next.path, util::kNativeSep)) return;
+  // Played on by itself, the next place keeps the volume the user set.
+  queued.prepare(next.path, next.subsong, playback_.channel(), QUEUE_FLAG_SAME_VOLUME);
 }
 
 void MainWindow::takeQueuedTrack() {
-  const std::optional<qsizetype> index = trackList.neighbour(1);
-  const QString path = queuedTrack.path();
-  const std::optional<tavro::player::OpenedTrack> opened =
-      index && trackList.files()[*index] == path ? queuedTrack.take(path) : std::nullopt;
+  QueuedTrack& queued = steps_.queued();
+  const std::optional<TrackPlace> next = steps_.playOn(playback_);
+  const QString path = queued.path();
+  const int subsong = queued.subsong();
+  const std::optional<OpenedTrack> opened =
+      next && next->path == path && next->subsong == subsong ? queued.take(path, subsong) : std::nullopt;
   if (!opened) {
-    queuedTrack.drop();
+    queued.drop();
     return;
   }
-  const SteppingGuard guard(steppingTrack);
-  trackList.expect(*index);
-  rememberLastDir(tavro::util::directoryOf(path, tavro::util::kNativeSep));
-  trackList.loaded(path);
+  const TrackSteps::Guard guard(steps_);
+  if (next->listEntry) steps_.list().expect(*next->listEntry);
+  rememberLastDir(util::directoryOf(path, util::kNativeSep));
+  steps_.list().loaded(path);
   playback_.release();
   becomeCurrentTrack(path, *opened);
   playback_.readVolumeAndLength();
   // The title scrolls from its start, as after any load.
   display_.restart();
-  trackList.endedByItself(CHANNEL_PLAYING, playback_.stopped());
+  steps_.list().endedByItself(CHANNEL_PLAYING, playback_.stopped());
 }
 
 }  // namespace tavro::player

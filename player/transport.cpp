@@ -24,7 +24,7 @@ void MainWindow::pause() {
 void MainWindow::stop() {
   playback_.stop();
   // Play starts the current track again: what was queued behind it is opened anew.
-  queuedTrack.drop();
+  steps_.queued().drop();
   companions_->tray().setAnimated(false);
   fitTickToWindow();
 }

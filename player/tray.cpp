@@ -3,6 +3,8 @@
 #include "player/tray.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QImageReader>
 #include <QMenu>
 #include <QPixmap>
@@ -43,7 +45,58 @@ QString stripCreditHint() {
 
 QString trayCreditHint() { return QStringLiteral(TAVRO_NAME_AND_VERSION " - Reproductor de música"); }
 
-TrayIcon::TrayIcon(QObject* parent)
+TrayKind trayKindOn(const QDBusConnection& bus) {
+  // Qt's own test: the D-Bus icon where the watcher's name is taken, else XEmbed.
+  const QDBusConnectionInterface* daemon = bus.interface();
+  const bool watched = daemon != nullptr &&
+                       daemon->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
+  return watched ? TrayKind::StatusNotifier : TrayKind::Embedded;
+}
+
+TrayKind trayKindOnThisDesktop() { return trayKindOn(QDBusConnection::sessionBus()); }
+
+TrayActivations::Meaning TrayActivations::activated(QSystemTrayIcon::ActivationReason reason,
+                                                    Clock::time_point at,
+                                                    std::chrono::milliseconds interval) {
+  switch (reason) {
+    case QSystemTrayIcon::Trigger:
+      // A second press only as late as the interval is no longer half of a double-click.
+      if (clickDue_ && at >= *clickDue_) {
+        clickDue_ = at + interval;
+        return Meaning::Click;
+      }
+      if (clickDue_ && kind_ == TrayKind::StatusNotifier) {
+        clickDue_.reset();
+        return Meaning::DoubleClick;
+      }
+      // An embedded tray tells the second press of a double-click as DoubleClick; one
+      // that comes as a press of its own (the pointer moved between) starts the wait anew.
+      return hold(at + interval);
+    case QSystemTrayIcon::DoubleClick:
+      // The press before was its first half, not a click.
+      clickDue_.reset();
+      return Meaning::DoubleClick;
+    case QSystemTrayIcon::MiddleClick:
+      // A status-notifier host's secondary activation; an embedded icon's middle press
+      // means nothing.
+      return kind_ == TrayKind::StatusNotifier ? Meaning::DoubleClick : Meaning::None;
+    default:
+      return Meaning::None;
+  }
+}
+
+TrayActivations::Meaning TrayActivations::hold(Clock::time_point due) {
+  clickDue_ = due;
+  return Meaning::None;
+}
+
+TrayActivations::Meaning TrayActivations::clickFallsDue() {
+  if (!clickDue_) return Meaning::None;
+  clickDue_.reset();
+  return Meaning::Click;
+}
+
+TrayIcon::TrayIcon(QObject* parent, std::optional<TrayKind> kind)
     : QObject(parent),
       static_(pngIcon(QStringLiteral(":/tavro/tray16.png"))),
       frames_{pngIcon(QStringLiteral(":/tavro/tray_frame0.png")),
@@ -60,11 +113,19 @@ TrayIcon::TrayIcon(QObject* parent)
     armTimer(std::chrono::steady_clock::now());
   });
   clickDelay_.setSingleShot(true);
-  connect(&clickDelay_, &QTimer::timeout, this, &TrayIcon::clicked);
+  connect(&clickDelay_, &QTimer::timeout, this, [this] {
+    if (activations_ && activations_->clickFallsDue() == TrayActivations::Meaning::Click) emit clicked();
+  });
+  kind_ = kind;
 }
 
 TrayIcon::~TrayIcon() {
   if (icon_ != nullptr) icon_->hide();
+}
+
+std::optional<TrayKind> TrayIcon::trayKind() const {
+  if (!activations_) return std::nullopt;
+  return activations_->kind();
 }
 
 void TrayIcon::setActive(bool active) {
@@ -132,22 +193,30 @@ void TrayIcon::updateIcon() {
   // The icon exists from the start even where the desktop has no tray yet: Qt puts a
   // shown icon into a tray that appears later (a panel started after the player).
   if (icon_ == nullptr && active_) {
+    // Asked as Qt decides, just before Qt makes its first icon.
+    activations_.emplace(kind_.value_or(trayKindOnThisDesktop()));
     icon_ = new QSystemTrayIcon(this);
     icon_->setToolTip(hint_);
     icon_->setContextMenu(menu_);
-    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-      if (reason == QSystemTrayIcon::Trigger) {
-        clickDelay_.start(QApplication::doubleClickInterval());
-      } else if (reason == QSystemTrayIcon::DoubleClick) {
-        // The press before was its first half, not a click.
-        clickDelay_.stop();
-        emit doubleClicked();
-      }
-    });
+    connect(icon_, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
   }
   if (icon_ == nullptr) return;
   icon_->setIcon(currentIcon());
   icon_->setVisible(active_);
+}
+
+void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason) {
+  const auto now = TrayActivations::Clock::now();
+  const auto meaning =
+      activations_->activated(reason, now, std::chrono::milliseconds(QApplication::doubleClickInterval()));
+  if (const auto due = activations_->clickDue()) {
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - now);
+    clickDelay_.start(std::max(wait, std::chrono::milliseconds(0)));
+  } else {
+    clickDelay_.stop();
+  }
+  if (meaning == TrayActivations::Meaning::Click) emit clicked();
+  if (meaning == TrayActivations::Meaning::DoubleClick) emit doubleClicked();
 }
 
 }  // namespace tavro::player

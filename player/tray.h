@@ -7,14 +7,56 @@
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <array>
 #include <chrono>
+#include <optional>
 
+class QDBusConnection;
 class QMenu;
-class QSystemTrayIcon;
 
 namespace tavro::player {
+
+// How the desktop's tray talks to the icon. An embedded (XEmbed) tray hands the icon's
+// own mouse presses on: a double-click comes as a press (Trigger) and then DoubleClick.
+// A status-notifier host (a StatusNotifierWatcher on the session bus) tells each click as
+// an activation of its own, so a double-click is two Triggers, and its secondary
+// activation (a middle click) comes as MiddleClick.
+enum class TrayKind { Embedded, StatusNotifier };
+
+// The kind Qt picks for an icon made now: the status-notifier one when a watcher is
+// registered on the bus (the session bus for the desktop's own). Qt decides once, when
+// its first icon is made.
+TrayKind trayKindOn(const QDBusConnection& bus);
+TrayKind trayKindOnThisDesktop();
+
+// What the icon's activations mean: a click, held back for the double-click interval so
+// that the first half of a double-click is not also a click, or a double-click. Fed the
+// activations and their times; the owner tells it when the click held back falls due.
+class TrayActivations {
+ public:
+  using Clock = std::chrono::steady_clock;
+  enum class Meaning { None, Click, DoubleClick };
+
+  explicit TrayActivations(TrayKind kind) : kind_(kind) {}
+
+  TrayKind kind() const { return kind_; }
+  // An activation at `at`, with the desktop's double-click interval then. A click that
+  // was due before `at` is told now (its timer had not yet fired) and this one is held.
+  Meaning activated(QSystemTrayIcon::ActivationReason reason, Clock::time_point at,
+                    std::chrono::milliseconds interval);
+  // When the click held back is to be told, if one is.
+  std::optional<Clock::time_point> clickDue() const { return clickDue_; }
+  // The held click's time has come: Click if one was held.
+  Meaning clickFallsDue();
+
+ private:
+  Meaning hold(Clock::time_point due);
+
+  TrayKind kind_;
+  std::optional<Clock::time_point> clickDue_;
+};
 
 // The program's icon, at every size it is drawn in: the face's and the browser's.
 QIcon programIcon();
@@ -26,10 +68,14 @@ QString trayCreditHint();
 class TrayIcon : public QObject {
   Q_OBJECT
  public:
-  explicit TrayIcon(QObject* parent = nullptr);
+  // `kind` stands for the desktop's own (trayKindOnThisDesktop, asked when the icon is
+  // first made) where a test gives it.
+  explicit TrayIcon(QObject* parent = nullptr, std::optional<TrayKind> kind = std::nullopt);
   ~TrayIcon() override;
 
   bool isActive() const { return active_; }
+  // The kind of tray the icon was made for; none before it is made (setActive(true)).
+  std::optional<TrayKind> trayKind() const;
   void setActive(bool active);
   bool isAnimated() const { return animated_; }
   void setAnimated(bool animated);
@@ -60,6 +106,7 @@ class TrayIcon : public QObject {
   void step();
   void armTimer(std::chrono::steady_clock::time_point now);
   void updateIcon();
+  void onActivated(QSystemTrayIcon::ActivationReason reason);
 
   bool active_ = false;
   bool animated_ = false;
@@ -76,6 +123,8 @@ class TrayIcon : public QObject {
   // Holds a click back for the double-click interval: the first press of a double-click
   // reaches the icon as a click of its own.
   QTimer clickDelay_;
+  std::optional<TrayKind> kind_;
+  std::optional<TrayActivations> activations_;
   QSystemTrayIcon* icon_ = nullptr;
 };
 

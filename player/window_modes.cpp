@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
-#include <algorithm>
 #include <memory>
 
 #include "browser/playlist_browser.h"
@@ -50,11 +49,10 @@ void MainWindow::stripReleased(tavro::player::MouseButton, int, int) { strip_->e
 
 void MainWindow::toggleWidth() {
   strip_->endDrag();
-  resize(width() == layout::kCompactWidth * view_.zoom() ? layout::kFaceWidth * view_.zoom()
-                                                         : layout::kCompactWidth * view_.zoom(),
-         height());
-  const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
-  if (screenWidth - width() < x()) move(screenWidth - width(), y());
+  // Widened, the face keeps its left edge, or meets the screen's right edge.
+  const QSize face = shownFace();
+  resizeFace(
+      {face.width() == layout::kCompactWidth ? layout::kFaceWidth : layout::kCompactWidth, face.height()});
 }
 
 void MainWindow::togglePlaylist() {
@@ -77,18 +75,6 @@ void MainWindow::watchScreen() {
     watch(screen);
     keepOnScreen();
   });
-}
-
-void MainWindow::keepOnScreen() {
-  // A window left outside a screen that shrank could no longer be reached with the
-  // mouse: it comes back inside, within the same bounds as a drag (the upper bound
-  // applied after the lower one).
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QSize size = screen->geometry().size();
-  const int left = std::min(std::max(x(), 0), size.width() - width());
-  const int top = std::min(std::max(y(), 0), size.height() - height());
-  if (left != x() || top != y()) move(left, top);
 }
 
 void MainWindow::minimize() {

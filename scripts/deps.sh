@@ -24,13 +24,15 @@ run_packages=(
 # (icewm with its tray, openbox beside a stand-alone tray),
 # a tray host (trayer: Debian 12 has no stalonetray), a session bus and a private sound
 # server, gdbus to talk to the player on that bus, the sanitizer builds and the symbolizer
-# that names their reports' frames (llvm: clang only recommends it), the layout check.
+# that names their reports' frames (llvm: clang only recommends it), the layout check,
+# and openmpt123, whose render the modules' sound is compared with.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-xserver-utils xclip imagemagick python3
   icewm openbox trayer dbus-daemon dbus-bin libglib2.0-bin
   pulseaudio pulseaudio-utils
   clang libclang-rt-14-dev clang-format llvm
+  openmpt123
 )
 
 # Packaging: the Debian package's build (build-essential, which dpkg-buildpackage

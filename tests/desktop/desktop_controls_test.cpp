@@ -2,12 +2,17 @@
 // read back from the face and the layer, and that their commands are the window's.
 #include "player/desktop_controls.h"
 
+#include <sndfile.h>
 #include <sys/stat.h>
 
+#include <QDBusConnection>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <QUrl>
+#include <vector>
 
+#include "desktop/media_player_service.h"
 #include "tests/player/playback_fixture.h"
 
 namespace tavro::testing {
@@ -15,6 +20,8 @@ namespace {
 
 using desktop::PlaybackStatus;
 using player::DesktopControls;
+
+constexpr int kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 
 class DesktopControlsTest : public PlaybackTest {
  protected:
@@ -27,6 +34,42 @@ class DesktopControlsTest : public PlaybackTest {
     PlaybackTest::TearDown();
   }
   std::unique_ptr<DesktopControls> controls_;
+
+  // What the media-player service would tell the bus of the track now.
+  QVariantMap Metadata() {
+    const QDBusConnection none =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"), QStringLiteral("no bus"));
+    return desktop::MediaPlayerService(Controls(), none).metadata();
+  }
+  // A short stream of silence saved as `name` through libsndfile in `format`, naming
+  // `artist` unless it is empty.
+  QString Tagged(const QString& name, int format, const char* artist, double seconds = 0.3) {
+    const QString path = Path(name);
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = format;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+    if (file == nullptr) return path;
+    if (*artist != '\0') {
+      EXPECT_EQ(sf_set_string(file, SF_STR_ARTIST, artist), 0) << sf_strerror(file);
+    }
+    const std::vector<short> silence(std::size_t(seconds * info.samplerate));
+    sf_writef_short(file, silence.data(), sf_count_t(silence.size()));
+    sf_close(file);
+    return path;
+  }
+  // Names `artist` in a module the fixtures wrote (XM or IT) as trackers of the OpenMPT
+  // family keep it: a block of song extensions after the module's last data, "STPM"
+  // and then the field "AUTH", its length in 16 bits and the UTF-8 text.
+  static void NameArtist(const QString& module, const QByteArray& artist) {
+    QFile file(module);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    QByteArray block("STPMAUTH");
+    block.append(char(artist.size() & 0xFF)).append(char(artist.size() >> 8)).append(artist);
+    ASSERT_EQ(file.write(block), block.size());
+  }
 };
 
 TEST_F(DesktopControlsTest, NothingLoaded) {
@@ -88,7 +131,7 @@ TEST_F(DesktopControlsTest, StreamFormatIsTheLayers) {
   EXPECT_FALSE(player::streamFormatOf(0).has_value());
 }
 
-TEST_F(DesktopControlsTest, ModuleTimeByOrders) {
+TEST_F(DesktopControlsTest, ModuleTimeIsTheSongsTime) {
   Start();
   const QString module = Module(QStringLiteral("song.xm"), "Eight orders", 8, 16);
   Controls().openFile(module);
@@ -96,14 +139,88 @@ TEST_F(DesktopControlsTest, ModuleTimeByOrders) {
   const auto length = Controls().lengthMicroseconds();
   ASSERT_TRUE(length.has_value());
   // 8 orders of 16 rows of the fixture's row time.
-  EXPECT_NEAR(double(*length), 8 * 16 * fixtures::RowSeconds() * 1e6, 50'000);
-  ASSERT_TRUE(Controls().seekTo(*length * 5 / 8 + 1000));
+  const double row = fixtures::RowSeconds() * 1e6;
+  EXPECT_NEAR(double(*length), 8 * 16 * row, 50'000);
+  // Moved to a time, the module stands at the row there and tells that time, not the
+  // start of its order; the bar shows the order.
+  const std::int64_t target = *length * 5 / 8 + std::int64_t(row * 7.2);
+  ASSERT_TRUE(Controls().seekTo(target));
   EXPECT_EQ(LOWORD(Position()), 5);
+  EXPECT_GE(HIWORD(Position()), 7);
   EXPECT_EQ(inside(*d).playback().position(), 5);
-  EXPECT_EQ(Controls().positionMicroseconds(), desktop::moduleMicroseconds(5, 8, *length));
-  // The time read back moves the track to the same order.
-  ASSERT_TRUE(Controls().seekTo(Controls().positionMicroseconds()));
-  EXPECT_EQ(LOWORD(Position()), 5);
+  EXPECT_NEAR(double(Controls().positionMicroseconds()), double(target), row + 50'000);
+  EXPECT_FALSE(Controls().seekTo(*length + 1));
+
+  // A second subsong's time counts from its own start, and a move stays inside it.
+  fixtures::ModuleOptions twoSongs{3, 125, 64};
+  twoSongs.songEndAt = 2;
+  Controls().openFile(Module(QStringLiteral("two.it"), "Dos", 5, 8, fixtures::Format::It, twoSongs));
+  Controls().next();
+  ASSERT_EQ(Controls().subsong(), 1);
+  ASSERT_GE(LOWORD(Position()), 3);
+  const auto second = Controls().lengthMicroseconds();
+  ASSERT_TRUE(second.has_value());
+  EXPECT_LT(Controls().positionMicroseconds(), *second / 4);
+  ASSERT_TRUE(Controls().seekTo(*second * 3 / 4));
+  EXPECT_EQ(LOWORD(Position()), 4) << "the second song's last order";
+  EXPECT_NEAR(double(Controls().positionMicroseconds()), double(*second * 3 / 4), 100'000);
+}
+
+// The track's artist, as the module or the stream's tags name it, is on the bus as a
+// list of one name; a track that names none has no artist there.
+TEST_F(DesktopControlsTest, TheArtistIsTheTracksOwn) {
+  Start();
+  const QString artistKey = QStringLiteral("xesam:artist");
+  EXPECT_FALSE(Metadata().contains(artistKey)) << "nothing loaded";
+  const QString taggedXm = Module(QStringLiteral("tagged.xm"), "Tagged", 2);
+  NameArtist(taggedXm, "Álvaro Núñez");
+  const QString taggedIt = Module(QStringLiteral("tagged.it"), "Tagged", 2, 4, fixtures::Format::It);
+  NameArtist(taggedIt, "Someone");
+  const struct {
+    QString file;
+    const char* artist;  // empty: none
+  } cases[] = {
+      {taggedXm, "Álvaro Núñez"},
+      {taggedIt, "Someone"},
+      {Module(QStringLiteral("plain.xm"), "Plain", 2), ""},
+      {Tagged(QStringLiteral("tagged.wav"), kWav, "Canción"), "Canción"},
+      {Tagged(QStringLiteral("tagged.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "Flac"), "Flac"},
+      {Tagged(QStringLiteral("tagged.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, "Vorbis"), "Vorbis"},
+      {Tagged(QStringLiteral("plain.wav"), kWav, ""), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    Controls().openFile(c.file);
+    ASSERT_EQ(Controls().filePath(), QFileInfo(c.file).absoluteFilePath());
+    const QString artist = QString::fromUtf8(c.artist);
+    EXPECT_EQ(Controls().artist(), artist);
+    const QVariantMap metadata = Metadata();
+    EXPECT_EQ(metadata.value(QStringLiteral("xesam:url")).toString(),
+              QString::fromUtf8(QUrl::fromLocalFile(Controls().filePath()).toEncoded()));
+    if (artist.isEmpty()) {
+      EXPECT_FALSE(metadata.contains(artistKey));
+    } else {
+      EXPECT_EQ(metadata.value(artistKey).toStringList(), QStringList{artist});
+    }
+  }
+  Controls().openFile(Bytes(QStringLiteral("noise.xm"), fixtures::RandomBytes(64, 7)));  // fails to load
+  EXPECT_TRUE(Controls().artist().isEmpty());
+}
+
+// Files chosen together play on from one to the next without a gap: each that takes
+// over names its own artist, or none.
+TEST_F(DesktopControlsTest, TheArtistFollowsTheListAcrossTheSeam) {
+  Start();
+  const QString first = Tagged(QStringLiteral("1.wav"), kWav, "Uno");
+  const QString second = Tagged(QStringLiteral("2.wav"), kWav, "Dos");
+  const QString third = Tagged(QStringLiteral("3.wav"), kWav, "");
+  Controls().openFiles({first, second, third});
+  EXPECT_EQ(Controls().artist(), QStringLiteral("Uno"));
+  ASSERT_TRUE(Eventually([&] { return Controls().filePath() == QFileInfo(second).absoluteFilePath(); }));
+  EXPECT_EQ(Metadata().value(QStringLiteral("xesam:artist")).toStringList(),
+            QStringList{QStringLiteral("Dos")});
+  ASSERT_TRUE(Eventually([&] { return Controls().filePath() == QFileInfo(third).absoluteFilePath(); }));
+  EXPECT_FALSE(Metadata().contains(QStringLiteral("xesam:artist")));
 }
 
 TEST_F(DesktopControlsTest, TransportIsTheWindowsOwn) {

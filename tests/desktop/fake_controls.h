@@ -18,6 +18,7 @@ class FakeControls : public PlayerControls {
   void stop() override { record(QStringLiteral("stop"), PlaybackStatus::Stopped); }
   void next() override {
     calls << QStringLiteral("next");
+    if (nextPart >= 0) part = nextPart;
     if (!nextFile.isEmpty()) file = nextFile;
   }
   void previous() override { calls << QStringLiteral("previous"); }
@@ -39,7 +40,9 @@ class FakeControls : public PlayerControls {
     return true;
   }
   QString title() const override { return name; }
+  QString artist() const override { return artistName; }
   QString filePath() const override { return file; }
+  int subsong() const override { return part; }
   PlaybackStatus status() const override { return state; }
   bool canGoNext() const override { return hasNext; }
   bool canGoPrevious() const override { return hasPrevious; }
@@ -61,8 +64,11 @@ class FakeControls : public PlayerControls {
   std::optional<std::int64_t> length;
   std::int64_t place = 0;
   QString name;
+  QString artistName;
   QString file;
-  QString nextFile;  // what next() loads; empty: there is no next track
+  int part = 0;       // the subsong that plays
+  QString nextFile;   // what next() loads; empty: there is no next track
+  int nextPart = -1;  // the subsong next() goes to; -1: none of this file
   bool hasNext = true;
   bool hasPrevious = true;
   QStringList calls;

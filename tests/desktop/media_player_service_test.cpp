@@ -241,10 +241,18 @@ TEST_F(MediaPlayerServiceTest, MetadataAndPositionOfTheTrack) {
   EXPECT_EQ(m.value(QStringLiteral("xesam:url")).toString(),
             QStringLiteral("file://") + dir_.path() + QStringLiteral("/first%20tune.xm"));
 
+  // Another subsong of the same module is a track of its own.
+  controls_.part = 1;
+  m = metadata();
+  const QString subsongId = m.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path();
+  EXPECT_NE(subsongId, firstId);
+
   controls_.file = dir_.filePath(QStringLiteral("second.wav"));
+  controls_.part = 0;
   controls_.length.reset();
   m = metadata();
   EXPECT_NE(m.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(), firstId);
+  EXPECT_NE(m.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(), subsongId);
   EXPECT_FALSE(m.contains(QStringLiteral("mpris:length")));
   EXPECT_FALSE(property(kPlayer, QStringLiteral("CanSeek")).toBool());
 
@@ -253,6 +261,33 @@ TEST_F(MediaPlayerServiceTest, MetadataAndPositionOfTheTrack) {
   EXPECT_EQ(m.keys(), QStringList{"mpris:trackid"});
   EXPECT_EQ(m.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
             QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+}
+
+// The artist goes out as a list of one name where the track names one and not at all
+// where it names none; the artist changing alone (the next track of a list by another
+// artist under the same title) is announced as the track's words changing.
+TEST_F(MediaPlayerServiceTest, ArtistOnlyWhereTheTrackNamesOne) {
+  EXPECT_FALSE(metadata().contains(QStringLiteral("xesam:artist")));
+
+  settle();
+  listener_.changes.clear();
+  controls_.artistName = QStringLiteral("Álvaro Núñez");
+  ASSERT_TRUE(spinUntil([&] { return !listener_.changes.isEmpty(); }));
+  const QVariantMap announced =
+      qdbus_cast<QVariantMap>(listener_.changes.value(0).value(QStringLiteral("Metadata")));
+  EXPECT_EQ(announced.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("First tune"));
+  const QVariant value = metadata().value(QStringLiteral("xesam:artist"));
+  EXPECT_EQ(value.metaType(), QMetaType::fromType<QStringList>()) << "not a list of strings";
+  EXPECT_EQ(value.toStringList(), QStringList{QStringLiteral("Álvaro Núñez")});
+  EXPECT_EQ(announced.value(QStringLiteral("xesam:artist")).toStringList(), value.toStringList());
+
+  listener_.changes.clear();
+  controls_.file = dir_.filePath(QStringLiteral("untagged.wav"));
+  controls_.artistName.clear();
+  ASSERT_TRUE(spinUntil([&] { return !listener_.changes.isEmpty(); }));
+  EXPECT_FALSE(qdbus_cast<QVariantMap>(listener_.changes.value(0).value(QStringLiteral("Metadata")))
+                   .contains(QStringLiteral("xesam:artist")));
+  EXPECT_FALSE(metadata().contains(QStringLiteral("xesam:artist")));
 }
 
 TEST_F(MediaPlayerServiceTest, SeekAndSetPosition) {
@@ -292,7 +327,13 @@ TEST_F(MediaPlayerServiceTest, SeekAndSetPosition) {
       EXPECT_EQ(listener_.seeks.value(0, -1), controls_.place);
     }
   }
-  // Past the end with a next track: that track, and no stop.
+  // Past the end with a next track, the module's next subsong or another file: that
+  // track, and no stop.
+  controls_.nextPart = 1;
+  controls_.calls.clear();
+  call(kPlayer, QStringLiteral("Seek"), {std::numeric_limits<qlonglong>::max()});
+  EXPECT_EQ(controls_.calls.join(u','), QStringLiteral("next"));
+  controls_.nextPart = -1;
   controls_.nextFile = dir_.filePath(QStringLiteral("second tune.xm"));
   controls_.calls.clear();
   call(kPlayer, QStringLiteral("Seek"), {std::numeric_limits<qlonglong>::max()});

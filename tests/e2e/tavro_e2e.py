@@ -667,6 +667,85 @@ def case_wide_position(c):
     log(f"position fill: {first} then {later} of {len(telling)} telling columns")
 
 
+def face_squares(shot, left, top, block, width, height):
+    """The face of `width` x `height` face pixels at (left, top) of the screen, one pixel of
+    each `block` x `block` square, or the first square that is not of one colour. The
+    display window's pixels are left out (None): with nothing loaded the wide face's
+    display scrolls the player's name."""
+    pixels = []
+    dx, dy, dw, dh = DISPLAY_RECT
+    for fy in range(height):
+        for fx in range(width):
+            square = shot.region(left + fx * block, top + fy * block, block, block)
+            if len(set(square)) != 1:
+                return None, (fx, fy)
+            shown = dx <= fx < dx + dw and dy <= fy < dy + dh
+            pixels.append(None if shown else square[0])
+    return pixels, None
+
+
+def check_scaled_face(c, factor, block, shown=None):
+    """Runs the player at desktop scale `factor` and checks its face, compact then wide:
+    docked on the screen's corner, 28 logical pixels above the bottom as at 1, each face
+    pixel a square of `block` device pixels. `shown` holds the faces seen at scale 1 by
+    width, which the others must equal; None leaves that comparison out."""
+    p = c.player = Player(c.x, c.opts.tavro, os.path.join(c.work, factor), extra_env={"QT_SCALE_FACTOR": factor})
+    taskbar = round(28 * float(factor))
+
+    def is_face(wid):
+        _, _, w, h = p.geometry(wid)
+        return p.name(wid) != "Play List" and w >= COMPACT_W * block and h >= FACE_H * block
+    wid = p.main = p.find_window("the main window", is_face, 30)
+    for width in (COMPACT_W, WIDE_W):
+        if width == WIDE_W:
+            lead_x = p.geometry(wid)[2] - COMPACT_W * block
+            p.click(wid, lead_x + STRIP_POINT[0] * block, 2 + STRIP_POINT[1] * block, repeat=2)
+            p.park_pointer()
+            wait_for("the wide window", lambda: p.geometry(wid)[2] >= WIDE_W * block, 10)
+        x, y, w, h = p.geometry(wid)
+        # A sliver of window before the face where no logical size gives the face's device
+        # size; it is cut from the window's shape.
+        lead = (w - width * block, h - FACE_H * block)
+        check(0 <= lead[0] < 4 and 0 <= lead[1] < 4,
+              f"at {factor}: the window is {w} x {h}, not the face of {width} x {FACE_H} at {block}")
+        check(x + w == SCREEN_W and y + h == SCREEN_H - taskbar,
+              f"at {factor}: the window's bottom-right corner is at ({x + w}, {y + h}),"
+              f" not ({SCREEN_W}, {SCREEN_H - taskbar})")
+        if lead != (0, 0):
+            extents = subprocess.run(["xwininfo", "-shape", "-id", str(wid)], env=c.x.env, capture_output=True,
+                                     text=True, check=True).stdout
+            want = f"Window shape extents:  {width * block}x{FACE_H * block}+{lead[0]}+{lead[1]}"
+            check(want in extents, f"at {factor}: the window's shape is not the face's ({want}):\n{extents}")
+
+        def matches(width=width, left=x + lead[0], top=y + lead[1]):
+            face, odd = face_squares(c.x.screenshot(), left, top, block, width, FACE_H)
+            if face is None:
+                log(f"at {factor}: face pixel {odd} is no even square of {block}")
+                return None
+            if shown is None:
+                return face
+            if factor == "1":
+                return face if face == face_squares(c.x.screenshot(), left, top, 1, width, FACE_H)[0] else None
+            return face if face == shown[width] else None
+        face = wait_for(f"the face at {factor}, {width} wide", matches, 10)
+        if shown is not None:
+            shown.setdefault(width, face)
+        log(f"at {factor}: window {w} x {h} at ({x}, {y}), face pixels of {block} x {block}, sliver {lead}")
+    p.close()
+    c.player = None
+
+
+def case_fractional_scales(c):
+    """On a desktop scale of 1.25, 1.5 and 1.75 the face, compact and wide, stands docked
+    in the screen's corner as at 1, and shows the face of scale 1 with every face pixel a
+    square of whole device pixels: the scale "Tamaño" marks, 1 at 1.25, 2 at 1.5 and 1.75."""
+    c.x = Display()
+    log("display", c.x.display)
+    shown = {}
+    for factor, block in (("1", 1), ("1.25", 1), ("1.5", 2), ("1.75", 2)):
+        check_scaled_face(c, factor, block, shown)
+
+
 def case_menu_loop(c):
     """"Loop" in the strip's popup menu toggles looping and saves Loop=1."""
     p = c.start()

@@ -10,10 +10,15 @@ its own (icewm), each on the case's own Xvfb.
   tray_double_click   a double-click on the icon pauses and resumes without hiding the
                       face
   window_hints        under icewm the browser has no task bar entry of its own (each
-                      time it shows) and the face and the browser carry the program's
-                      icon
+                      time it shows), is offered no maximise, and the face and the
+                      browser carry the program's icon
+  browser_no_maximise under openbox the browser, sizeable, is offered no maximise, and a
+                      double-click on its title bar (openbox's maximise) leaves it as it
+                      was, each time it shows
   strip_menu_drag     a right-click during a left drag of the strip opens the menu and
                       ends the drag: the window no longer follows the pointer
+  fractional_scale_wm under icewm at a desktop scale of 1.5 and 1.75 the face keeps its
+                      size in device pixels (the window manager's resize steps), docked
 
     tavro_tray.py CASE --tavro PATH --tool PATH --skin PATH [--keep]
 """
@@ -24,7 +29,8 @@ import sys
 import time
 
 from headless import spawn, stop
-from tavro_e2e import COMPACT_W, RATE, STRIP_POINT, Display, Failure, Player, check, log, main, onset, rms, wait_for
+from tavro_e2e import (COMPACT_W, RATE, STRIP_POINT, Display, Failure, Player, check, check_scaled_face, log, main, onset,
+                       rms, wait_for)
 
 # Longer than any double-click interval, so that a single click has been taken as one.
 AFTER_CLICK = 1.0
@@ -159,17 +165,22 @@ def click_icon(c, icon, repeat=1):
     c.player.park_pointer()
 
 
-def icon_pixels(c, icon):
-    shot = c.x.screenshot()
-    out = subprocess.run(["xwininfo", "-id", str(icon)], env=c.x.env, capture_output=True, text=True).stdout
+def placement(c, wid):
+    """Where the window `wid` is on the screen, as xwininfo tells it: left, top, width and
+    height (xdotool counts a window manager's frame into the place of a framed window)."""
+    out = subprocess.run(["xwininfo", "-id", str(wid)], env=c.x.env, capture_output=True, text=True).stdout
     values = {}
     for line in out.splitlines():
         if ":" in line:
             k, v = line.split(":", 1)
             values[k.strip()] = v.strip()
-    left, top = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
-    w, h = int(values["Width"]), int(values["Height"])
-    return set(shot.region(left, top, w, h))
+    return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]), int(values["Width"]),
+            int(values["Height"]))
+
+
+def icon_pixels(c, icon):
+    shot = c.x.screenshot()
+    return set(shot.region(*placement(c, icon)))
 
 
 def case_tray_late(c):
@@ -309,7 +320,51 @@ def case_window_hints(c):
             state = window_property(c, browser, "_NET_WM_STATE")
             log(f"browser: {state.strip()}")
             check("_NET_WM_STATE_SKIP_TASKBAR" in state, f"the browser has a task bar entry ({round})")
+            check("MAXIMIZE" not in window_property(c, browser, "_NET_WM_ALLOWED_ACTIONS"),
+                  f"the browser may be maximised ({round})")
             check(window_property(c, browser, "_NET_WM_ICON"), "the browser has no icon")
+            p.menu_command(*["Down"] * 8)
+            wait_for(f"the browser hidden ({round})", lambda: map_state(c, browser) == "IsUnMapped", 10)
+    finally:
+        d.close()
+
+
+def frame_extents(c, wid):
+    """The window manager's frame around `wid`: left, right, top and bottom."""
+    line = window_property(c, wid, "_NET_FRAME_EXTENTS")
+    check(line, "the window manager told no frame")
+    return tuple(int(v) for v in line.split("=", 1)[1].split(","))
+
+
+def case_browser_no_maximise(c):
+    """Under openbox, which ignores the maximise bit of the Motif hints: the browser keeps
+    its size through a double-click on its title bar, openbox's own way to maximise, and
+    is offered resizing but no maximise, each time it shows."""
+    start_display(c)
+    d = Desktop(c)
+    try:
+        d.openbox()
+        p = start_player(c)
+        p.main_window()
+        for round in range(2):
+            p.menu_command(*["Down"] * 8)  # ..., Loop, Cargar, Play List
+            browser = p.find_window("the browser", lambda wid: p.name(wid) == "Play List", 10)
+            wait_for(f"the browser shown ({round})", lambda: wm_state(c, browser) == "Normal", 10)
+            actions = window_property(c, browser, "_NET_WM_ALLOWED_ACTIONS")
+            log(f"browser: {actions.strip()}")
+            check("_NET_WM_ACTION_RESIZE" in actions, f"the browser cannot be resized ({round})")
+            check("MAXIMIZE" not in actions, f"the browser may be maximised ({round})")
+            before = placement(c, browser)
+            _, _, top, _ = frame_extents(c, browser)
+            x, y, w, _ = before
+            p.x.xdotool("mousemove", "--sync", x + w // 2, y - max(top // 2, 1))
+            p.x.xdotool("click", "--repeat", 2, "--delay", 100, 1)
+            time.sleep(AFTER_CLICK)  # a maximise is done by then
+            after = placement(c, browser)
+            check(after == before, f"the browser went from {before} to {after} ({round})")
+            check("MAXIMIZED" not in window_property(c, browser, "_NET_WM_STATE"),
+                  f"the browser is maximised ({round})")
+            p.park_pointer()
             p.menu_command(*["Down"] * 8)
             wait_for(f"the browser hidden ({round})", lambda: map_state(c, browser) == "IsUnMapped", 10)
     finally:
@@ -338,6 +393,19 @@ def case_strip_menu_drag(c):
     time.sleep(0.5)
     check(p.geometry(p.main)[:2] == at, f"the window followed the pointer from {at} to {p.geometry(p.main)[:2]}")
     check(p.geometry(p.main)[2] == COMPACT_W, "the window changed its width")
+
+
+def case_fractional_scale_wm(c):
+    """Qt tells the window manager that a window at 1.5 grows in steps of 2 device pixels:
+    icewm, which keeps to the steps, leaves the face's odd window (65 x 117) as it is."""
+    start_display(c)
+    d = Desktop(c)
+    try:
+        d.icewm()
+        for factor in ("1.5", "1.75"):
+            check_scaled_face(c, factor, 2)
+    finally:
+        d.close()
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}

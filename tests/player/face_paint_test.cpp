@@ -1,10 +1,13 @@
 // The face compositor on the real window: faceBuffer read back pixel by pixel against the
 // sheet it was drawn from.
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "browser/playlist_browser.h"
 #include "player/logic/face_elements.h"
 #include "player/logic/face_logic.h"
+#include "player/logic/marquee.h"
 #include "tests/player/face_test.h"
 #include "util/pixelfont.h"
 
@@ -287,6 +290,72 @@ TEST_F(FacePaintTest, SmallerSheetLeavesTheRestAsLastPainted) {
   EXPECT_EQ(face.pixel(19, 9), qRgb(200, 0, 0));
   EXPECT_TRUE(ShowsBackground(face, 20, 0, 116, 58, sheet));
   EXPECT_TRUE(ShowsBackground(face, 0, 10, 20, 48, sheet));
+}
+
+// A change of the display's text alone composes only the places of the old text and the
+// new one: the face must then hold what a whole composition of the same inputs draws,
+// over a sheet of distinct pixels, with the lights, an overlay and the expand light on
+// (the light drawn after the text), through the marquee's steps and the texts that
+// stand in the title's place.
+TEST(FacePartialCompositionTest, TextChangeGivesTheWholeCompositionsPixels) {
+  const QImage sheet = CoordinateSheet();
+  FaceInputs inputs;
+  inputs.sheet = sheet.cacheKey();
+  inputs.client = QSize(layout::kFaceWidth, layout::kFaceHeight + 20);
+  inputs.volume = 70;
+  inputs.position = 4;
+  inputs.length = 10;
+  inputs.playListShown = true;
+  inputs.loop = true;
+  inputs.hit = inputs.pressed = Element::Stop;
+  inputs.textColor = qRgb(250, 240, 5);
+  std::vector<QString> texts;
+  for (const QString& title : {QStringLiteral("Tavro 2.1"), QStringLiteral("Canción añeja, ¿sí? €")}) {
+    std::uint16_t offset = 0;
+    std::uint16_t delay = 0;
+    QString shown;
+    for (std::int64_t t = 0; t < marqueePeriod(charCount(title)); ++t) {
+      const QString before = shown;
+      marqueeTick(title, offset, delay, shown);
+      if (shown != before) texts.push_back(shown);
+    }
+  }
+  for (const char* text : {"Cargando", "", "I", "", "000x012", "Operá", "WWWWWWWWW", "Operá"})
+    texts.push_back(QString::fromUtf8(text));
+  ASSERT_GT(texts.size(), 40u);
+
+  const bool smallFonts = util::PixelFont::smallFontsInstalled();
+  FaceView stepped;
+  stepped.start();
+  inputs.displayText = QStringLiteral("Tavro");
+  stepped.composeFace(inputs, sheet);
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    const QImage before = stepped.face().copy();
+    inputs.displayText = text;
+    const QRegion sent = stepped.composeFace(inputs, sheet);
+    FaceView whole;
+    whole.start();
+    whole.composeFace(inputs, sheet);
+    ASSERT_EQ(whole.composedRect(), whole.face().rect());
+    ASSERT_EQ(stepped.face(), whole.face());
+    if (!smallFonts) {
+      EXPECT_LT(stepped.composedRect().width() * 2, layout::kFaceWidth);
+    }
+    // What changed is what goes to the window.
+    for (int y = 0; y < before.height(); ++y) {
+      for (int x = 0; x < before.width(); ++x) {
+        if (before.pixel(x, y) != stepped.face().pixel(x, y)) {
+          ASSERT_TRUE(sent.contains(QPoint(x, y))) << x << ", " << y;
+        }
+      }
+    }
+  }
+  // Any other change composes all of the face again.
+  inputs.volume = 20;
+  inputs.displayText = QStringLiteral("Tavro");
+  stepped.composeFace(inputs, sheet);
+  EXPECT_EQ(stepped.composedRect(), stepped.face().rect());
 }
 
 TEST_F(FacePaintTest, WindowShowsTheFinishedFace) {

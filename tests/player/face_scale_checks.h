@@ -1,9 +1,12 @@
 // What the tests of the face's scale share: whether the window on screen is the face and
-// its meter drawn as exact squares of `block` device pixels a face pixel.
+// its meter drawn as exact squares of `block` device pixels a face pixel, as Qt paints
+// it (a grab) or as the window's backing store holds it (a fractional desktop scale,
+// where the face stands at the window's bottom-right past a sliver of a pixel or two).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QImage>
 #include <QPixmap>
 
@@ -34,6 +37,43 @@ inline ::testing::AssertionResult ShowsTheFaceInBlocks(MainWindow& w, int block)
         return ::testing::AssertionFailure()
                << "device pixel (" << x << ", " << y << ") is " << std::hex << got << ", face pixel (" << fx
                << ", " << fy << ") of the " << (inMeter ? "meter" : "face") << " is " << want;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult StoresTheFaceInBlocks(MainWindow& w, int block) {
+  QBackingStore* store = w.backingStore();
+  QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+  if (device == nullptr || device->devType() != QInternal::Image)
+    return ::testing::AssertionFailure() << "the window has no backing store image";
+  const QImage& shown = *static_cast<QImage*>(device);
+  const QImage& face = inside(w).view().faceBuffer();
+  const QImage& meter = inside(w).view().meterBuffer();
+  const player::layout::Rect m = player::layout::kMeter;
+  const int faceWidth = shown.width() / block >= player::layout::kFaceWidth ? player::layout::kFaceWidth
+                                                                            : player::layout::kCompactWidth;
+  const int faceHeight = shown.height() / block >= player::layout::kExpandedHeight
+                             ? player::layout::kExpandedHeight
+                             : player::layout::kFaceHeight;
+  const QPoint lead(shown.width() - faceWidth * block, shown.height() - faceHeight * block);
+  if (lead.x() < 0 || lead.x() > 3 || lead.y() < 0 || lead.y() > 3)
+    return ::testing::AssertionFailure()
+           << "the window's " << shown.width() << " x " << shown.height() << " device pixels are no face of "
+           << faceWidth << " x " << faceHeight << " in blocks of " << block;
+  for (int y = lead.y(); y < lead.y() + player::layout::kFaceHeight * block; ++y) {
+    for (int x = lead.x(); x < shown.width(); ++x) {
+      const int fx = (x - lead.x()) / block;
+      const int fy = (y - lead.y()) / block;
+      const bool inMeter = m.contains(fx, fy);
+      const QRgb want = (inMeter ? meter.pixel(fx - m.x, fy - m.y) : face.pixel(fx, fy)) & 0xFFFFFFu;
+      const QRgb got = shown.pixel(x, y) & 0xFFFFFFu;
+      if (got != want) {
+        return ::testing::AssertionFailure()
+               << "device pixel (" << x << ", " << y << ") is " << std::hex << got << ", face pixel ("
+               << std::dec << fx << ", " << fy << ") of the " << (inMeter ? "meter" : "face") << " is "
+               << std::hex << want;
       }
     }
   }

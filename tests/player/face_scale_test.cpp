@@ -38,9 +38,79 @@ TEST(FaceScaleLogicTest, ScalesAndZooms) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(player::faceZoom(c.scale, c.ratio), c.zoom);
   }
+  // A fractional ratio: the chosen scale in device pixels, never below the ratio's whole
+  // part; the zoom the logical pixels a face pixel's square reaches into.
+  const struct {
+    int line;
+    int scale;
+    qreal ratio;
+    int block;
+    int zoom;
+  } blocks[] = {
+      {__LINE__, 1, 1.25, 1, 1}, {__LINE__, 2, 1.5, 2, 2},  {__LINE__, 1, 1.5, 1, 1},
+      {__LINE__, 3, 1.5, 3, 2},  {__LINE__, 2, 1.75, 2, 2}, {__LINE__, 1, 2.5, 2, 1},
+      {__LINE__, 2, 2, 2, 1},    {__LINE__, 3, 2, 4, 2},  // a whole ratio: the zoom's squares
+  };
+  for (const auto& c : blocks) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(player::faceBlock(c.scale, c.ratio), c.block);
+    EXPECT_EQ(player::faceZoom(c.scale, c.ratio), c.zoom);
+  }
   EXPECT_EQ(player::toFacePixel(5, 2), 2);
   EXPECT_EQ(player::toFacePixel(0, 3), 0);
   EXPECT_EQ(player::toFacePixel(-1, 2), -1);  // left of the window stays outside the face
+}
+
+// Qt rounds a window's logical position and size to device pixels; at 1.5 no logical
+// size gives 58 or 64, so the window takes a sliver before the face, and its far edge
+// still falls on the end asked for, and on the screen's edge where a drag stops it.
+TEST(FaceScaleLogicTest, SpansEndExactlyWhereAsked) {
+  EXPECT_EQ(player::toDevice(39, 1.5), 59);  // 58.5
+  EXPECT_EQ(player::toDevice(43, 1.5), 65);  // 64.5
+  const struct {
+    int line;
+    int length;
+    int end;
+    qreal ratio;
+    int edge;
+  } spans[] = {
+      {__LINE__, 64, 1024, 1.5, 1024},  {__LINE__, 116, 726, 1.5, 768},    {__LINE__, 272, 1024, 1.5, 1024},
+      {__LINE__, 32, 1024, 1.25, 1024}, {__LINE__, 58, 733, 1.25, 768},    {__LINE__, 136, 1024, 1.25, 1024},
+      {__LINE__, 64, 1024, 1.75, 1024}, {__LINE__, 272, 1024, 1.75, 1024}, {__LINE__, 116, 719, 1.75, 768},
+      {__LINE__, 408, 1050, 1.5, 1050}, {__LINE__, 345, 735, 1.75, 735},   {__LINE__, 115, 700, 1.75, 735},
+      {__LINE__, 64, 1024, 2, 1024},
+  };
+  for (const auto& c : spans) {
+    SCOPED_TRACE(c.line);
+    const player::WindowSpan s = player::spanEndingAt(c.length, c.end, c.ratio, c.edge);
+    EXPECT_EQ(player::toDevice(s.size, c.ratio), c.length + s.lead);
+    EXPECT_EQ(player::toDevice(s.position, c.ratio) + player::toDevice(s.size, c.ratio), c.end);
+    EXPECT_LE(s.lead, 2);
+    bool reachesEdge = false;
+    for (int p = 0; p < c.edge; ++p)
+      reachesEdge = reachesEdge || player::toDevice(p, c.ratio) + player::toDevice(s.size, c.ratio) == c.edge;
+    EXPECT_TRUE(reachesEdge);
+  }
+  // A whole ratio needs no sliver.
+  EXPECT_EQ(player::spanEndingAt(64, 1024, 2, 1024).lead, 0);
+  EXPECT_EQ(player::spanEndingAt(64, 1024, 2, 1024).position, 480);
+
+  // The window manager's steps of 2 device pixels at 1.5 and 1.75 (1 at 1.25) reach an
+  // odd window from a base of 3 or 5, an even one from 0.
+  const struct {
+    int line;
+    int size;
+    qreal ratio;
+    int base;
+  } bases[] = {{__LINE__, 43, 1.5, 2},
+               {__LINE__, 44, 1.5, 0},
+               {__LINE__, 37, 1.75, 3},
+               {__LINE__, 154, 1.75, 0},
+               {__LINE__, 27, 1.25, 0}};
+  for (const auto& c : bases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(player::baseSizeFor(c.size, c.ratio), c.base);
+  }
 }
 
 class FaceScaleTest : public PlaybackTest {

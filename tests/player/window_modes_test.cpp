@@ -343,10 +343,10 @@ TEST(TrayIconTest, ShowsTheStaticIconOrTheCurrentFrame) {
   EXPECT_NE(pixels(tray.currentIcon()), pixels(QIcon(QStringLiteral(":/tavro/tray16.png"))));
 }
 
-// The icon's activations as Qt reports them: the first press of a double-click comes
-// as a click (Trigger), the second as the double-click.
+// The icon's activations as an embedded tray reports them: the first press of a
+// double-click comes as a click (Trigger), the second as the double-click.
 TEST(TrayIconTest, ADoubleClickIsNotAlsoAClick) {
-  player::TrayIcon tray;
+  player::TrayIcon tray(nullptr, player::TrayKind::Embedded);
   tray.setActive(true);
   auto* icon = tray.findChild<QSystemTrayIcon*>();
   ASSERT_NE(icon, nullptr);  // made at once, tray or none
