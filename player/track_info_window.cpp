@@ -96,7 +96,12 @@ void TrackInfoWindow::showTrack(DWORD channel, const QString& fileName) {
     add(QStringLiteral("Canales"), infoOf(channel, "channels"));
     add(QStringLiteral("Órdenes"), infoOf(channel, "orders"));
     add(QStringLiteral("Patrones"), infoOf(channel, "patterns"));
-    add(QStringLiteral("Subcanciones"), infoOf(channel, "subsongs"));
+    // Of a module of several, which one plays.
+    const QString subsongs = infoOf(channel, "subsongs");
+    const DWORD playing = AudioMusicGetSubsong(channel);
+    add(QStringLiteral("Subcanciones"), subsongs.toInt() > 1 && playing != DWORD(-1)
+                                            ? QStringLiteral("%1 de %2").arg(playing + 1).arg(subsongs)
+                                            : subsongs);
     add(QStringLiteral("Duración"), lengthText(infoOf(channel, "seconds")));
     const auto section = [&words](const QString& caption, const QString& body) {
       if (body.isEmpty()) return;

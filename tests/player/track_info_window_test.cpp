@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <vector>
 
+#include "audio/extensions.h"
 #include "audio/layer.h"
 #include "tests/common/fixtures.h"
 
@@ -40,10 +41,13 @@ TEST_F(TrackInfoWindowTest, AModuleShowsItsWordsAndItsMessageMonospaced) {
   EXPECT_EQ(Field(w, QStringLiteral("Título")), QStringLiteral("Mi modulo"));
   EXPECT_TRUE(Field(w, QStringLiteral("Formato")).startsWith(QStringLiteral("Impulse Tracker")));
   EXPECT_EQ(Field(w, QStringLiteral("Órdenes")), QStringLiteral("5"));
-  EXPECT_EQ(Field(w, QStringLiteral("Subcanciones")), QStringLiteral("2"));
+  EXPECT_EQ(Field(w, QStringLiteral("Subcanciones")), QStringLiteral("1 de 2"));
   EXPECT_EQ(Field(w, QStringLiteral("Duración")), QStringLiteral("0:02"));  // 16 rows of 0.12 s
   EXPECT_EQ(w.text(), QStringLiteral("Mensaje:\nSaludos\ndesde 1995\n\nMuestras:\nsquare\n"));
   EXPECT_TRUE(Field(w, QStringLiteral("Frecuencia")).isEmpty());
+  ASSERT_TRUE(AudioMusicSelectSubsong(h, 1));
+  w.showTrack(h, QString::fromStdString(path));
+  EXPECT_EQ(Field(w, QStringLiteral("Subcanciones")), QStringLiteral("2 de 2"));
 }
 
 TEST_F(TrackInfoWindowTest, AStreamShowsItsFormatAndTags) {
