@@ -23,16 +23,4 @@ std::int64_t streamByteAt(std::int64_t microseconds, const StreamFormat& format)
   return microseconds * format.rate / kMicroseconds * frameBytes;
 }
 
-std::int64_t moduleMicroseconds(int order, int orders, std::int64_t lengthUs) {
-  if (orders <= 0) return 0;
-  // Rounded up, so that the time of an order's start is within that order.
-  return (lengthUs * std::clamp(order, 0, orders) + orders - 1) / orders;
-}
-
-int moduleOrderAt(std::int64_t microseconds, int orders, std::int64_t lengthUs) {
-  if (orders <= 0 || lengthUs <= 0) return 0;
-  const std::int64_t order = microseconds * orders / lengthUs;
-  return static_cast<int>(std::clamp<std::int64_t>(order, 0, orders - 1));
-}
-
 }  // namespace tavro::desktop

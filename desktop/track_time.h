@@ -1,5 +1,5 @@
-// Time on the desktop's clock for the places of the audio layer, which counts a stream in
-// bytes of its own rate and channel count and a module in orders.
+// Time on the desktop's clock for a stream's places, which the audio layer counts in bytes
+// of the stream's own rate and channel count (a module tells its time itself).
 #pragma once
 
 #include <cstdint>
@@ -15,12 +15,5 @@ struct StreamFormat {
 // Microseconds of `bytes` of a stream, and the byte (on a whole frame) at `microseconds`.
 std::int64_t streamMicroseconds(std::int64_t bytes, const StreamFormat& format);
 std::int64_t streamByteAt(std::int64_t microseconds, const StreamFormat& format);
-
-// A module's place in microseconds: the orders share its play length alike, so order
-// `order` of `orders` starts at order / orders of `lengthUs` (rounded up to a whole
-// microsecond, so that the time read back names the same order).
-std::int64_t moduleMicroseconds(int order, int orders, std::int64_t lengthUs);
-// The order that plays at `microseconds` by the same measure (0..orders - 1).
-int moduleOrderAt(std::int64_t microseconds, int orders, std::int64_t lengthUs);
 
 }  // namespace tavro::desktop

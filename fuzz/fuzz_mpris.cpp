@@ -1,8 +1,8 @@
 // Fuzz target: what the media-player service computes from its callers' arguments. The
 // input's first 26 bytes are a place, an offset and a length in microseconds and a
 // stream's rate and channel count; the rest is a URI for OpenUri. A seek's place is never
-// negative and is the sum where the sum fits; the byte and the order a place within the
-// track maps to lie within the track; a URI's path is absolute and holds no NUL.
+// negative and is the sum where the sum fits; the byte a place within the track maps to
+// lies within the track; a URI's path is absolute and holds no NUL.
 #include <QString>
 #include <algorithm>
 #include <cstdlib>
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto offset = take<std::int64_t>(data, size);
   const auto lengthBytes = take<std::uint32_t>(data, size);  // the layer's 32-bit byte count
   const auto rate = take<std::uint32_t>(data, size);
-  const auto channels = take<std::uint16_t>(data, size);  // also a module's orders
+  const auto channels = take<std::uint16_t>(data, size);
 
   const std::int64_t place = seekedPlace(position, offset);
   std::int64_t sum = 0;
@@ -49,13 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t byte = streamByteAt(place, format);
     if (byte < 0 || byte > std::int64_t(lengthBytes)) std::abort();
   }
-  // A module, its length counted in bytes of 16-bit stereo at 48000 Hz, of up to 65535
-  // orders that share its length alike.
-  const std::int64_t moduleLength = std::int64_t(lengthBytes) * 1'000'000 / (48000 * 4);
-  const int orders = int(channels) + 1;
-  const int order = moduleOrderAt(std::min(place, moduleLength), orders, moduleLength);
-  if (order < 0 || order >= orders) std::abort();
-  if (moduleMicroseconds(order, orders, moduleLength) > moduleLength) std::abort();
 
   const QString uri = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
   if (const auto path = localFileOfUri(uri)) {
