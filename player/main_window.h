@@ -30,13 +30,9 @@
 #pragma once
 
 #include <QAction>
-#include <QImage>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
-#include <array>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
