@@ -46,7 +46,7 @@ void MainWindow::faceMoved(int x, int y) {
   // A stream that does not know its length yet has no share of it to go to.
   if (leftDrag && mouse_.pressed() == pl::Element::Seek && under == pl::Element::Seek &&
       !playback_.lengthPending()) {
-    playback_.seekTo(pl::seekTarget(playback_.isModule(), pl::seekPositionFromColumn(x, playback_.length())));
+    playback_.seekToBar(pl::seekPositionFromColumn(x, playback_.length()));
   }
 }
 

@@ -84,6 +84,7 @@ bool Playback::selectSubsong(int index) {
   subsong_ = index;
   // Selected, the module stands at the subsong's start.
   subsongStart_ = BASS_ChannelGetPosition(music_);
+  position_ = 0;
   readLength();
   nameForMixer();
   if (shownChanged_) shownChanged_();
@@ -100,6 +101,10 @@ void Playback::readVolumeAndLength() {
 
 void Playback::readLength() {
   lengthPending_ = false;
+  if (barCountsTime()) {
+    length_ = static_cast<std::int32_t>(lengthMicroseconds().value_or(0) / 1000);
+    return;
+  }
   if (music_ != 0) {
     length_ = static_cast<std::int32_t>(BASS_MusicGetLength(music_, AUDIO_FALSE));
     return;
@@ -171,13 +176,18 @@ bool Playback::seekTo(DWORD target) {
   return moved;
 }
 
+bool Playback::seekToBar(std::int32_t position) {
+  if (barCountsTime()) return seekToMicroseconds(std::int64_t(position) * 1000);
+  return seekTo(seekTarget(music_ != 0, position));
+}
+
 std::optional<DWORD> Playback::readPosition() {
   // At most one handle is non-zero; both tests are made.
   if (stream_ != 0) position_ = streamPositionValue(BASS_ChannelGetPosition(stream_));
   if (lengthPending_) readLength();
   if (music_ == 0) return std::nullopt;
   const DWORD place = BASS_ChannelGetPosition(music_);
-  position_ = LOWORD(place);
+  position_ = barCountsTime() ? static_cast<std::int32_t>(positionMicroseconds() / 1000) : LOWORD(place);
   return place;
 }
 
@@ -224,7 +234,11 @@ bool Playback::seekToMicroseconds(std::int64_t microseconds) {
   if (!length || microseconds < 0 || microseconds > *length) return false;
   if (music_ != 0) {
     const bool moved = AudioMusicSetSeconds(music_, double(microseconds) / 1e6) != AUDIO_FALSE;
-    if (moved) position_ = static_cast<std::int32_t>(LOWORD(BASS_ChannelGetPosition(music_)));
+    if (moved) {
+      // Where the module now stands: libopenmpt goes to a row's start.
+      position_ = barCountsTime() ? static_cast<std::int32_t>(positionMicroseconds() / 1000)
+                                  : static_cast<std::int32_t>(LOWORD(BASS_ChannelGetPosition(music_)));
+    }
     if (shownChanged_) shownChanged_();
     return moved;
   }

@@ -89,9 +89,10 @@ class Playback {
   // that followed another channel's volume while it was queued starts.
   void resetVolume();
 
-  // Place and length as the position bar counts them: orders of a module, units of 1000
-  // bytes of a stream. A stream that does not know its length yet has a length longer
-  // than any position (lengthPending).
+  // Place and length as the position bar counts them: orders of a module, milliseconds of
+  // the subsong that plays of a module of several (whose orders are the whole file's),
+  // units of 1000 bytes of a stream. A stream that does not know its length yet has a
+  // length longer than any position (lengthPending).
   std::int32_t position() const { return position_; }
   std::int32_t length() const { return length_; }
   bool lengthPending() const { return lengthPending_; }
@@ -99,6 +100,8 @@ class Playback {
   // row, a stream's byte); the position shows that place whether or not the layer takes
   // it. False when nothing is loaded or the layer refuses.
   bool seekTo(DWORD target);
+  // Moves the track to `position`, a place as the bar counts it.
+  bool seekToBar(std::int32_t position);
   // The tick's reading of the place (and of a pending length): the module's place in the
   // layer's encoding, for its text; none for a stream or nothing loaded.
   std::optional<DWORD> readPosition();
@@ -137,6 +140,8 @@ class Playback {
   void readLength();
   // Names the sound in the desktop's mixer by the track's full title.
   void nameForMixer() const;
+  // Whether the bar counts the subsong's time rather than the module's orders.
+  bool barCountsTime() const { return music_ != 0 && subsongCount_ > 1; }
 };
 
 // What the bytes of the layer's stream `stream` are, as the layer counts them; none for a

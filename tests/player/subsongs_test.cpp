@@ -85,6 +85,28 @@ TEST_F(SubsongsTest, NextAndPreviousGoThroughTheSubsongsBeforeLeavingTheFile) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
+// The bar counts the subsong's time (its orders are the file's): it starts empty in the
+// second subsong, and a press on it moves within that subsong.
+TEST_F(SubsongsTest, ThePositionBarCountsTheSubsongsTime) {
+  const QString songs = TwoSongs(QStringLiteral("dos.it"));
+  MainWindow& w = Start({songs});
+  w.resize(136, 58);
+  w.next();
+  w.pause();
+  ASSERT_EQ(w.windowTitle(), QStringLiteral("Dos (2/2)"));
+  const player::Playback& playback = w.playback();
+  EXPECT_NEAR(playback.length(), 480, 20) << "two orders of four rows of 60 ms, in milliseconds";
+  EXPECT_LT(playback.position(), 60);
+
+  inside(w).facePressed(player::MouseButton::Left, 84, 45);  // the bar's middle column
+  inside(w).faceReleased(player::MouseButton::Left, 84, 45);
+  const std::int32_t moved = playback.position();
+  EXPECT_NEAR(moved, playback.length() / 2, 61) << "at the start of the row there";
+  EXPECT_EQ(Order(), 4) << "the second song's second order";
+  inside(w).onTick();
+  EXPECT_NEAR(playback.position(), moved, 5) << "as the tick reads it back";
+}
+
 TEST_F(SubsongsTest, LoopLoopsTheSubsongThatPlays) {
   const QString songs = TwoSongs(QStringLiteral("dos.it"));
   MainWindow& w = Start({songs});
