@@ -283,9 +283,10 @@ def one_round(builds, args, work):
             p.close()
 
 
-def spread(values):
-    """The median of `values` and their range."""
-    return statistics.median(values), min(values), max(values)
+def span(values, digits=3):
+    """The median of `values` and their range, as "median [lowest..highest]"."""
+    values = sorted(values)
+    return f"{statistics.median(values):.{digits}f} [{values[0]:.{digits}f}..{values[-1]:.{digits}f}]"
 
 
 def main():
@@ -337,10 +338,9 @@ def main():
             for name, _ in builds:
                 cells = []
                 for k in ("all", "gui"):
-                    cpu = spread([res[(state, name)][k]["cpu_pct"] for res in rounds])
-                    wake = spread([res[(state, name)][k]["wakeups_per_s"] for res in rounds])
-                    cells.append(f"CPU {k} {cpu[0]:.3f} % [{cpu[1]:.3f}..{cpu[2]:.3f}],"
-                                 f" {wake[0]:.1f} [{wake[1]:.1f}..{wake[2]:.1f}] wake-ups/s")
+                    cpu = span([res[(state, name)][k]["cpu_pct"] for res in rounds])
+                    wake = span([res[(state, name)][k]["wakeups_per_s"] for res in rounds], 1)
+                    cells.append(f"CPU {k} % {cpu}, {wake} wake-ups/s")
                 print(f"{state:<12} {name:<8} " + "; ".join(cells))
     if len(builds) > 1:
         first = builds[0][0]
@@ -351,8 +351,7 @@ def main():
                               for res in rounds if res[(state, name)][k][what] > 0]
                     if not values:
                         return "-"
-                    m, lo, hi = spread(values)
-                    return f"{m:.2f} [{lo:.2f}..{hi:.2f}]"
+                    return span(values, 2)
                 print(f"{state}: {first} / {name}: CPU all {ratios('all', 'cpu_pct')},"
                       f" GUI {ratios('gui', 'cpu_pct')}; wake-ups all {ratios('all', 'wakeups_per_s')},"
                       f" GUI {ratios('gui', 'wakeups_per_s')}")

@@ -29,7 +29,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import idle_cost  # noqa: E402
-from idle_cost import Failure, Player, difference, program_of, threads  # noqa: E402
+from idle_cost import Failure, Player, difference, program_of, span, threads  # noqa: E402
 from headless import PulseServer, exit_on_signals  # noqa: E402 (tests/e2e, on the path idle_cost set)
 
 PAUSED_SECONDS = 10
@@ -46,11 +46,6 @@ def write_tone(path, seconds, rate=44100):
         f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
                 struct.pack("<IHHIIHH", 16, 1, 2, rate, rate * 4, 4, 16) + b"data" + struct.pack("<I", len(data)))
         f.write(data)
-
-
-def span(values):
-    values = sorted(values)
-    return f"{statistics.median(values):.3f} [{values[0]:.3f}..{values[-1]:.3f}]"
 
 
 def one_run(builds, track, seconds, work, results):
