@@ -9,9 +9,8 @@
 // top, and on X11 that sliver is cut from the window's shape.
 #include "player/logic/face_scale.h"
 
-#include <sys/uio.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 
 #include <QBackingStore>
 #include <QGuiApplication>
@@ -39,28 +38,17 @@ xcb_connection_t* x11Connection() {
   return x11 != nullptr ? x11->connection() : nullptr;
 }
 
-// The X SHAPE extension's ShapeRectangles request, sent through libxcb's interface for
-// extensions: the window's bounding shape becomes `shown` (window device pixels).
+// The window's bounding shape becomes `shown` (window device pixels), where the server
+// has the SHAPE extension.
 void shapeWindow(QWidget& window, QRect shown) {
   xcb_connection_t* connection = x11Connection();
   if (connection == nullptr) return;
-  static xcb_extension_t shape = {"SHAPE", 0};
-  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &shape);
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shape_id);
   if (extension == nullptr || !extension->present) return;
-  struct Request {
-    std::uint8_t major, minor;
-    std::uint16_t length;
-    std::uint8_t operation, kind, ordering, unused;
-    std::uint32_t window;
-    std::int16_t x, y;
-  } request{0, 0, 0, /*Set*/ 0, /*Bounding*/ 0, /*Unsorted*/ 0, 0, std::uint32_t(window.winId()), 0, 0};
-  xcb_rectangle_t rectangle{std::int16_t(shown.x()), std::int16_t(shown.y()), std::uint16_t(shown.width()),
-                            std::uint16_t(shown.height())};
-  iovec parts[4] = {};
-  parts[2] = {&request, sizeof request};
-  parts[3] = {&rectangle, sizeof rectangle};
-  xcb_protocol_request_t info{2, &shape, /*ShapeRectangles*/ 1, 1};
-  xcb_send_request(connection, 0, parts + 2, &info);
+  const xcb_rectangle_t rectangle{std::int16_t(shown.x()), std::int16_t(shown.y()),
+                                  std::uint16_t(shown.width()), std::uint16_t(shown.height())};
+  xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
+                       xcb_window_t(window.winId()), 0, 0, 1, &rectangle);
   xcb_flush(connection);
 }
 

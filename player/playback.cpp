@@ -187,7 +187,11 @@ std::optional<DWORD> Playback::readPosition() {
   if (lengthPending_) readLength();
   if (music_ == 0) return std::nullopt;
   const DWORD place = BASS_ChannelGetPosition(music_);
-  position_ = barCountsTime() ? static_cast<std::int32_t>(positionMicroseconds() / 1000) : LOWORD(place);
+  position_ = LOWORD(place);
+  // The subsong's time, read once a tick; the length it is kept within is the bar's own.
+  double seconds = 0;
+  if (barCountsTime() && AudioMusicGetSeconds(music_, &seconds))
+    position_ = static_cast<std::int32_t>(std::clamp(std::lround(seconds * 1000), 0L, long(length_)));
   return place;
 }
 

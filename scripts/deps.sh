@@ -15,7 +15,7 @@ set -euo pipefail
 # the fallback where none answers); the pulseaudio daemon is not wanted here.
 run_packages=(
   cmake g++ ninja-build pkg-config
-  qt6-base-dev libqt6opengl6-dev libgl-dev libxcb1-dev libfontconfig-dev qt6-translations-l10n
+  qt6-base-dev libqt6opengl6-dev libgl-dev libxcb1-dev libxcb-shape0-dev libfontconfig-dev qt6-translations-l10n
   libopenmpt-dev libsndfile1-dev libsoxr-dev libpulse-dev libsdl2-dev
   desktop-file-utils shared-mime-info fonts-dejavu-core
 )
